@@ -1,0 +1,19 @@
+// The state of the cell the main pass is working on, handed to every consumer.
+#pragma once
+
+#include <cstdint>
+
+struct CellState {
+  std::uint16_t x = 0;           // cell index in the double line
+  std::uint16_t doubleLine = 0;  // 1 for the first double line
+  std::uint16_t tileColumn = 0;  // x div tileWidth
+  bool inRowRange = false;       // doubleLine within -B
+  std::uint16_t cellValue[4] = {};  // corrected values, by position
+  std::uint16_t rawValue[4] = {};   // values before dark subtraction
+  bool overfull[4] = {};
+  bool cellOverfull = false;
+  bool cellExcluded = false;
+  bool belowLimit = false;
+  bool aboveLimit = false;
+  double cellLuminance = 0.0;  // not computed (left as it was) for an overfull cell
+};

@@ -1,0 +1,39 @@
+// Lossless histograms of the image and of the DarkStrip, the count check, and
+// the six whole-image percentiles with their luminances.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/totals.h"
+#include "calibration/calibration.h"
+#include "frames/dark_correction.h"
+#include "frames/frame_geometry.h"
+#include "limits.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+struct Histograms {
+  // index p * kValueCount + v
+  std::vector<std::uint32_t> image;
+  std::vector<std::uint32_t> darkStrip;
+};
+
+void setupHistograms(Histograms& histograms);
+
+// Counts corrected value v (0..kValueTop) at position p of cell x; inDarkStrip
+// when darkStripFlag is set and the cell lies in tile column 0.
+inline void countCellValue(Histograms& h, int p, std::uint16_t v, bool inDarkStrip, int x) {
+  if (inDarkStrip) {
+    if (x != 0) ++h.darkStrip[static_cast<std::size_t>(p) * limits::kValueCount + v];
+  } else {
+    ++h.image[static_cast<std::size_t>(p) * limits::kValueCount + v];
+  }
+}
+
+// After the pass and the dark settling: count check, histograms (unless -nh),
+// percentile heading and readings.
+void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
+                                   const DarkStripTotals& darkStrip, const Settings& settings,
+                                   const FrameGeometry& geometry, const Calibration& calibration,
+                                   const DarkState& dark, OutChannel& out);

@@ -1,0 +1,24 @@
+// Raw values paired with the colours of the JPEG-derived pixmap (-J), and the
+// comparison table written after the pass.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frames/frame_geometry.h"
+#include "frames/frame_input.h"
+#include "run/settings.h"
+
+struct JpegComparison {
+  std::vector<std::int32_t> jpegCount;  // [p * kJpegValueCount + v]
+  std::vector<double> jpegColourSum;    // [(p * kJpegValueCount + v) * 3 + channel]
+};
+
+// Allocates and clears the sums (only when jpegComparison is on).
+void setupJpegComparison(JpegComparison& comparison);
+// Adds cell x with its raw values (before dark subtraction), when pixmap rows
+// were read for this double line.
+void addJpegCell(JpegComparison& comparison, const Settings& settings,
+                 const FrameGeometry& geometry, const FrameInputs& inputs, int x,
+                 const std::uint16_t raw[4]);
+void writeJpegTable(const JpegComparison& comparison, const Settings& settings);

@@ -1,0 +1,25 @@
+// Light sums over the counted cells: luminance, illuminance, sky-quality-meter
+// sum, solid angle and veiling luminance, and the light lines after the pass.
+#pragma once
+
+#include "analysis/totals.h"
+#include "calibration/calibration.h"
+#include "geometry/geometry.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+struct LightSums {
+  double luminanceSum = 0.0;
+  double illuminanceSum = 0.0;
+  double sqmSum = 0.0;
+  double solidAngleSum = 0.0;
+  double veilingSum = 0.0;
+};
+
+// Adds a counted cell (x cell index, d double line) of luminance L.
+void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
+                  double L, const PointGeometry& pg, int x, int d);
+
+// The light lines (to standard output), after the percentiles.
+void writeLightLines(LightSums& sums, const Settings& settings, const Calibration& calibration,
+                     const ImageTotals totals[4], OutChannel& out);

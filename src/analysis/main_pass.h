@@ -1,0 +1,53 @@
+// The main pass: one sweep over the double lines of the image that feeds every
+// statistic, table row and image row, in a fixed order per cell.
+#pragma once
+
+#include "analysis/histograms.h"
+#include "analysis/jpeg_comparison.h"
+#include "analysis/light_sums.h"
+#include "analysis/radial.h"
+#include "analysis/spectral.h"
+#include "analysis/tiles.h"
+#include "calibration/calibration.h"
+#include "frames/dark_correction.h"
+#include "frames/frame_geometry.h"
+#include "frames/frame_input.h"
+#include "geometry/geometry.h"
+#include "output/coded_image.h"
+#include "output/eps_grid.h"
+#include "output/half_image.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+// What the pass reads and never changes.
+struct PassInputs {
+  const Settings& settings;
+  const FrameGeometry& geometry;
+  const Calibration& calibration;
+  const LensModel& lens;
+  const DarkState& dark;
+};
+
+// What the pass reads from and fills.
+struct PassOutputs {
+  FrameInputs& inputs;
+  TileTables& tiles;
+  Histograms& histograms;
+  LightSums& light;
+  RadialTable& radial;
+  CylinderImage& cylinder;
+  SpectralSums& spectral;
+  JpegComparison& jpeg;
+  EpsGrid& eps;
+  HalfImage& half;
+  CodedImage& coded;
+};
+
+// Runs the pass over every double line, then the tile-row step of a partial last
+// tile row. The inputs must be positioned and every output opened.
+void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out);
+
+// Luminance of a cell from its corrected values (by position), before falloff
+// compensation and limits; the DMSP power form with settings.dmspPower.
+double cellLuminanceOf(const Settings& settings, const Calibration& calibration,
+                       const std::uint16_t v[4]);

@@ -1,0 +1,50 @@
+// Radial luminance (rings of equal off-axis angle or of equal distance from the
+// image centre) and the cylinder-projection graymap.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/cell.h"
+#include "analysis/light_sums.h"
+#include "calibration/calibration.h"
+#include "geometry/geometry.h"
+#include "limits.h"
+#include "run/settings.h"
+
+struct RadialBin {
+  double lumSum = 0.0;
+  double lumSquareSum = 0.0;
+  std::int32_t binCount = 0;
+};
+
+struct RadialTable {
+  RadialBin bins[limits::kRadialBins];
+};
+
+// Adds a counted cell of luminance L to its bin (when radialTable is on).
+void addRadialCell(RadialTable& table, const Settings& settings, double L,
+                   const PointGeometry& pg);
+
+struct CylinderImage {
+  std::vector<double> pixelSum;         // [column * kCylinderRows + row]
+  std::vector<std::uint32_t> pixelCount;
+  // Cylinder pixels of the positions x = -1 .. lastCell + 1 of the double lines
+  // d - 1, d and d + 1, kept so that each position is evaluated once.
+  // (layout private to radial.cpp)
+  std::vector<std::int32_t> pixelCache;
+  int cacheLine = 0;
+};
+
+// Allocates and clears the accumulators (only when cylinderImage is on).
+void setupCylinder(CylinderImage& image, const FrameGeometry& geometry);
+// Called at the start of every double line d (after doubleLine was advanced).
+void beginCylinderLine(CylinderImage& image, const LensModel& lens, const FrameGeometry& geometry,
+                       int d);
+// Adds cell x of double line d (every cell, counted or not); pg is its own geometry.
+void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell,
+                     const PointGeometry& pg);
+
+void writeCylinderImage(const CylinderImage& image, const Settings& settings);
+void writeRadialTable(const RadialTable& table, const LightSums& sums, const Settings& settings,
+                      const Calibration& calibration);

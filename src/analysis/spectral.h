@@ -1,0 +1,35 @@
+// Spectral line sums: per double line and colour the mean, minimum and maximum
+// over a range of tile columns, written to their own text file (-V, -TI).
+#pragma once
+
+#include <cstdint>
+
+#include "limits.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+struct SpectralSums {
+  double lineSum[4] = {};
+  std::uint16_t lineMinimum[4] = {limits::kValueTop, limits::kValueTop, limits::kValueTop,
+                                  limits::kValueTop};
+  std::uint16_t lineMaximum[4] = {};
+  std::int64_t tileLineSum[4][limits::kMaxTileColumns] = {};
+  OutChannel file;
+};
+
+// Creates the file and writes its heading (when spectralSums is on).
+void openSpectral(SpectralSums& sums, const Settings& settings);
+// Adds corrected value v at position p of a cell in tile column t (the caller
+// checks that t lies in the chosen range).
+inline void addSpectralValue(SpectralSums& sums, int p, int t, std::uint16_t v) {
+  if (v < sums.lineMinimum[p]) sums.lineMinimum[p] = v;
+  if (v > sums.lineMaximum[p]) sums.lineMaximum[p] = v;
+  if (v > 0) {
+    sums.lineSum[p] += v;
+    sums.tileLineSum[p][t] += v;
+  }
+}
+// Writes the line of double line d and resets.
+void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFrameUsed,
+                     std::uint16_t pedestal, int d);
+void closeSpectral(SpectralSums& sums);

@@ -1,0 +1,52 @@
+// Luminance calibration: the constants that turn raw values into cd/m2 and cell
+// positions into directions, derived once before the pass.
+#pragma once
+
+#include <cstdint>
+
+#include "calibration/exif_info.h"
+#include "frames/frame_geometry.h"
+#include "geometry/geometry.h"
+#include "run/settings.h"
+
+struct Calibration {
+  bool exposureKnown = false;
+  double exposureFactor = 1.0;      // H = ISO x t / N^2
+  double reciprocalExposure = 0.0;  // 1 / H; stays 0 without an info file
+  double luminanceBase = 0.0;       // (1 / H) / luminanceDivider
+  // Colour coefficients. RGB: kR, kG (each green), kB. YCGM: kY, kC, kG, kM.
+  double kR = 0.0, kG = 0.0, kB = 0.0;
+  double kY = 0.0, kC = 0.0, kM = 0.0;
+  double luminanceBlack = 0.0;
+  double luminanceBlackDouble = 0.0;  // twice the black, for the two RGB greens
+  bool geometryKnown = false;
+  double focalLength = 0.0;  // after the focal multiplier
+  double sensorWidth = 0.0;  // after -W
+  double cellAngleX = 0.0;
+  double cellAngleY = 0.0;
+  double cellSolidAngle = 1.0;
+  double cellWidthDeg = 0.0;
+  double cellHeightDeg = 0.0;
+  std::uint16_t imageCentreX = 0;
+  std::uint16_t imageCentreY = 0;
+  bool fisheyeConverter = false;  // 0 < focalMultiplier < 0.4
+  bool falloffCompensation = false;
+  // Veiling luminance (-G): on only when the geometry is known.
+  bool veilingLuminance = false;
+  double seeingX = 0.0;  // seeing point, a 0 replaced by the image centre
+  double seeingY = 0.0;
+  double seeingAzimuth = 0.0;   // direction evaluated at the coordinates as given
+  double seeingOffAxis = 0.0;
+  // Constants of the coded luminance image.
+  double logBase = 0.0;   // ln(baseLuminance)
+  double codeStep = 0.0;  // ln(10) / stepsPerDecade
+};
+
+// Settles the colour multipliers after the command line (-M, -MR, -ML, fuji).
+void settleMultipliers(Settings& settings);
+// Exposure factor from the info file's values (called at the end of reading it).
+void deriveExposure(const ExifInfo& info, Calibration& calibration);
+// Everything else, after the info file and before the output images. pedestal is
+// the dark pedestal (used as the black with a dark frame). Fills the lens model.
+void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
+               std::uint16_t pedestal, Calibration& calibration, LensModel& lens);

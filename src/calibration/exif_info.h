@@ -1,0 +1,29 @@
+// Reader of the EXIF text dump written by jhead (option -I): recognises a few
+// labelled lines, converts their values and echoes them as comments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frames/frame_geometry.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+struct ExifInfo {
+  double exposureTime = 0.0;  // s
+  double fNumber = 0.0;
+  std::uint32_t isoSpeed = 0;  // read whole (no 16-bit wrap)
+  double focalLength = 0.0;    // mm
+  double sensorWidth = 0.0;    // mm
+  std::string dateTaken;
+  std::string timeTaken;
+  bool infoRead = false;       // an info file was read
+};
+
+// Handles one line of the dump: takes its value and writes its echo.
+void readInfoLine(const std::string& line, const Settings& settings,
+                  const FrameGeometry& geometry, ExifInfo& info, OutChannel& out);
+// Reads the whole file named by settings.infoFile (nothing when it is empty);
+// "The Info File not found." ends the run when it cannot be opened.
+void readInfoFile(const Settings& settings, const FrameGeometry& geometry, ExifInfo& info,
+                  OutChannel& out);

@@ -1,0 +1,53 @@
+// Dark and offset correction: the per-value correction of the pass, the Fuji
+// devignetting zone, the dark level settled after the pass, and the dark report
+// with the per-colour summary.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "analysis/totals.h"
+#include "frames/frame_geometry.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+struct DarkState {
+  std::uint16_t pedestal = 0;     // 512 with a dark frame, else blackLevel
+  std::int32_t darkLevel = 0;     // subtracted from every value printed; settled after the pass
+  double darkMean = 0.0;          // the unrounded dark level
+  std::uint8_t devignettingZone = 0;  // 1..3 with the fuji layout, else 0
+};
+
+inline constexpr std::uint16_t kDarkFramePedestal = 512;
+
+// Corrected value of main value v with dark value d and offset value o.
+inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_t o,
+                                  bool offsetFrameUsed, double darkScale,
+                                  std::uint16_t pedestal) {
+  std::int64_t r;
+  if (offsetFrameUsed) {
+    long double scaled = (static_cast<long double>(d) - o) * static_cast<long double>(darkScale);
+    // Only the low 16 bits of the result are kept; a huge or undefined scale must
+    // not overflow the conversion.
+    if (!(scaled > -1e15L && scaled < 1e15L)) scaled = 0.0L;
+    r = (static_cast<std::int64_t>(v) - o) + pedestal - static_cast<std::int64_t>(std::nearbyintl(scaled));
+  } else {
+    r = static_cast<std::int64_t>(v) + pedestal - d;
+  }
+  auto r16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(r & 0xFFFF));
+  return r16 > 0 ? static_cast<std::uint16_t>(r16) : 0;
+}
+
+// 1 below 8 mm, 3 above 50 mm, else 2 (focal length after the multiplier).
+std::uint8_t chooseDevignettingZone(double focalLength);
+
+// Sets darkLevel and darkMean after the pass, or stops the run with
+// "Some queer situation with dark value, stopping".
+void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkStrip,
+                     DarkState& dark);
+
+// The Fuji note, the dark report line and the four per-colour summary lines.
+void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,
+                     bool falloffCompensation, const DarkState& dark,
+                     const DarkStripTotals& darkStrip, const ImageTotals totals[4],
+                     OutChannel& out);

@@ -1,0 +1,28 @@
+// The frame geometry: what the main frame's header (or the built-in headerless
+// geometry) fixes for the whole run. Set once when the main frame is opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FrameGeometry {
+  std::uint16_t rowSamples = 3152;  // samples in one raw row
+  std::uint8_t bytesPerSample = 2;  // 2, or 1 for a graymap with maximum <= 255
+  std::uint8_t topSkipRows = 12;    // raw rows skipped at the top of every frame
+  bool darkStripFlag = true;        // tile column 0 is the masked DarkStrip
+  std::uint16_t doubleLines = 1028; // double lines processed by the pass
+  std::uint16_t lastCell = 720;     // cells 0 .. lastCell of a double line
+  std::uint16_t lastTile = 0;       // tile columns 0 .. lastTile
+  std::uint16_t tileRowCount = 0;   // doubleLines div tileHeight + 1
+  bool pgmFormat = false;           // the frames carry a "P5" text header
+  std::string mainBaseName;         // main frame name without directory and extension
+  std::uint64_t mainHeaderBytes = 0;
+  std::uint64_t darkHeaderBytes = 0;
+  std::uint64_t offsetHeaderBytes = 0;
+  std::uint64_t jpegHeaderBytes = 0;
+  bool darkFrameUsed = false;
+  bool offsetFrameUsed = false;
+  std::uint16_t jpegWidth = 0;
+  std::uint16_t jpegDoubleLines = 0;
+  std::int32_t jpegLastCell = -1;  // jpegWidth div 2 - 1
+};

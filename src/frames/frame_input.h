@@ -1,0 +1,68 @@
+// Opening the main, dark and offset frames and the JPEG pixmap, reading their
+// headers, positioning them after the header and the skipped top rows, and
+// reading one double line (two raw rows) of each at a time into fixed buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frames/frame_geometry.h"
+#include "limits.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+// One frame's reader and its two row buffers (A: upper row, B: lower row),
+// each holding a whole stored row.
+struct FrameRows {
+  InFile file;
+  bool pgm = false;  // opened by the ".pgm" rule (has a text header)
+  unsigned char rowA[limits::kMaxRowBytes] = {};
+  unsigned char rowB[limits::kMaxRowBytes] = {};
+};
+
+struct FrameInputs {
+  FrameRows main;
+  FrameRows dark;
+  FrameRows offset;
+  InFile jpeg;
+  unsigned char jpegRowA[3 * limits::kMaxJpegPixels] = {};
+  unsigned char jpegRowB[3 * limits::kMaxJpegPixels] = {};
+  bool jpegRowsRead = false;  // pixmap rows were read for the current double line
+  bool positionAsPgm = false; // positioning and reading mode of all three frames
+};
+
+// The four samples of the current cell of each frame, by position (0: upper
+// left, 1: upper right, 2: lower left, 3: lower right; the fuji layout differs).
+struct CellSamples {
+  std::uint16_t cellValue[4] = {};
+  std::uint16_t darkValue[4] = {};
+  std::uint16_t offsetValue[4] = {};
+};
+
+// Parts of a file name: the directory (up to the last '/', ':' or '\'), the name,
+// and the extension (from the last '.' of the name, dot included).
+struct FileNameParts {
+  std::string directory;
+  std::string name;
+  std::string extension;
+};
+FileNameParts splitFileName(const std::string& path);
+
+// Each may end the run with its message (orderlyStop) or a run-time error.
+void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
+void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
+void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
+void openOffsetFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
+
+// Places every open input at its first image row.
+void positionInputs(const Settings& settings, const FrameGeometry& geometry, FrameInputs& inputs);
+
+// Reads the next double line of every open input; k is the number of double
+// lines read before this one. A frame that ends early ends the run (code 100).
+void readDoubleLine(const Settings& settings, const FrameGeometry& geometry, FrameInputs& inputs,
+                    int k);
+
+// Fills the cell's samples of cell c of the current double line (doubleLine
+// already advanced, the first double line being 1).
+void formCell(const Settings& settings, const FrameGeometry& geometry, const FrameInputs& inputs,
+              int c, std::uint16_t doubleLine, CellSamples& cell);

@@ -1,0 +1,65 @@
+// Angles, spherical coordinates and rotations, and the point geometry of the
+// camera: the direction, solid-angle divisor, meter weight and light falloff of
+// a position given in cell columns and double lines. Work in extended precision,
+// every stored result a double.
+#pragma once
+
+#include <cstdint>
+
+struct Vector3 {
+  double v[3] = {0.0, 0.0, 0.0};  // components x, y, z
+};
+
+struct Matrix3 {
+  double m[3][3] = {};  // m[i][j]: row i, column j (0-based)
+};
+
+double degToRad(double d);
+double radToDeg(double r);
+// Angle of (x, y) from the x axis toward the y axis, 0 .. 2 pi.
+double planeAngle(double x, double y);
+void toPolar(double x, double y, double& r, double& phi);
+void toSpherical(double x, double y, double z, double& r, double& lon, double& lat);
+void vectorAngles(const Vector3& v, double& lon, double& lat);
+void unitVector(double lon, double lat, Vector3& v);
+// Rotation of the frame about axis k (1, 2 or 3) by angle a.
+void rotationMatrix(int k, double a, Matrix3& m);
+void rotateVector(const Matrix3& m, Vector3& v);
+void transformDirection(const Matrix3& m, double& lon, double& lat);
+void rotateAboutY(double& lon, double& lat, double a);
+// Angular distance in degrees between directions given by longitude and polar distance.
+double angularDistance(double lon1, double pd1, double lon2, double pd2);
+
+// What the point geometry needs: set by the calibration, constant during the pass.
+struct LensModel {
+  std::uint16_t imageCentreX = 0;
+  std::uint16_t imageCentreY = 0;
+  double cellAngleX = 0.0;  // 0 when the geometry is not known
+  double cellAngleY = 0.0;
+  double focalMultiplier = 0.0;
+  bool fujiLayout = false;
+  double horizonAzimuth = 0.0;
+  std::uint8_t devignettingZone = 0;
+  Matrix3 fixedRotation;  // rotationMatrix(2, -pi/2), made once at set-up
+};
+
+// Makes the fixed rotation of the horizon frame.
+void prepareFixedRotation(LensModel& lens);
+
+struct PointGeometry {
+  double offAxisRadius = 0.0;
+  double imageAzimuth = 0.0;
+  std::uint16_t centreDistance = 0;
+  double offAxisAngle = 0.0;
+  double offAxisAngleDeg = 0.0;
+  double solidAngleDivisor = 1.0;
+  double cosOffAxis = 1.0;
+  double sqmWeight = 1.0;
+  double horizonLongitude = 0.0;
+  double horizonLatitude = 0.0;
+};
+
+// Point geometry of the position (x cell column, d double line).
+void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg);
+// Light-falloff factor of the evaluated position; the caller divides by it.
+double falloffFactor(const LensModel& lens, const PointGeometry& pg);

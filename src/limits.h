@@ -1,0 +1,57 @@
+// Fixed sizes of every table of the program, in one place.
+//
+// The row limits can be raised at configure time (cmake -DGLOWTAB_MAX_ROW_CELLS=4608);
+// the defaults are the classic limits: rows of at most 1443 samples (last cell 720),
+// at most 50 tile columns, pixmap rows of at most 1442 pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#ifndef GLOWTAB_MAX_ROW_CELLS
+#define GLOWTAB_MAX_ROW_CELLS 720
+#endif
+#ifndef GLOWTAB_MAX_TILE_COLUMNS
+#define GLOWTAB_MAX_TILE_COLUMNS 50
+#endif
+#ifndef GLOWTAB_MAX_JPEG_PIXELS
+#define GLOWTAB_MAX_JPEG_PIXELS 1442
+#endif
+
+namespace limits {
+
+// Largest index of a 4-pixel cell in a double line (the frame's lastCell).
+// The line-length message names it "linlhC" and prints twice its value.
+inline constexpr int kLastCellLimit = GLOWTAB_MAX_ROW_CELLS;
+// Cells in the longest double line the pass handles.
+inline constexpr int kMaxCells = kLastCellLimit + 1;
+// Tile columns in one row of tiles (numbered 0 .. kMaxTileColumns - 1).
+inline constexpr int kMaxTileColumns = GLOWTAB_MAX_TILE_COLUMNS;
+// Pixels in one row of the JPEG-derived pixmap.
+inline constexpr int kMaxJpegPixels = GLOWTAB_MAX_JPEG_PIXELS;
+
+// Samples in one row of a headerless (Canon D60) frame; more than the cell
+// limit lets the pass read, so row buffers are sized for the larger of the two.
+inline constexpr int kHeaderlessRowSamples = 3152;
+inline constexpr int kMaxRowSamples =
+    (2 * kMaxCells + 1 > kHeaderlessRowSamples) ? 2 * kMaxCells + 1 : kHeaderlessRowSamples;
+inline constexpr int kMaxRowBytes = 2 * kMaxRowSamples;
+
+// Corrected values are counted in 0 .. kValueTop (the top of every histogram
+// and the reset value of every minimum).
+inline constexpr int kValueTop = 15862;
+inline constexpr int kValueCount = kValueTop + 1;
+// Raw values of the JPEG comparison table: 0 .. kJpegValueTop.
+inline constexpr int kJpegValueTop = 16383;
+inline constexpr int kJpegValueCount = kJpegValueTop + 1;
+
+// Radial luminance bins, numbered 0 .. kRadialBins - 1.
+inline constexpr int kRadialBins = 200;
+// The cylinder image: 2 columns by 1900 rows.
+inline constexpr int kCylinderColumns = 2;
+inline constexpr int kCylinderRows = 1900;
+
+// Texts (file names, option values, header lines, the parameter echo).
+inline constexpr std::size_t kMaxText = 255;
+
+}  // namespace limits

@@ -1,0 +1,26 @@
+// The half-size colour image (-K): one 16-bit RGB pixel per 4-pixel cell of the
+// dark-corrected values.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frames/frame_geometry.h"
+#include "run/settings.h"
+#include "text/checked_io.h"
+
+struct HalfImage {
+  OutChannel file;
+  bool active = false;
+  double halfImageMatrix[6][3] = {};
+  int width = 0;                   // pixels in the header
+  std::vector<unsigned char> row;  // width x 6 bytes
+};
+
+void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry);
+// Pixel of cell x from the corrected values v (by position); black is the
+// calibration's luminanceBlack.
+void setHalfPixel(HalfImage& image, const Settings& settings, double black, int x,
+                  const std::uint16_t v[4]);
+void endHalfImageRow(HalfImage& image);
+void closeHalfImage(HalfImage& image);

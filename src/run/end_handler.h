@@ -1,0 +1,14 @@
+// The end-of-run handler: one extra line end at every end of the program and,
+// after a failed input or output operation, "Runtime Error N: message".
+#pragma once
+
+#include <string_view>
+
+// Message of a run-time error code, or "" when the code has none.
+std::string_view runtimeErrorMessage(int code);
+// Writes the final line end (and the error line) to standard output; returns
+// the exit status (101 when standard output itself cannot be written).
+int reportEnd(int code);
+// Makes sure file descriptors 0, 1 and 2 are open, so that no file the run opens
+// takes their place; a standard output that was closed is marked unusable.
+void guardStandardDescriptors();

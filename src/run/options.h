@@ -1,0 +1,23 @@
+// The option parser: one left-to-right pass over the arguments into the
+// settings record, with one letter of state (an option waiting for its value).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/settings.h"
+
+struct OptionParser {
+  char pendingOption = ' ';  // a blank: no option waits for a value
+};
+
+// Handles one argument (appends it to the parameter echo first). A help option
+// prints the usage text and ends the run (RunEnd{0}); an invalid -BL writes
+// "-bL parameter is wrong" and ends the run.
+void parseArgument(std::string_view argument, Settings& settings, OptionParser& parser);
+// Parses every argument in order (argv[1..argc-1]).
+void parseArguments(const std::vector<std::string>& arguments, Settings& settings);
+// Derivations that depend only on the settings, after the last argument:
+// colourPatternCount and spectralWidth.
+void deriveSettings(Settings& settings);

@@ -1,0 +1,283 @@
+#include "text/checked_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "limits.h"
+
+namespace {
+
+constexpr std::size_t kFlushThreshold = 1 << 16;
+
+// write() the whole block, retrying after interruptions and partial writes.
+int writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ioErrorCode(int errnoValue, bool writing) {
+  switch (errnoValue) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY: return 5;
+    case EBADF: return 6;
+    case EINVAL: return 12;
+    case EROFS: return 150;
+    case ENXIO:
+    case ENODEV: return 152;
+    case EFBIG:
+    case ENOSPC:
+    case EDQUOT:
+    case EPIPE: return 101;
+    case ESPIPE: return 156;
+    default: return writing ? 101 : 100;
+  }
+}
+
+void failIo(int errnoValue, bool writing) { throw RunEnd{ioErrorCode(errnoValue, writing)}; }
+
+void orderlyStop(std::string_view message) {
+  out().putLine(message);
+  throw RunEnd{0};
+}
+
+// ---------------------------------------------------------------- OutChannel
+
+OutChannel::~OutChannel() {
+  if (fd_ <= 2) return;
+  // A run that ends early leaves what it wrote so far; an append-whole channel
+  // writes nothing unless it was closed.
+  if (!whole_ && !buffer_.empty()) writeAll(fd_, buffer_.data(), buffer_.size());
+  ::close(fd_);
+}
+
+OutChannel& OutChannel::standardOutput() {
+  static OutChannel channel;
+  if (channel.fd_ < 0) channel.attachStandardOutput();
+  return channel;
+}
+
+void OutChannel::attachStandardOutput() {
+  fd_ = STDOUT_FILENO;
+  buffer_.reserve(2 * kFlushThreshold);
+}
+
+void OutChannel::create(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) failIo(errno, true);
+  fd_ = fd;
+  whole_ = false;
+  buffer_.clear();
+  buffer_.reserve(2 * kFlushThreshold);
+}
+
+void OutChannel::openAppendWhole(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) failIo(errno, true);
+  fd_ = fd;
+  whole_ = true;
+  buffer_.clear();
+}
+
+void OutChannel::openMemory() {
+  memory_ = true;
+  whole_ = true;
+  buffer_.clear();
+}
+
+void OutChannel::put(std::string_view text) {
+  buffer_.append(text);
+  if (!whole_ && buffer_.size() >= kFlushThreshold) drain();
+}
+
+void OutChannel::put(char c) {
+  buffer_.push_back(c);
+  if (!whole_ && buffer_.size() >= kFlushThreshold) drain();
+}
+
+void OutChannel::putLine(std::string_view text) {
+  buffer_.append(text);
+  buffer_.push_back('\n');
+  if (!whole_ && buffer_.size() >= kFlushThreshold) drain();
+}
+
+void OutChannel::write(const void* data, std::size_t size) {
+  buffer_.append(static_cast<const char*>(data), size);
+  if (!whole_ && buffer_.size() >= kFlushThreshold) drain();
+}
+
+void OutChannel::drain() {
+  if (memory_) return;
+  if (unusable_) {
+    buffer_.clear();
+    throw RunEnd{105};
+  }
+  if (buffer_.empty()) return;
+  int err = writeAll(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (err != 0) failIo(err, true);
+}
+
+void OutChannel::flush() {
+  if (fd_ < 0 || memory_) return;
+  drain();
+}
+
+void OutChannel::close() {
+  if (memory_) return;
+  if (fd_ < 0) return;
+  drain();
+  int fd = fd_;
+  fd_ = -1;
+  if (fd > 2 && ::close(fd) != 0) failIo(errno, true);
+}
+
+int OutChannel::flushQuietly() {
+  try {
+    flush();
+  } catch (const RunEnd& end) {
+    return end.code;
+  }
+  return 0;
+}
+
+// -------------------------------------------------------------------- InFile
+
+InFile::~InFile() {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  delete[] buffer_;
+}
+
+int InFile::open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  fd_ = fd;
+  ownsFd_ = true;
+  if (buffer_ == nullptr) buffer_ = new unsigned char[kBufferSize];
+  begin_ = end_ = 0;
+  position_ = 0;
+  eof_ = false;
+  return 0;
+}
+
+void InFile::openStandardInput() {
+  fd_ = STDIN_FILENO;
+  ownsFd_ = false;
+  if (buffer_ == nullptr) buffer_ = new unsigned char[kBufferSize];
+  begin_ = end_ = 0;
+  position_ = 0;
+  eof_ = false;
+}
+
+bool InFile::fill() {
+  if (eof_) return false;
+  begin_ = 0;
+  end_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_, kBufferSize);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failIo(errno, false);
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    end_ = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+bool InFile::readLine(std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (begin_ == end_ && !fill()) return any;
+    any = true;
+    unsigned char c = buffer_[begin_++];
+    ++position_;
+    if (c == '\n') return true;
+    if (line.size() < limits::kMaxText) line.push_back(static_cast<char>(c));
+  }
+}
+
+void InFile::skipTo(std::uint64_t pos) {
+  while (position_ < pos) {
+    if (begin_ == end_ && !fill()) throw RunEnd{100};
+    std::uint64_t want = pos - position_;
+    std::size_t take = end_ - begin_;
+    if (want < take) take = static_cast<std::size_t>(want);
+    begin_ += take;
+    position_ += take;
+  }
+}
+
+void InFile::readExact(void* data, std::size_t size) {
+  auto* dst = static_cast<unsigned char*>(data);
+  while (size > 0) {
+    if (begin_ == end_) {
+      // Large reads go straight into the caller's buffer.
+      if (size >= kBufferSize && !eof_) {
+        ssize_t n = ::read(fd_, dst, size);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          failIo(errno, false);
+        }
+        if (n == 0) {
+          eof_ = true;
+          throw RunEnd{100};
+        }
+        dst += n;
+        size -= static_cast<std::size_t>(n);
+        position_ += static_cast<std::uint64_t>(n);
+        continue;
+      }
+      if (!fill()) throw RunEnd{100};
+    }
+    std::size_t take = end_ - begin_;
+    if (take > size) take = size;
+    std::memcpy(dst, buffer_ + begin_, take);
+    begin_ += take;
+    dst += take;
+    size -= take;
+    position_ += take;
+  }
+}
+
+void InFile::close() {
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  fd_ = -1;
+  ownsFd_ = false;
+}

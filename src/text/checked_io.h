@@ -1,0 +1,112 @@
+// Checked input and output. Every operation is checked right after it is done; a
+// failure ends the run by throwing RunEnd with the run-time error code
+// (2 file not found, 3 path not found, 5 access denied, 100 read past the end,
+// 101 write failure, ...). The end-of-run handler prints the code's message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Thrown to end the run. code 0: an orderly stop whose message is already written;
+// any other code: a run-time error whose line the end-of-run handler writes.
+struct RunEnd {
+  int code;
+};
+
+// Run-time error code for an operating-system error number.
+int ioErrorCode(int errnoValue, bool writing);
+[[noreturn]] void failIo(int errnoValue, bool writing);
+// Writes message and a line end to standard output and ends the run (status 0).
+[[noreturn]] void orderlyStop(std::string_view message);
+
+// A buffered writer over a file descriptor. Text and binary blocks alike.
+class OutChannel {
+ public:
+  OutChannel() = default;
+  OutChannel(const OutChannel&) = delete;
+  OutChannel& operator=(const OutChannel&) = delete;
+  ~OutChannel();
+
+  // Creates or truncates the file; a failure ends the run with its code.
+  void create(const std::string& path);
+  // Opens for appending, creating the file when it is missing. Everything
+  // written is kept and sent with one write() at close, so that runs appending
+  // to the same file at once never interleave their lines.
+  void openAppendWhole(const std::string& path);
+  bool isOpen() const { return fd_ >= 0 || memory_; }
+  // Keeps everything written in memory (for tests); read it with text().
+  void openMemory();
+  const std::string& text() const { return buffer_; }
+
+  void put(std::string_view text);
+  void put(char c);
+  void putLine(std::string_view text);  // text and a line end
+  void write(const void* data, std::size_t size);
+  void flush();
+  // Flushes and closes; a failure ends the run with its code.
+  void close();
+
+  // Standard output (never closed by the program).
+  static OutChannel& standardOutput();
+  // Marks standard output as unusable (it was closed when the program started):
+  // every write then fails with code 105.
+  void markUnusable() { unusable_ = true; }
+  // Flushes standard output without throwing; returns the error code or 0.
+  int flushQuietly();
+
+ private:
+  void attachStandardOutput();
+  void drain();
+  int fd_ = -1;
+  bool whole_ = false;
+  bool unusable_ = false;
+  bool memory_ = false;
+  std::string buffer_;
+};
+
+// Shorthand for the standard output channel.
+inline OutChannel& out() { return OutChannel::standardOutput(); }
+
+// A reader over a file descriptor: text header lines first, then raw bytes,
+// strictly forward. Standard input when the name is empty.
+class InFile {
+ public:
+  InFile() = default;
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  ~InFile();
+
+  // Opens for reading; returns 0 or the operating-system error number.
+  // A directory counts as a file that cannot be opened (EISDIR).
+  int open(const std::string& path);
+  // Standard input.
+  void openStandardInput();
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Reads one line ended by a line feed (or the end of the file). Returns false
+  // at the end of the file with nothing read. The line is cut at 255 characters;
+  // the rest of a longer line is skipped. bytesRead() counts every byte taken.
+  bool readLine(std::string& line);
+  // Bytes consumed so far (header length once the header has been read).
+  std::uint64_t bytesRead() const { return position_; }
+  // Moves forward to byte offset pos (never backwards); a file that ends
+  // before pos ends the run with code 100.
+  void skipTo(std::uint64_t pos);
+  // Reads exactly size bytes; a file that ends early ends the run with code 100.
+  void readExact(void* data, std::size_t size);
+  void close();
+
+ private:
+  bool fill();
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  std::uint64_t position_ = 0;
+  // read-ahead buffer
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  unsigned char* buffer_ = nullptr;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+};
