@@ -19,14 +19,15 @@ struct SpectralSums {
 
 // Creates the file and writes its heading (when spectralSums is on).
 void openSpectral(SpectralSums& sums, const Settings& settings);
-// Adds corrected value v at position p of a cell in tile column t (the caller
-// checks that t lies in the chosen range).
+// Adds corrected value v at position p (0..3) of a cell in tile column t (the
+// caller checks that t lies in the chosen range). A tile column outside the table
+// still counts in the line's sum, minimum and maximum.
 inline void addSpectralValue(SpectralSums& sums, int p, int t, std::uint16_t v) {
   if (v < sums.lineMinimum[p]) sums.lineMinimum[p] = v;
   if (v > sums.lineMaximum[p]) sums.lineMaximum[p] = v;
   if (v > 0) {
     sums.lineSum[p] += v;
-    sums.tileLineSum[p][t] += v;
+    if (t >= 0 && t < limits::kMaxTileColumns) sums.tileLineSum[p][t] += v;
   }
 }
 // Writes the line of double line d and resets.

@@ -3,6 +3,8 @@
 // lines per tile, and the whole-image totals.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,10 +48,49 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
 // Heading of the tile table (to standard output).
 void writeTileHeading(const Settings& settings, const Calibration& calibration, OutChannel& out);
 
-// The tile-row step after `doubleLine` double lines: two lines per tile, EPS
-// labels, totals, reset.
+// The tile-row step after `doubleLine` double lines: counts the tile row (tileRow
+// becomes 1 for the first), writes two lines per tile and the EPS labels, adds to
+// the totals and resets what the row used.
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
                  int doubleLine, EpsGrid& eps, OutChannel& out);
 
-// (accumulateCell is defined inline below.)
+// Print offset of every value in the tile table: the dark-frame pedestal when a
+// dark frame is subtracted, else 0.
+inline int tilePrintOffset(const FrameGeometry& geometry) {
+  return geometry.darkFrameUsed ? kDarkFramePedestal : 0;
+}
+
+// Position p of a cell: overfull positions count only as overflow; the first cell
+// of a double line stays out of the DarkStrip's sums and counts; every value
+// enters the minimum, maximum and histogram.
+inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
+                           std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag) {
+  // The pass clamps v to kValueTop already; these compares keep a stray index
+  // from ever reaching a table.
+  if (static_cast<unsigned>(t) >= static_cast<unsigned>(limits::kMaxTileColumns) ||
+      static_cast<unsigned>(p) > 3u) {
+    return;
+  }
+  if (v > limits::kValueTop) v = limits::kValueTop;
+  TileAccumulator& a = tiles.acc[t][p];
+  if (overfull) {
+    ++a.overflowCount;
+  } else if (x > 0 || !darkStripFlag) {
+    if (v > 0) {
+      if (dmspPower) {
+        a.valueSum += static_cast<std::int64_t>(
+            std::nearbyint(std::exp(1.5L * std::log(static_cast<long double>(v)))));
+      } else {
+        a.valueSum += v;
+      }
+    }
+    if (u > 0) ++a.nonZeroCount;
+    ++a.cellCount;
+  }
+  if (v < a.minimum) a.minimum = v;
+  if (v > a.maximum) a.maximum = v;
+  const std::size_t index =
+      (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount + v;
+  if (index < tiles.tileHistogram.size()) ++tiles.tileHistogram[index];
+}

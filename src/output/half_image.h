@@ -14,9 +14,17 @@ struct HalfImage {
   bool active = false;
   double halfImageMatrix[6][3] = {};
   int width = 0;                   // pixels in the header
+  int height = 0;                  // rows in the header (doubleLines)
+  int cells = 0;                   // cells of a double line (W div 2)
+  int patternCount = 1;            // pixels per cell: 2 in the fuji layout
   std::vector<unsigned char> row;  // width x 6 bytes
 };
 
+// Fills halfImageMatrix for the colour system and radiance multipliers.
+void fillHalfImageMatrix(HalfImage& image, const Settings& settings);
+// Creates the file, writes the header and sets up the row buffer. In the fuji
+// layout every cell fills two neighbouring pixels (as in the coded image), so
+// the picture is 2 x (W div 2) pixels wide and doubleLines high.
 void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry);
 // Pixel of cell x from the corrected values v (by position); black is the
 // calibration's luminanceBlack.

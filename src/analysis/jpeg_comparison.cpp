@@ -1,0 +1,104 @@
+#include "analysis/jpeg_comparison.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "limits.h"
+#include "text/checked_io.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr std::size_t kPositions = 4;
+constexpr std::size_t kChannels = 3;  // red, green, blue
+constexpr std::size_t kValues = limits::kJpegValueCount;
+
+// Four-character colour names by colour number (1..4) of the RGB and YCGM systems.
+constexpr std::string_view kRgbNames[4] = {"Red ", "GrUp", "GrDw", "Blue"};
+constexpr std::string_view kYcgmNames[4] = {"Yell", "Cyan", "Gree", "Mage"};
+
+std::string_view colourName(bool ycgm, int colourNumber) {
+  if (colourNumber < 1 || colourNumber > 4) return "    ";
+  return (ycgm ? kYcgmNames : kRgbNames)[colourNumber - 1];
+}
+
+// Largest pixmap cell that is paired: the pixmap's own last cell, and never a
+// cell whose two pixels lie beyond the row buffers.
+int lastPairedCell(const FrameGeometry& geometry) {
+  constexpr int kBufferLastCell = limits::kMaxJpegPixels / 2 - 1;
+  return geometry.jpegLastCell < kBufferLastCell ? static_cast<int>(geometry.jpegLastCell)
+                                                 : kBufferLastCell;
+}
+
+}  // namespace
+
+void setupJpegComparison(JpegComparison& comparison) {
+  comparison.jpegCount.assign(kPositions * kValues, 0);
+  comparison.jpegColourSum.assign(kPositions * kValues * kChannels, 0.0);
+}
+
+void addJpegCell(JpegComparison& comparison, const Settings& settings,
+                 const FrameGeometry& geometry, const FrameInputs& inputs, int x,
+                 const std::uint16_t raw[4]) {
+  if (!inputs.jpegRowsRead) return;
+  // Sums that were never set up take nothing.
+  if (comparison.jpegCount.size() < kPositions * kValues ||
+      comparison.jpegColourSum.size() < kPositions * kValues * kChannels)
+    return;
+  const int jx = x - settings.jpegSkipDoubleColumns;
+  if (jx < 0 || jx > lastPairedCell(geometry)) return;
+
+  // Channel sums of the cell's 2 x 2 pixmap pixels (0..1020 each).
+  const std::size_t left = static_cast<std::size_t>(2 * jx) * kChannels;
+  const std::size_t right = left + kChannels;
+  double channelSum[kChannels];
+  for (std::size_t c = 0; c < kChannels; ++c)
+    channelSum[c] = static_cast<double>(inputs.jpegRowA[left + c] + inputs.jpegRowA[right + c] +
+                                        inputs.jpegRowB[left + c] + inputs.jpegRowB[right + c]);
+
+  for (std::size_t p = 0; p < kPositions; ++p) {
+    const std::size_t v = raw[p];
+    // Raw values above the table's range are counted nowhere; the cell's other
+    // positions still count.
+    if (v >= kValues) continue;
+    const std::size_t entry = p * kValues + v;
+    comparison.jpegCount[entry] += 1;
+    for (std::size_t c = 0; c < kChannels; ++c)
+      comparison.jpegColourSum[entry * kChannels + c] += channelSum[c];
+  }
+}
+
+void writeJpegTable(const JpegComparison& comparison, const Settings& settings) {
+  OutChannel file;
+  file.create(settings.jpegTableFile);
+  file.putLine("# raw value");
+  file.putLine("#      number of incidences");
+  file.putLine("#              R      G      B  jpeg average value");
+  const bool filled = comparison.jpegCount.size() >= kPositions * kValues &&
+                      comparison.jpegColourSum.size() >= kPositions * kValues * kChannels;
+  for (std::size_t p = 0; p < kPositions; ++p) {
+    // The block of position p + 1 is named after the colour whose number is the
+    // position's entry of colourPositions.
+    file.put("\n\n# colour");
+    file.put(intText(static_cast<long long>(p + 1), 3));
+    file.put(" = ");
+    file.put(colourName(settings.ycgmColours, settings.colourPositions[p]));
+    file.put('\n');
+    if (!filled) continue;
+    for (std::size_t v = 0; v < kValues; ++v) {
+      const std::size_t entry = p * kValues + v;
+      const std::int32_t count = comparison.jpegCount[entry];
+      if (count <= 0) continue;
+      file.put(intText(static_cast<long long>(v), 4));
+      file.put(intText(count, 6));
+      for (std::size_t c = 0; c < kChannels; ++c) {
+        const long double average =
+            static_cast<long double>(comparison.jpegColourSum[entry * kChannels + c]) /
+            static_cast<long double>(count);
+        file.put(fixedText(average, 7, 1));
+      }
+      file.put('\n');
+    }
+  }
+  file.close();
+}

@@ -1,0 +1,99 @@
+#include "analysis/spectral.h"
+
+#include <string_view>
+
+#include "text/text.h"
+
+namespace {
+
+// Four-character colour names by colour (0..3) of the RGB and YCGM systems.
+constexpr std::string_view kRgbNames[4] = {"Red ", "GrUp", "GrDw", "Blue"};
+constexpr std::string_view kYcgmNames[4] = {"Yell", "Cyan", "Gree", "Mage"};
+
+// The chosen range holds at least one tile column.
+bool rangeHasColumns(const Settings& s) { return s.spectralFirstTile <= s.spectralLastTile; }
+
+// Per-tile columns are written only for a range of two or more tile columns.
+bool perTileColumns(const Settings& s) { return s.spectralLastTile > s.spectralFirstTile; }
+
+// Cells of the chosen range in one double line. Computed here in full width: the
+// 16-bit spectralWidth of the settings wraps for wide tiles and is 0 or huge for
+// an empty range. 0 for an empty range.
+long double rangeCells(const Settings& s) {
+  if (!rangeHasColumns(s)) return 0.0L;
+  const long long columns = static_cast<long long>(s.spectralLastTile) - s.spectralFirstTile + 1;
+  return static_cast<long double>(columns * static_cast<long long>(s.tileWidth));
+}
+
+// Sum over a number of cells, as a mean; 0 when there are no cells to divide by.
+long double meanOf(long double sum, long double cells) {
+  return cells > 0.0L ? sum / cells : 0.0L;
+}
+
+// The position index (0..3) of colour k, kept inside the accumulators.
+int positionIndex(const Settings& s, int k) {
+  const int p = positionOf(s, k);
+  return (p >= 0 && p < 4) ? p : k;
+}
+
+}  // namespace
+
+void openSpectral(SpectralSums& sums, const Settings& settings) {
+  if (!settings.spectralSums) return;
+  sums.file.create(settings.spectralFile);
+  const std::string_view* names = settings.ycgmColours ? kYcgmNames : kRgbNames;
+  sums.file.put("#line");
+  for (int k = 0; k < 4; ++k) {
+    if (k > 0) sums.file.put(' ');
+    sums.file.put(' ');
+    sums.file.put(names[k]);
+    sums.file.put(" av  min   max");
+  }
+  if (perTileColumns(settings)) {
+    for (int t = settings.spectralFirstTile; t <= settings.spectralLastTile; ++t) {
+      sums.file.put(" tile ");
+      sums.file.put(intText(t, 2));
+    }
+  }
+  sums.file.put('\n');
+}
+
+void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFrameUsed,
+                     std::uint16_t pedestal, int d) {
+  // Without a dark frame nothing is subtracted (not even the black level).
+  const long double offset = darkFrameUsed ? static_cast<long double>(pedestal) : 0.0L;
+  const long long offsetInt = darkFrameUsed ? pedestal : 0;
+  const long double cells = rangeCells(settings);
+  const long double tileCells = static_cast<long double>(settings.tileWidth);
+  const bool tiles = perTileColumns(settings);
+
+  sums.file.put(intText(d, 4));
+  for (int k = 0; k < 4; ++k) {
+    const int p = positionIndex(settings, k);
+    // An empty range sums nothing; its mean is shown as 0 (less the pedestal).
+    sums.file.put(fixedText(meanOf(sums.lineSum[p], cells) - offset, 8, 1));
+    sums.file.put(intText(sums.lineMinimum[p] - offsetInt, 6));
+    sums.file.put(intText(sums.lineMaximum[p] - offsetInt, 6));
+    if (tiles) {
+      for (int t = settings.spectralFirstTile; t <= settings.spectralLastTile; ++t) {
+        // Tile columns beyond the table lie beyond every image's right edge:
+        // they hold no values.
+        const long double tileSum =
+            t < limits::kMaxTileColumns ? static_cast<long double>(sums.tileLineSum[p][t]) : 0.0L;
+        sums.file.put(fixedText(1.0L * meanOf(tileSum, tileCells) - offset, 8, 1));
+      }
+    }
+  }
+  sums.file.put('\n');
+
+  // Every position is reset after all colours are written, so that each line
+  // describes its own double line even when two colours share a position.
+  for (int p = 0; p < 4; ++p) {
+    sums.lineSum[p] = 0.0;
+    sums.lineMinimum[p] = limits::kValueTop;
+    sums.lineMaximum[p] = 0;
+    for (int t = 0; t < limits::kMaxTileColumns; ++t) sums.tileLineSum[p][t] = 0;
+  }
+}
+
+void closeSpectral(SpectralSums& sums) { sums.file.close(); }
