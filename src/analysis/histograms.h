@@ -9,7 +9,7 @@
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
-#include "limits.h"
+#include "table_limits.h"
 #include "run/settings.h"
 #include "text/checked_io.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "limits.h"
+#include "table_limits.h"
 #include "text/checked_io.h"
 #include "text/text.h"
 

@@ -2,6 +2,8 @@
 // sum, solid angle and veiling luminance, and the light lines after the pass.
 #pragma once
 
+#include <string>
+
 #include "analysis/totals.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
@@ -23,3 +25,8 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
 // The light lines (to standard output), after the percentiles.
 void writeLightLines(LightSums& sums, const Settings& settings, const Calibration& calibration,
                      const ImageTotals totals[4], OutChannel& out);
+
+// Appends the sky-quality-meter reading of the sum sqm (before the multiplication
+// by omega): S (cd/m2) padded to 7, " nt,", the magnitude per square arcsecond
+// M:6:2 and " mag)". Shared by the light lines and the radial table heading.
+void appendSqmReading(std::string& line, long double sqm, long double omega);

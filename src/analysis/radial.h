@@ -9,7 +9,7 @@
 #include "analysis/light_sums.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
-#include "limits.h"
+#include "table_limits.h"
 #include "run/settings.h"
 
 struct RadialBin {
@@ -34,7 +34,12 @@ struct CylinderImage {
   // (layout private to radial.cpp)
   std::vector<std::int32_t> pixelCache;
   int cacheLine = 0;
+  int cacheRowLength = 0;  // positions per cached line: lastCell + 3
 };
+
+// Cylinder pixel (column * kCylinderRows + row) of the evaluated direction, or -1
+// when the direction falls outside the image.
+std::int32_t cylinderPixelOf(const PointGeometry& pg);
 
 // Allocates and clears the accumulators (only when cylinderImage is on).
 void setupCylinder(CylinderImage& image, const FrameGeometry& geometry);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "limits.h"
+#include "table_limits.h"
 #include "run/settings.h"
 #include "text/checked_io.h"
 

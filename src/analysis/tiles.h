@@ -13,7 +13,7 @@
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
-#include "limits.h"
+#include "table_limits.h"
 #include "output/eps_grid.h"
 #include "run/settings.h"
 #include "text/checked_io.h"

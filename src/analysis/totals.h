@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "limits.h"
+#include "table_limits.h"
 
 // Per cell position, over every tile but the DarkStrip.
 struct ImageTotals {

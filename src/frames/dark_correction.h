@@ -27,9 +27,14 @@ inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_
   std::int64_t r;
   if (offsetFrameUsed) {
     long double scaled = (static_cast<long double>(d) - o) * static_cast<long double>(darkScale);
-    // Only the low 16 bits of the result are kept; a huge or undefined scale must
-    // not overflow the conversion.
-    if (!(scaled > -1e15L && scaled < 1e15L)) scaled = 0.0L;
+    // Only the low 16 bits of the result are kept, so a huge product may be
+    // reduced modulo 65536 first (an even modulus keeps the ties-to-even
+    // rounding); an undefined one counts as 0.
+    if (!std::isfinite(scaled)) {
+      scaled = 0.0L;
+    } else if (!(scaled > -1e15L && scaled < 1e15L)) {
+      scaled = std::fmod(scaled, 65536.0L);
+    }
     r = (static_cast<std::int64_t>(v) - o) + pedestal - static_cast<std::int64_t>(std::nearbyintl(scaled));
   } else {
     r = static_cast<std::int64_t>(v) + pedestal - d;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frames/frame_geometry.h"
-#include "limits.h"
+#include "table_limits.h"
 #include "run/settings.h"
 #include "text/checked_io.h"
 

@@ -32,7 +32,21 @@ struct CodedImage {
   int doubleLines = 0;
 };
 
-// Colour code 0..44 of a luminance L >= codeFloor.
+// The nine colours (components 0..2 for red, green, blue) and the five
+// brightness levels of the colour codes: code q shows colour q div 5 at
+// brightness q mod 5.
+extern const unsigned char codeColours[9][3];
+extern const unsigned char codeBrightness[5];
+inline constexpr int kTopCode = 44;
+// Pixels of the scale bar at the right edge of every row.
+inline constexpr int kScaleBarPixels = 10;
+// smoothValue of a cell that must not be averaged (excluded, outside -B, or
+// without a record in this double line).
+inline constexpr std::int32_t kNotSmoothable = -16000;
+
+// Colour code 0..44 of a luminance L >= codeFloor. Codes below 0 (more than five
+// steps per decade just above the floor) show as code 0; an undefined logarithm
+// (a base or luminance that is not positive) gives code 0 as well.
 int colourCode(const CodedImage& image, double L);
 // RGB of colour code q (0..44).
 void codeColour(int q, unsigned char rgb[3]);

@@ -102,10 +102,20 @@ void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& g
   if (t < geometry.lastTile) {
     long long x = 2LL * t * tw + tw;
     if (geometry.darkStripFlag) x -= kDarkStripLabelShift;
-    std::string label = intText(x, 4) + intText(y, 5) + " m (" + intText(tileRow, 2) + ") (" +
-                        intText(t, 3) + ") (" + intText(median, 5) + ") sc ";
-    if (calibration.exposureKnown) label += "(" + sigText(2, tileValue) + ") sl ";
-    f.put(label);
+    f.put(intText(x, 4));
+    f.put(intText(y, 5));
+    f.put(" m (");
+    f.put(intText(tileRow, 2));
+    f.put(") (");
+    f.put(intText(t, 3));
+    f.put(") (");
+    f.put(intText(median, 5));
+    f.put(") sc ");
+    if (calibration.exposureKnown) {
+      f.put("(");
+      f.put(sigText(2, tileValue));
+      f.put(") sl ");
+    }
     if (t % 2 == 1) f.put('\n');
   } else {
     // The rightmost column carries the bottom edge of the tile row instead.

@@ -1,0 +1,271 @@
+// Radial luminance table (rings of equal off-axis angle or of equal distance from
+// the image centre) and the cylinder-projection graymap, 0.1 degree per pixel.
+#include "analysis/radial.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "text/checked_io.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int kRows = limits::kCylinderRows;
+constexpr int kColumns = limits::kCylinderColumns;
+constexpr int kPixels = kColumns * kRows;
+
+inline double stored(long double x) { return static_cast<double>(x); }
+
+// Ring number of a cell, or -1 when the cell belongs to no ring of the table.
+// The number is taken whole: a ring of 200 or more is left out rather than
+// folded back onto the inner rings. A ring width of 0 defines no rings.
+int binNumber(const Settings& settings, const PointGeometry& pg) {
+  long double n;
+  if (settings.radialDivisions > 10) {
+    n = std::nearbyint(static_cast<long double>(pg.offAxisAngle) *
+                       static_cast<long double>(settings.radialDivisions));
+  } else {
+    if (settings.radialDivisions == 0) return -1;
+    n = pg.centreDistance / settings.radialDivisions;
+  }
+  if (!(n >= 0.0L && n < static_cast<long double>(limits::kRadialBins))) return -1;
+  return static_cast<int>(n);
+}
+
+bool takenBySelection(const Settings& settings, const PointGeometry& pg) {
+  if (settings.azimuthRange) {
+    const double phi = pg.imageAzimuth;
+    if (settings.azimuthWraps) return phi <= settings.maxAzimuth || phi >= settings.minAzimuth;
+    return settings.minAzimuth <= phi && phi <= settings.maxAzimuth;
+  }
+  if (settings.horizonMode) {
+    return pg.horizonLongitude >= 0.0 && pg.horizonLongitude <= 2.0 &&
+           pg.horizonLatitude >= settings.minHeight && pg.horizonLatitude <= settings.maxHeight;
+  }
+  return true;
+}
+
+inline void addToPixel(CylinderImage& image, int pixel, double L) {
+  std::uint32_t& count = image.pixelCount[pixel];
+  // A saturated counter takes nothing more, so that the mean stays the mean
+  // of what was counted.
+  if (count == std::numeric_limits<std::uint32_t>::max()) return;
+  image.pixelSum[pixel] =
+      stored(static_cast<long double>(image.pixelSum[pixel]) + static_cast<long double>(L));
+  ++count;
+}
+
+inline int cacheSlot(int line) { return ((line % 3) + 3) % 3; }
+
+// Evaluates the cylinder pixels of the positions x = -1 .. lastCell + 1 of double
+// line d into its slot of the cache.
+void fillCacheLine(CylinderImage& image, const LensModel& lens, int d) {
+  const int length = image.cacheRowLength;
+  std::int32_t* row = image.pixelCache.data() + cacheSlot(d) * length;
+  PointGeometry pg;
+  for (int i = 0; i < length; ++i) {
+    pointGeometry(lens, static_cast<double>(i - 1), static_cast<double>(d), pg);
+    row[i] = cylinderPixelOf(pg);
+  }
+}
+
+// Removes line breaks, so that a text can sit in one header comment line.
+std::string oneLine(const std::string& text) {
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line;
+}
+
+}  // namespace
+
+std::int32_t cylinderPixelOf(const PointGeometry& pg) {
+  long double c = std::nearbyint(static_cast<long double>(radToDeg(pg.horizonLongitude)) * 10.0L);
+  if (!(c >= -32768.0L && c <= 32767.0L)) return -1;
+  if (c > 1800.0L) c -= 3600.0L;
+  c += 1200.0L;
+  if (!(c >= 0.0L && c <= static_cast<long double>(kColumns - 1))) return -1;
+  const long double r =
+      std::nearbyint(950.0L - static_cast<long double>(radToDeg(pg.horizonLatitude)) * 10.0L);
+  if (!(r >= 0.0L && r <= static_cast<long double>(kRows - 1))) return -1;
+  return static_cast<std::int32_t>(c) * kRows + static_cast<std::int32_t>(r);
+}
+
+void addRadialCell(RadialTable& table, const Settings& settings, double L,
+                   const PointGeometry& pg) {
+  if (!settings.radialTable) return;
+  if (!takenBySelection(settings, pg)) return;
+  const int i = binNumber(settings, pg);
+  if (i < 0) return;
+  RadialBin& bin = table.bins[i];
+  const long double l = L;
+  bin.lumSum = stored(bin.lumSum + l);
+  bin.lumSquareSum = stored(bin.lumSquareSum + l * l);
+  ++bin.binCount;
+}
+
+void setupCylinder(CylinderImage& image, const FrameGeometry& geometry) {
+  image.pixelSum.assign(kPixels, 0.0);
+  image.pixelCount.assign(kPixels, 0);
+  image.cacheRowLength = geometry.lastCell + 3;
+  image.pixelCache.assign(3 * static_cast<std::size_t>(image.cacheRowLength), -1);
+  image.cacheLine = 0;
+}
+
+void beginCylinderLine(CylinderImage& image, const LensModel& lens, const FrameGeometry& geometry,
+                       int d) {
+  // The row length was fixed from the same frame geometry by setupCylinder.
+  static_cast<void>(geometry);
+  if (image.cacheRowLength <= 0 ||
+      image.pixelCache.size() != 3 * static_cast<std::size_t>(image.cacheRowLength))
+    return;
+  if (image.cacheLine > 0 && d == image.cacheLine + 1) {
+    fillCacheLine(image, lens, d + 1);
+  } else {
+    fillCacheLine(image, lens, d - 1);
+    fillCacheLine(image, lens, d);
+    fillCacheLine(image, lens, d + 1);
+  }
+  image.cacheLine = d;
+}
+
+void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell,
+                     const PointGeometry& pg) {
+  if (!settings.cylinderImage || image.pixelSum.size() != kPixels ||
+      image.pixelCount.size() != kPixels)
+    return;
+  if (!(pg.offAxisAngleDeg < 100.0)) return;
+  const std::int32_t own = cylinderPixelOf(pg);
+  if (own < 0) return;
+  const double L = cell.cellOverfull ? settings.cylinderValue : cell.cellLuminance;
+  addToPixel(image, own, L);
+
+  // Gap filling: every pixel of the rectangle between a neighbour's pixel and
+  // the cell's own pixel gets the cell's luminance, so that neighbouring cells
+  // that land on distant pixels leave no holes. The neighbours' pixels come
+  // from the cache of the current double line.
+  const int x = cell.x;
+  const int d = cell.doubleLine;
+  const int length = image.cacheRowLength;
+  if (image.cacheLine != d || x + 2 >= length) return;
+  const int c0 = own / kRows;
+  const int r0 = own % kRows;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const std::int32_t p = image.pixelCache[cacheSlot(d - 1 + j) * length + x + i];
+      if (p < 0) continue;
+      const int c1 = p / kRows;
+      const int r1 = p % kRows;
+      const int dc = c0 - c1;
+      const int dr = r0 - r1;
+      const int stepR = dr > 0 ? 1 : (dr < 0 ? -1 : 0);
+      const int spanR = dr < 0 ? -dr : dr;
+      if (dc != 0) {
+        const int stepC = dc > 0 ? 1 : -1;
+        const int spanC = dc < 0 ? -dc : dc;
+        for (int a = 0; a <= spanC; ++a)
+          for (int b = 0; b <= spanR; ++b)
+            addToPixel(image, (c1 + a * stepC) * kRows + r1 + b * stepR, L);
+      } else if (dr != 0) {
+        for (int b = 0; b <= spanR; ++b) addToPixel(image, c1 * kRows + r1 + b * stepR, L);
+      }
+    }
+  }
+}
+
+void writeCylinderImage(const CylinderImage& image, const Settings& settings) {
+  if (!settings.cylinderImage) return;
+  // The header is kept whole: every line is written in full (a long parameter
+  // echo makes it longer than a text of 255 characters), and line breaks in
+  // the echo become blanks so that the comment stays one line.
+  std::string header = "P5\n";
+  header += intText(kColumns, 4);
+  header += intText(kRows, 5);
+  header += "\n# 255 + 70*log(luminance / ";
+  header += sigText(2, settings.cylinderValue);
+  header += ") coded image,\n# results of glowtab ";
+  header += oneLine(settings.parameterEcho);
+  header += "\n255\n";
+
+  const bool filled = image.pixelSum.size() == kPixels && image.pixelCount.size() == kPixels;
+  unsigned char bytes[kPixels];
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      int v = 0;
+      const int p = c * kRows + r;
+      if (filled && image.pixelCount[p] > 0 && image.pixelSum[p] > 0.0) {
+        const long double mean = static_cast<long double>(image.pixelSum[p]) /
+                                 static_cast<long double>(image.pixelCount[p]);
+        const long double g =
+            std::nearbyint(70.0L * (std::log(mean) - static_cast<long double>(
+                                                         settings.cylinderValueLn))) +
+            255.0L;
+        v = g < 0.0L ? 0 : (g > 255.0L ? 255 : static_cast<int>(g));
+      }
+      bytes[r * kColumns + c] = static_cast<unsigned char>(v);
+    }
+  }
+
+  OutChannel file;
+  file.create(settings.cylinderImageFile);
+  file.put(header);
+  file.write(bytes, sizeof bytes);
+  file.close();
+}
+
+void writeRadialTable(const RadialTable& table, const LightSums& sums, const Settings& settings,
+                      const Calibration& calibration) {
+  if (!settings.radialTable) return;
+  OutChannel file;
+  file.create(settings.radialTableFile);
+
+  if (calibration.geometryKnown && !settings.arbitraryScale) {
+    const long double omega = calibration.cellSolidAngle;
+    file.putLine("# " + settings.radialTableFile + " radial luminance table");
+    file.putLine("# Results of glowtab " + settings.parameterEcho + ".");
+    std::string line = "# From";
+    line += fixedText(sums.solidAngleSum * omega, 5, 2);
+    line += " sr (";
+    line += sigText(2, omega);
+    line += " sr/4px) comes ";
+    line += sigTextPadded(2, 7, sums.illuminanceSum * omega);
+    line += " lx";
+    // Compared before the multiplication by the cell's solid angle: a sum of
+    // divisors, counted in central cells.
+    if (sums.solidAngleSum > 3.0) {
+      line += " (assumed SQM";
+      appendSqmReading(line, sums.sqmSum, omega);
+    }
+    file.putLine(line);
+  }
+
+  if (settings.radialDivisions > 10) {
+    file.putLine("# angle / " + intText(settings.radialDivisions, 3) + " / rad");
+  } else {
+    file.putLine("# 4pix-hor-dim from centre div " + intText(settings.radialDivisions, 2));
+  }
+  file.putLine("#     number of 4px points");
+  file.putLine("#          luminance / 1 nt");
+  file.putLine("#                  its relative standard deviation ");
+
+  for (int i = 0; i < limits::kRadialBins; ++i) {
+    const RadialBin& bin = table.bins[i];
+    if (bin.binCount <= 1 || !(bin.lumSum > 0.0)) continue;
+    const long double n = bin.binCount;
+    const long double sum = bin.lumSum;
+    const long double m = sum / n;
+    // Rounding can leave a hair below 0 when every luminance is the same.
+    long double variance = (static_cast<long double>(bin.lumSquareSum) - sum * sum / n) / (n - 1.0L);
+    if (variance < 0.0L) variance = 0.0L;
+    const long double sd = std::sqrt(variance);
+    std::string line = intText(i, 3);
+    line += intText(bin.binCount, 7);
+    line += " ";
+    line += sigTextPadded(2, 8, m);
+    line += sigText(2, sd / m);
+    file.putLine(line);
+  }
+  file.close();
+}

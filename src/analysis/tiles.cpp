@@ -1,0 +1,297 @@
+// Tile statistics: set-up, the table heading and the tile-row step that turns
+// the accumulators of one row of tiles into table lines, EPS labels and totals.
+#include "analysis/tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "text/text.h"
+
+namespace {
+
+constexpr int kLevelCount = 6;
+constexpr int kPercentileLevels[kLevelCount] = {1, 10, 50, 90, 99, 100};
+constexpr int kMedianLevel = 2;  // 50 %
+constexpr int kLowLevel = 1;     // 10 %
+constexpr int kHighLevel = 3;    // 90 %
+
+constexpr std::size_t kTileSlots = 4 * static_cast<std::size_t>(limits::kValueCount);
+
+// Number of tile columns whose histograms were allocated by setupTiles.
+int allocatedTiles(const TileTables& tiles) {
+  return static_cast<int>(tiles.tileHistogram.size() / kTileSlots);
+}
+
+// Last tile column the step may touch: lastTile, bounded by the tables.
+int usableLastTile(const TileTables& tiles, const FrameGeometry& geometry) {
+  int last = geometry.lastTile;
+  last = std::min(last, limits::kMaxTileColumns - 1);
+  last = std::min(last, allocatedTiles(tiles) - 1);
+  return last;
+}
+
+const std::uint32_t* tileCounts(const TileTables& tiles, int t, int p) {
+  return tiles.tileHistogram.data() +
+         (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount;
+}
+
+std::uint32_t* tileCounts(TileTables& tiles, int t, int p) {
+  return tiles.tileHistogram.data() +
+         (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount;
+}
+
+// Values of the six levels for position p of tile t: thresholds
+// floor(level x N / 100), taken in order while walking minimum .. maximum.
+void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCount]) {
+  const TileAccumulator& a = tiles.acc[t][p];
+  const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
+  std::int64_t threshold[kLevelCount];
+  for (int i = 0; i < kLevelCount; ++i) threshold[i] = kPercentileLevels[i] * n / 100;
+
+  int next = 0;
+  const int low = a.minimum;
+  const int high = std::min<int>(a.maximum, limits::kValueTop);
+  if (low <= high) {
+    const std::uint32_t* counts = tileCounts(tiles, t, p);
+    std::int64_t running = 0;
+    for (int v = low; v <= high && next < kLevelCount; ++v) {
+      running += counts[v];
+      while (next < kLevelCount && threshold[next] <= running) values[next++] = v;
+    }
+  }
+  // Levels left open take the maximum; a tile without cells (minimum above
+  // maximum) gives them the minimum.
+  const int rest = (a.minimum > a.maximum) ? a.minimum : a.maximum;
+  while (next < kLevelCount) values[next++] = rest;
+}
+
+// Position index (0..3) of colour k; a position outside 1..4 falls back to k.
+int colourPosition(const Settings& settings, int k) {
+  const int p = positionOf(settings, k);
+  return (p >= 0 && p < 4) ? p : k;
+}
+
+bool isDarkStripTile(const FrameGeometry& geometry, int t) {
+  return geometry.darkStripFlag && t == 0;
+}
+
+// Adds the tile to the DarkStrip or image totals.
+void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
+  const bool darkStrip = isDarkStripTile(geometry, t);
+  for (int p = 0; p < 4; ++p) {
+    const TileAccumulator& a = tiles.acc[t][p];
+    if (darkStrip) {
+      if (a.nonZeroCount == 0) continue;
+      DarkStripTotals& d = tiles.darkStrip;
+      d.sum += a.valueSum;
+      d.count += a.cellCount;
+      d.minimum = std::min(d.minimum, a.minimum);
+      d.maximum = std::max(d.maximum, a.maximum);
+    } else {
+      ImageTotals& it = tiles.imageTotals[p];
+      if (a.nonZeroCount > 0) {
+        it.sum += static_cast<double>(a.valueSum);
+        it.cellCount += a.cellCount;
+        it.nonZeroCount += a.nonZeroCount;
+        it.minimum = std::min<std::int32_t>(it.minimum, a.minimum);
+        it.maximum = std::max<std::int32_t>(it.maximum, a.maximum);
+      }
+      it.overflowCount += a.overflowCount;
+    }
+  }
+}
+
+// The black subtracted in the tile luminance. Without a dark frame the running
+// DarkStrip average is used; before any DarkStrip cell has been counted the
+// black of the cell luminances stands in.
+long double tileBlack(const TileTables& tiles, const FrameGeometry& geometry,
+                      const Calibration& calibration, const DarkState& dark) {
+  if (!geometry.darkFrameUsed && geometry.darkStripFlag) {
+    if (tiles.darkStrip.count > 0) {
+      return static_cast<long double>(tiles.darkStrip.sum) /
+             static_cast<long double>(tiles.darkStrip.count);
+    }
+    return calibration.luminanceBlack;
+  }
+  return dark.pedestal;
+}
+
+// Tile luminance from the medians or the averages of the four colours.
+long double tileLuminance(const TileTables& tiles, const Settings& settings,
+                          const Calibration& calibration, int t, long double black,
+                          const int medians[4], bool lacksColour) {
+  // Positions of colours 1..4: R, G1, G2, B or Y, C, G, M.
+  const int pR = colourPosition(settings, 0);
+  const int pG1 = colourPosition(settings, 1);
+  const int pG2 = colourPosition(settings, 2);
+  const int pB = colourPosition(settings, 3);
+  const long double kR = calibration.kR, kG = calibration.kG, kB = calibration.kB;
+  const long double kY = calibration.kY, kC = calibration.kC, kM = calibration.kM;
+  if (settings.tileMedians) {
+    if (settings.ycgmColours) {
+      return (medians[pR] - black) * kY + (medians[pG1] - black) * kC +
+             (medians[pG2] - black) * kG + (medians[pB] - black) * kM;
+    }
+    const int greens = medians[pG1] + medians[pG2];
+    return (medians[pR] - black) * kR + (greens - 2.0L * black) * kG +
+           (medians[pB] - black) * kB;
+  }
+  if (lacksColour) return 0.0L;
+  long double average[4];
+  for (int p = 0; p < 4; ++p) {
+    const TileAccumulator& a = tiles.acc[t][p];
+    if (a.nonZeroCount == 0) return 0.0L;
+    average[p] = (static_cast<long double>(a.valueSum) - black * a.cellCount) /
+                 static_cast<long double>(a.nonZeroCount);
+  }
+  if (settings.ycgmColours) {
+    return average[pR] * kY + average[pG1] * kC + average[pG2] * kG + average[pB] * kM;
+  }
+  return (average[pG1] + average[pG2]) * kG + average[pR] * kR + average[pB] * kB;
+}
+
+// Clears what tile t used in this row: its histogram range and accumulators.
+void resetTile(TileTables& tiles, int t) {
+  for (int p = 0; p < 4; ++p) {
+    TileAccumulator& a = tiles.acc[t][p];
+    if (a.minimum <= a.maximum) {
+      std::uint32_t* counts = tileCounts(tiles, t, p);
+      const int high = std::min<int>(a.maximum, limits::kValueTop);
+      std::fill(counts + a.minimum, counts + high + 1, 0u);
+    }
+    a = TileAccumulator{};
+  }
+}
+
+}  // namespace
+
+void setupTiles(TileTables& tiles, const FrameGeometry& geometry) {
+  const int tileColumns = std::min<int>(geometry.lastTile, limits::kMaxTileColumns - 1) + 1;
+  tiles.tileHistogram.assign(static_cast<std::size_t>(tileColumns) * kTileSlots, 0u);
+  for (auto& column : tiles.acc) {
+    for (auto& a : column) a = TileAccumulator{};
+  }
+  for (auto& it : tiles.imageTotals) it = ImageTotals{};
+  tiles.darkStrip = DarkStripTotals{};
+  tiles.tileRow = 0;
+}
+
+void writeTileHeading(const Settings& settings, const Calibration& calibration, OutChannel& out) {
+  out.put('\n');
+  if (settings.ycgmColours) {
+    out.putLine(std::string("#c li count  min  Yav  max  ovf   ") + "min  Cav   max  ovf   " +
+                "min  Gav   max  ovf   " + "min  Mav  max  ovf");
+  } else {
+    out.putLine(std::string("#c li count  min  Rav  max  ovf   ") + "min  G1   max  ovf   " +
+                "min  G2   max  ovf   " + "min  Bav  max  ovf");
+  }
+  out.putLine("#percentils:  10   50   90       etc.");
+  if (calibration.exposureKnown) {
+    std::string line = settings.tileMedians ? "# Median " : "# Average ";
+    line += settings.tileLuminances ? "Luminance / 1 cd.m-2"
+                                    : "Luminous flux density (Brightness) / 1 lm.m-2";
+    out.putLine(line);
+  }
+}
+
+void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
+                 const Calibration& calibration, const LensModel& lens, const DarkState& dark,
+                 int doubleLine, EpsGrid& eps, OutChannel& out) {
+  ++tiles.tileRow;
+  const int offset = tilePrintOffset(geometry);
+  const int lastTile = usableLastTile(tiles, geometry);
+  const int labelPosition = colourPosition(settings, settings.ycgmColours ? 0 : 1);
+  std::string line;
+  line.reserve(256);
+
+  for (int t = 0; t <= lastTile; ++t) {
+    // 1. Geometry of the tile centre.
+    PointGeometry centre;
+    pointGeometry(lens, static_cast<double>(t) * settings.tileWidth + settings.tileWidth / 2.0,
+                  static_cast<double>(doubleLine) - settings.tileHeight / 2.0, centre);
+
+    // 2. Percentiles.
+    int levels[4][kLevelCount];
+    bool lacksColour = false;
+    for (int p = 0; p < 4; ++p) {
+      tilePercentiles(tiles, t, p, levels[p]);
+      if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
+    }
+    const std::int64_t cellsOfPosition1 =
+        static_cast<std::int64_t>(tiles.acc[t][0].cellCount) + tiles.acc[t][0].overflowCount;
+
+    // 3. First line: counts, minimum, average, maximum, overfull.
+    line.clear();
+    line += intText(tiles.tileRow, 2);
+    line += intText(t, 3);
+    line += intText(cellsOfPosition1, 5);
+    for (int k = 0; k < 4; ++k) {
+      const TileAccumulator& a = tiles.acc[t][colourPosition(settings, k)];
+      line += intText(static_cast<long long>(a.minimum) - offset, 6);
+      if (a.nonZeroCount == 0) {
+        line += "    0";
+      } else {
+        const std::int64_t average =
+            (a.valueSum - static_cast<std::int64_t>(a.cellCount) * offset) /
+            static_cast<std::int64_t>(a.nonZeroCount);
+        line += intText(average, 5);
+      }
+      line += intText(static_cast<long long>(a.maximum) - offset, 5);
+      line += intText(a.overflowCount, 5);
+    }
+    out.putLine(line);
+
+    // 4. Totals (the DarkStrip tile first, so the black below includes it).
+    addToTotals(tiles, geometry, t);
+
+    // 5. Tile luminance or flux density.
+    int medians[4];
+    for (int p = 0; p < 4; ++p) medians[p] = levels[p][kMedianLevel];
+    bool valueShown = false;
+    double tileValue = 0.0;
+    if (calibration.exposureKnown) {
+      const long double black = tileBlack(tiles, geometry, calibration, dark);
+      long double lum =
+          tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
+      if (calibration.falloffCompensation && centre.offAxisAngleDeg < 95.0) {
+        lum /= falloffFactor(lens, centre);
+      }
+      const double luminance = static_cast<double>(lum);
+      long double value = luminance;
+      if (!settings.tileLuminances) {
+        value = static_cast<long double>(luminance) * calibration.cellSolidAngle *
+                cellsOfPosition1 / centre.solidAngleDivisor;
+      }
+      // A divider of 0 (luminance, falloff or solid angle) leaves no number to show.
+      if (std::isfinite(value)) {
+        tileValue = static_cast<double>(value);
+        valueShown = true;
+      }
+    }
+
+    // 6. Second line: tile value and percentiles.
+    line.clear();
+    if (isDarkStripTile(geometry, t) || !valueShown) {
+      line += "          ";
+    } else {
+      line += "   ";
+      line += sigTextPadded(2, 7, tileValue);
+    }
+    for (int k = 0; k < 4; ++k) {
+      const int p = colourPosition(settings, k);
+      line += intText(static_cast<long long>(levels[p][kLowLevel]) - offset, 6);
+      line += intText(static_cast<long long>(levels[p][kMedianLevel]) - offset, 5);
+      line += intText(static_cast<long long>(levels[p][kHighLevel]) - offset, 5);
+      line += intText(tiles.acc[t][p].nonZeroCount, 5);
+    }
+    out.putLine(line);
+
+    // 7. EPS label (the grid decides which tiles carry one).
+    writeEpsTile(eps, settings, geometry, calibration, tiles.tileRow, t,
+                 static_cast<long long>(medians[labelPosition]) - offset, tileValue);
+
+    // 8. Reset what the tile used.
+    resetTile(tiles, t);
+  }
+}

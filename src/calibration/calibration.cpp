@@ -1,0 +1,180 @@
+#include "calibration/calibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+// The base luminance used for the coded image when the given one has no logarithm.
+constexpr long double kDefaultBaseLuminance = 4e-05L;
+constexpr int kDefaultStepsPerDecade = 5;
+
+// Fisheye converters are named by a focal multiplier below 0.4.
+bool isFisheyeConverter(double focalMultiplier) {
+  return focalMultiplier > 0.0 && focalMultiplier < 0.4;
+}
+
+std::uint16_t clampedCentre(long value) {
+  return static_cast<std::uint16_t>(std::clamp<long>(value, 0, 65535));
+}
+
+}  // namespace
+
+void settleMultipliers(Settings& settings) {
+  if (settings.directMultipliersGiven) {
+    if (settings.ycgmColours) {
+      for (int k = 0; k < 4; ++k) {
+        settings.luminanceMultipliersYCGM[k] = settings.directMultipliers[k];
+        settings.radianceMultipliersYCGM[k] = 1.0;
+      }
+    } else {
+      for (int k = 0; k < 3; ++k)
+        settings.luminanceMultipliersRGB[k] = settings.directMultipliers[k];
+      // The green radiance multiplier keeps its value.
+      settings.radianceMultipliersRGB[0] = 1.0;
+      settings.radianceMultipliersRGB[2] = 1.0;
+    }
+  } else if (settings.fujiLayout) {
+    if (!settings.radianceMultipliersGiven) {
+      settings.radianceMultipliersRGB[0] = 1.73;
+      settings.radianceMultipliersRGB[2] = 1.57;
+    }
+    if (!settings.luminanceMultipliersGiven) settings.luminanceMultipliersRGB = {0.35, 0.65, 0.0};
+  }
+}
+
+void deriveExposure(const ExifInfo& info, Calibration& calibration) {
+  // Without an info file the reciprocal is never formed and every luminance is 0.
+  if (!info.infoRead) return;
+  calibration.exposureKnown =
+      info.exposureTime > 0.0 && info.fNumber > 0.0 && info.isoSpeed > 0;
+  if (calibration.exposureKnown) {
+    const long double n = info.fNumber;
+    const auto h = static_cast<double>(static_cast<long double>(info.isoSpeed) *
+                                       info.exposureTime / (n * n));
+    // Values so extreme that H leaves the range of a double count as unknown,
+    // so that no infinite base reaches the coefficients.
+    if (h > 0.0 && std::isfinite(h)) {
+      calibration.exposureFactor = h;
+    } else {
+      calibration.exposureKnown = false;
+      calibration.exposureFactor = 1.0;
+    }
+  }
+  calibration.reciprocalExposure = static_cast<double>(1.0L / calibration.exposureFactor);
+}
+
+void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
+               std::uint16_t pedestal, Calibration& calibration, LensModel& lens) {
+  Calibration& cal = calibration;
+
+  cal.sensorWidth = settings.ccdWidth > 0.0 ? settings.ccdWidth : info.sensorWidth;
+  cal.focalLength = info.focalLength;
+  if (settings.focalMultiplier > 0.0)
+    cal.focalLength =
+        static_cast<double>(static_cast<long double>(cal.focalLength) * settings.focalMultiplier);
+
+  cal.fisheyeConverter = isFisheyeConverter(settings.focalMultiplier);
+  cal.falloffCompensation =
+      !settings.noFalloffCompensation && (cal.fisheyeConverter || settings.fujiLayout);
+
+  const int imageWidth = geometry.rowSamples;
+  cal.geometryKnown = cal.focalLength > 0.0 && cal.sensorWidth > 0.0 && imageWidth > 0;
+
+  lens.focalMultiplier = settings.focalMultiplier;
+  lens.fujiLayout = settings.fujiLayout;
+  lens.horizonAzimuth = settings.horizonAzimuth;
+
+  cal.seeingX = settings.seeingPointX;
+  cal.seeingY = settings.seeingPointY;
+  if (cal.geometryKnown) {
+    const long double span = static_cast<long double>(imageWidth) * cal.focalLength;
+    // A cell is two pixels wide; in the fuji layout a double line is one pixel high.
+    const long double angleX = 2.0L * cal.sensorWidth / span;
+    const long double angleY = settings.fujiLayout ? cal.sensorWidth / span : angleX;
+    cal.cellAngleX = static_cast<double>(angleX);
+    cal.cellAngleY = static_cast<double>(angleY);
+    cal.cellSolidAngle =
+        static_cast<double>(static_cast<long double>(cal.cellAngleX) * cal.cellAngleY);
+    cal.cellWidthDeg = static_cast<double>(cal.cellAngleX * 180.0L / kPi);
+    cal.cellHeightDeg = static_cast<double>(cal.cellAngleY * 180.0L / kPi);
+
+    long centreX = imageWidth / 4;
+    long centreY = geometry.doubleLines / 2;
+    if (cal.fisheyeConverter) {
+      centreX -= 8;
+      centreY += 19;
+    }
+    if (settings.fujiLayout) {
+      centreX += 13;
+      centreY += 70;
+    }
+    cal.imageCentreX = clampedCentre(centreX);
+    cal.imageCentreY = clampedCentre(centreY);
+  } else {
+    cal.cellAngleX = 0.0;
+    cal.cellAngleY = 0.0;
+    cal.cellSolidAngle = 1.0;
+    cal.cellWidthDeg = 0.0;
+    cal.cellHeightDeg = 0.0;
+  }
+  lens.imageCentreX = cal.imageCentreX;
+  lens.imageCentreY = cal.imageCentreY;
+  lens.cellAngleX = cal.cellAngleX;
+  lens.cellAngleY = cal.cellAngleY;
+
+  if (cal.geometryKnown) {
+    // The seeing point's direction is that of the coordinates as given; only then
+    // does a 0 coordinate stand for the image centre.
+    if (!settings.seeingPointCentre) {
+      PointGeometry pg;
+      pointGeometry(lens, settings.seeingPointX, settings.seeingPointY, pg);
+      cal.seeingAzimuth = pg.imageAzimuth;
+      cal.seeingOffAxis = pg.offAxisAngle;
+    }
+    if (cal.seeingX == 0.0) cal.seeingX = cal.imageCentreX;
+    if (cal.seeingY == 0.0) cal.seeingY = cal.imageCentreY;
+  }
+  cal.veilingLuminance = settings.veilingLuminance && cal.geometryKnown;
+
+  // Constants of the coded image. A base without a logarithm (negative, or out
+  // of range) codes as the default base; steps of 0 never pass the option check.
+  const long double base = settings.baseLuminance;
+  const long double logBase =
+      (base > 0.0L && std::isfinite(settings.baseLuminance)) ? std::log(base)
+                                                              : std::log(kDefaultBaseLuminance);
+  const int steps = settings.stepsPerDecade > 0 ? settings.stepsPerDecade : kDefaultStepsPerDecade;
+  cal.logBase = static_cast<double>(logBase);
+  cal.codeStep = static_cast<double>(std::log(10.0L) / steps);
+
+  // cd/m2 per raw unit. A zero divider would make it infinite (or undefined
+  // without an info file); it then gives no luminance at all.
+  const long double luminanceBase =
+      static_cast<long double>(cal.reciprocalExposure) / settings.luminanceDivider;
+  cal.luminanceBase = std::isfinite(luminanceBase) ? static_cast<double>(luminanceBase) : 0.0;
+
+  if (geometry.darkFrameUsed)
+    cal.luminanceBlack = pedestal;
+  else if (geometry.darkStripFlag)
+    cal.luminanceBlack = 130.0;
+  else
+    cal.luminanceBlack = settings.blackLevel;
+  cal.luminanceBlackDouble = 2.0 * cal.luminanceBlack;
+
+  const long double lb = cal.luminanceBase;
+  const auto& mlRgb = settings.luminanceMultipliersRGB;
+  const auto& mrRgb = settings.radianceMultipliersRGB;
+  cal.kR = static_cast<double>(static_cast<long double>(mlRgb[0]) * mrRgb[0] * lb);
+  cal.kB = static_cast<double>(static_cast<long double>(mlRgb[2]) * mrRgb[2] * lb);
+  // Half, because the cell holds two greens, each multiplied by kG.
+  cal.kG = static_cast<double>(static_cast<long double>(mrRgb[1]) * 0.5L * mlRgb[1] * lb);
+  if (settings.ycgmColours) {
+    const auto& ml = settings.luminanceMultipliersYCGM;
+    const auto& mr = settings.radianceMultipliersYCGM;
+    cal.kY = static_cast<double>(static_cast<long double>(ml[0]) * mr[0] * lb);
+    cal.kC = static_cast<double>(static_cast<long double>(ml[1]) * mr[1] * lb);
+    cal.kG = static_cast<double>(static_cast<long double>(ml[2]) * mr[2] * lb);
+    cal.kM = static_cast<double>(static_cast<long double>(ml[3]) * mr[3] * lb);
+  }
+}

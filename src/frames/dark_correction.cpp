@@ -1,0 +1,119 @@
+// Dark and offset correction around the pass: the Fuji devignetting zone, the
+// dark level settled after the pass, the dark report and the per-colour summary.
+#include "frames/dark_correction.h"
+
+#include <string>
+
+#include "text/text.h"
+
+namespace {
+
+const char* const kColourNamesRGB[4] = {"Red ", "GrUp", "GrDw", "Blue"};
+const char* const kColourNamesYCGM[4] = {"Yell", "Cyan", "Gree", "Mage"};
+
+// Position index (0..3) of colour k; a position outside 1..4 falls back to k.
+int colourPosition(const Settings& settings, int k) {
+  const int p = positionOf(settings, k);
+  return (p >= 0 && p < 4) ? p : k;
+}
+
+// DarkStrip mean less the dark level, x:5:1; an empty DarkStrip has no mean.
+std::string stripMeanText(const DarkStripTotals& darkStrip, const DarkState& dark) {
+  if (darkStrip.count == 0) return "  n/a";
+  const long double mean = static_cast<long double>(darkStrip.sum) /
+                           static_cast<long double>(darkStrip.count);
+  return fixedText(mean - dark.darkLevel, 5, 1);
+}
+
+std::string darkReportLine(const Settings& settings, const FrameGeometry& geometry,
+                           const DarkState& dark, const DarkStripTotals& darkStrip) {
+  const bool scaled = geometry.offsetFrameUsed && settings.darkScale != 1.0;
+  const long long stripMin = static_cast<long long>(darkStrip.minimum) - dark.darkLevel;
+  const long long stripMax = static_cast<long long>(darkStrip.maximum) - dark.darkLevel;
+  const std::string& name = settings.darkFrameFile;
+  const std::string& offsetName = settings.offsetFrameFile;
+  if (geometry.darkStripFlag) {
+    if (geometry.darkFrameUsed && scaled) {
+      return "# dark frame " + name + " scaled by " + sigText(3, settings.darkScale) +
+             "(after subtracting an offset frame " + offsetName +
+             " from both images) subtracted; DarkStrip av.=" + stripMeanText(darkStrip, dark) +
+             "  min.=" + intText(stripMin, 5) + "  max.=" + intText(stripMax, 5);
+    }
+    if (geometry.darkFrameUsed) {
+      return "# DarkStrip av.=" + stripMeanText(darkStrip, dark) + "  min.=" +
+             intText(stripMin, 5) + "  max.=" + intText(stripMax, 5) + " (dark frame " + name +
+             " subtracted from all values)";
+    }
+    return "# dark average=" + fixedText(dark.darkMean, 5, 1) + "  minimum=" +
+           intText(stripMin, 5) + "  maximum=" + intText(stripMax, 5) +
+           " (dark is subtracted from the other data)";
+  }
+  if (geometry.darkFrameUsed && scaled) {
+    return "# dark frame " + name + " scaled by " + sigText(3, settings.darkScale) +
+           " (after subtracting an offset frame " + offsetName + " from both images) subtracted";
+  }
+  if (geometry.darkFrameUsed) return "# dark frame " + name + " subtracted from all values";
+  return "# dark=" + intText(dark.darkLevel, 0) + " has been substracted from all values";
+}
+
+}  // namespace
+
+std::uint8_t chooseDevignettingZone(double focalLength) {
+  if (focalLength < 8.0) return 1;
+  if (focalLength > 50.0) return 3;
+  return 2;
+}
+
+void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkStrip,
+                     DarkState& dark) {
+  if (geometry.darkFrameUsed || !geometry.darkStripFlag) {
+    dark.darkLevel = dark.pedestal;
+    dark.darkMean = dark.pedestal;
+    return;
+  }
+  if (darkStrip.count > 0) {
+    dark.darkMean = static_cast<double>(static_cast<long double>(darkStrip.sum) /
+                                        static_cast<long double>(darkStrip.count));
+    dark.darkLevel = static_cast<std::int32_t>(darkStrip.sum / darkStrip.count);
+    return;
+  }
+  orderlyStop("Some queer situation with dark value, stopping");
+}
+
+void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,
+                     bool falloffCompensation, const DarkState& dark,
+                     const DarkStripTotals& darkStrip, const ImageTotals totals[4],
+                     OutChannel& out) {
+  // The Fuji note opens the report line.
+  if (settings.fujiLayout && falloffCompensation) {
+    out.put("# Fuji Devignetting: " + intText(dark.devignettingZone, 0) + " ");
+  }
+  out.putLine(darkReportLine(settings, geometry, dark, darkStrip));
+
+  const char* const* names = settings.ycgmColours ? kColourNamesYCGM : kColourNamesRGB;
+  for (int k = 0; k < 4; ++k) {
+    const ImageTotals& t = totals[colourPosition(settings, k)];
+    std::string line = "# ";
+    line += names[k];
+    line += " average=";
+    // A colour without a non-zero cell has no average; it shows 0.0 like the
+    // tile table's empty average.
+    long double average = 0.0L;
+    if (t.nonZeroCount != 0) {
+      average = (static_cast<long double>(t.sum) -
+                 static_cast<long double>(t.cellCount) * dark.darkLevel) /
+                static_cast<long double>(t.nonZeroCount);
+    }
+    line += fixedText(average, 6, 1);
+    line += "  minimum=" + intText(static_cast<long long>(t.minimum) - dark.darkLevel, 5);
+    line += "  maximum=" + intText(static_cast<long long>(t.maximum) - dark.darkLevel, 5);
+    line += "   over " + intText(settings.overfullLimit, 4) + ": " + intText(t.overflowCount, 3);
+    if (static_cast<long double>(t.nonZeroCount) * 1.01L < static_cast<long double>(t.cellCount)) {
+      const long double zeroShare =
+          (1.0L - static_cast<long double>(t.nonZeroCount) / static_cast<long double>(t.cellCount)) *
+          100.0L;
+      line += " zero:" + fixedText(zeroShare, 5, 1) + " %";
+    }
+    out.putLine(line);
+  }
+}

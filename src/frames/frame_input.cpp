@@ -1,0 +1,332 @@
+#include "frames/frame_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace {
+
+constexpr std::string_view kNotPgm = "not a 16-bit PGM";
+constexpr std::string_view kNotPpm = "not a 8-bit PPM";
+constexpr std::string_view kTooManyTiles =
+    "Please, choose a larger tile size, to have less than 100 tiles a row";
+
+// Built-in geometry of a headerless (Canon D60) frame.
+constexpr int kHeaderlessDoubleLines = 1028;
+constexpr int kHeaderlessLastCell = 720;
+constexpr int kHeaderlessTopSkipRows = 12;
+
+// A header line is a comment when it is empty or begins with "#".
+bool isComment(const std::string& line) { return line.empty() || line[0] == '#'; }
+
+// Reads the next header line; a header that ends before its data lines ends
+// the run as a read past the end of the file.
+void readHeaderLine(InFile& file, std::string& line) {
+  if (!file.readLine(line)) throw RunEnd{100};
+}
+
+// Reads lines up to and including the next data line, calling onLine for every
+// line read (comments included), so that the data line's values are the last.
+template <typename OnLine>
+void readUntilDataLine(InFile& file, std::string& line, OnLine onLine) {
+  do {
+    readHeaderLine(file, line);
+    onLine(line);
+  } while (isComment(line));
+}
+
+// Checks the magic line of a graymap or pixmap; an empty file has no magic.
+void expectMagic(InFile& file, std::string_view magic, std::string_view message) {
+  std::string line;
+  if (!file.readLine(line) || line != magic) orderlyStop(message);
+}
+
+// Reads the rest of a dark or offset graymap's header (size and maximum, both
+// unused) after its magic line.
+void skipFrameHeader(InFile& file) {
+  std::string line;
+  auto ignore = [](const std::string&) {};
+  readUntilDataLine(file, line, ignore);
+  readUntilDataLine(file, line, ignore);
+}
+
+std::uint64_t rowBytes(const FrameGeometry& geometry) {
+  return static_cast<std::uint64_t>(geometry.rowSamples) * geometry.bytesPerSample;
+}
+
+// A 16-bit value shifted right; shifts of 16 or more leave nothing.
+std::uint16_t shiftedRight(std::uint16_t value, unsigned shift) {
+  return shift >= 16 ? 0 : static_cast<std::uint16_t>(value >> shift);
+}
+
+// Opens a dark or offset frame by its own extension.
+void openSideFrame(const std::string& path, std::string_view missingMessage,
+                   FrameRows& frame, std::uint64_t& headerBytes) {
+  const bool pgm = splitFileName(path).extension == ".pgm";
+  int err = frame.file.open(path);
+  if (pgm) {
+    if (err != 0) orderlyStop(missingMessage);
+    expectMagic(frame.file, "P5", kNotPgm);
+    skipFrameHeader(frame.file);
+    headerBytes = frame.file.bytesRead();
+  } else {
+    if (err != 0) failIo(err, false);
+    headerBytes = 0;
+  }
+  frame.pgm = pgm;
+}
+
+// How the samples of one frame's rows are stored.
+enum class SampleForm { bigEndianShifted, littleEndian, oneByte };
+
+SampleForm formOf(const FrameRows& frame, const FrameGeometry& geometry) {
+  if (geometry.bytesPerSample == 1) return SampleForm::oneByte;
+  return frame.pgm ? SampleForm::bigEndianShifted : SampleForm::littleEndian;
+}
+
+// Sample i of a stored row.
+std::uint16_t sampleAt(const unsigned char* row, int i, SampleForm form, unsigned shift) {
+  switch (form) {
+    case SampleForm::oneByte:
+      return row[i];
+    case SampleForm::littleEndian:
+      return static_cast<std::uint16_t>(row[2 * i] | (row[2 * i + 1] << 8));
+    case SampleForm::bigEndianShifted:
+    default:
+      return shiftedRight(static_cast<std::uint16_t>((row[2 * i] << 8) | row[2 * i + 1]), shift);
+  }
+}
+
+// The four samples of cell c of one frame, by position.
+void cellOf(const FrameRows& frame, SampleForm form, unsigned shift, bool fuji, bool evenLine,
+            int c, std::uint16_t value[4]) {
+  const unsigned char* a = frame.rowA;
+  const unsigned char* b = frame.rowB;
+  const int left = 2 * c;
+  const int right = 2 * c + 1;
+  if (!fuji) {
+    value[0] = sampleAt(a, left, form, shift);
+    value[1] = sampleAt(a, right, form, shift);
+    value[2] = sampleAt(b, left, form, shift);
+    value[3] = sampleAt(b, right, form, shift);
+  } else {
+    // Red and blue share row A and swap sides from one double line to the next.
+    value[0] = sampleAt(a, evenLine ? right : left, form, shift);
+    value[1] = sampleAt(b, left, form, shift);
+    value[2] = sampleAt(b, right, form, shift);
+    value[3] = sampleAt(a, evenLine ? left : right, form, shift);
+  }
+}
+
+void readRows(FrameRows& frame, std::size_t bytes) {
+  frame.file.readExact(frame.rowA, bytes);
+  frame.file.readExact(frame.rowB, bytes);
+}
+
+// Reads one pixmap row; pixels beyond the row buffer are read and dropped
+// (no raw cell within the row limit is ever paired with them).
+void readPixmapRow(InFile& file, unsigned char* row, std::uint16_t width) {
+  constexpr std::size_t kKept = 3 * static_cast<std::size_t>(limits::kMaxJpegPixels);
+  const std::size_t bytes = 3 * static_cast<std::size_t>(width);
+  const std::size_t kept = std::min(bytes, kKept);
+  file.readExact(row, kept);
+  if (bytes > kept) file.skipTo(file.bytesRead() + (bytes - kept));
+}
+
+}  // namespace
+
+FileNameParts splitFileName(const std::string& path) {
+  FileNameParts parts;
+  const std::size_t slash = path.find_last_of("/:\\");
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  parts.directory = path.substr(0, nameStart);
+  const std::string rest = path.substr(nameStart);
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string::npos) {
+    parts.name = rest;
+  } else {
+    parts.name = rest.substr(0, dot);
+    parts.extension = rest.substr(dot);
+  }
+  return parts;
+}
+
+void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+  if (splitFileName(settings.jpegImageFile).extension != ".ppm") {
+    settings.jpegComparison = false;
+    return;
+  }
+  InFile& file = inputs.jpeg;
+  if (file.open(settings.jpegImageFile) != 0) orderlyStop("The jpg->PPM image not found.");
+  expectMagic(file, "P6", kNotPpm);
+
+  std::string line;
+  int width = 0;
+  int height = 0;
+  readUntilDataLine(file, line, [&](const std::string& l) {
+    width = textToInt16(wordAt(1, l));
+    height = textToInt16(wordAt(2, l));
+  });
+  readUntilDataLine(file, line, [](const std::string&) {});
+
+  // A zero or negative size reads no pixmap bytes and pairs no cell.
+  width = std::max(width, 0);
+  geometry.jpegWidth = static_cast<std::uint16_t>(width);
+  geometry.jpegDoubleLines = static_cast<std::uint16_t>(std::max(height / 2, 0));
+  geometry.jpegLastCell = std::min(width / 2 - 1, limits::kMaxJpegPixels / 2 - 1);
+  geometry.jpegHeaderBytes = file.bytesRead();
+}
+
+void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+  const FileNameParts parts = splitFileName(settings.mainFrameFile);
+  geometry.mainBaseName = parts.name;
+  FrameRows& frame = inputs.main;
+
+  if (parts.extension != ".pgm") {
+    // Headerless raw frame (standard input when no name is given), with the
+    // built-in geometry.
+    if (settings.mainFrameFile.empty()) {
+      frame.file.openStandardInput();
+    } else if (int err = frame.file.open(settings.mainFrameFile); err != 0) {
+      failIo(err, false);
+    }
+    frame.pgm = false;
+    geometry.pgmFormat = false;
+    geometry.rowSamples = limits::kHeaderlessRowSamples;
+    geometry.bytesPerSample = 2;
+    geometry.topSkipRows = kHeaderlessTopSkipRows;
+    geometry.darkStripFlag = true;
+    geometry.doubleLines = kHeaderlessDoubleLines;
+    geometry.lastCell = kHeaderlessLastCell;
+    geometry.mainHeaderBytes = 0;
+  } else {
+    frame.pgm = true;
+    geometry.pgmFormat = true;
+    if (frame.file.open(settings.mainFrameFile) != 0) orderlyStop("The Main Frame not found.");
+    expectMagic(frame.file, "P5", kNotPgm);
+
+    std::string line;
+    int width = 0;
+    int height = 0;
+    readUntilDataLine(frame.file, line, [&](const std::string& l) {
+      width = textToInt16(wordAt(1, l));
+      height = textToInt16(wordAt(2, l));
+    });
+    readUntilDataLine(frame.file, line, [&](const std::string& l) {
+      if (l.find(" = black") == std::string::npos) return;
+      const auto word = static_cast<std::uint16_t>(textToInt16(wordAt(2, l)));
+      settings.blackLevel = static_cast<std::uint8_t>(shiftedRight(word, settings.bitShift) & 0xFF);
+    });
+
+    const std::int32_t maxval = textToInt32(line);
+    int bytesPerSample = 2;
+    int topSkipRows = 12;
+    bool darkStrip = true;
+    if (maxval <= 255) {
+      bytesPerSample = 1;
+      topSkipRows = 0;
+      darkStrip = false;
+    } else if (maxval == 65535) {
+      topSkipRows = 0;
+      darkStrip = false;
+    }
+
+    // A size that leaves no whole cell or no double line describes no image
+    // the pass could read: the header is refused like a bad magic.
+    const int doubleLines = height / 2 - topSkipRows / 2;
+    if (width < 2 || doubleLines < 1) orderlyStop(kNotPgm);
+
+    geometry.rowSamples = static_cast<std::uint16_t>(width);
+    geometry.bytesPerSample = static_cast<std::uint8_t>(bytesPerSample);
+    geometry.topSkipRows = static_cast<std::uint8_t>(topSkipRows);
+    geometry.darkStripFlag = darkStrip;
+    geometry.doubleLines = static_cast<std::uint16_t>(doubleLines);
+    geometry.lastCell = static_cast<std::uint16_t>(width / 2 - 1);
+    geometry.mainHeaderBytes = frame.file.bytesRead();
+  }
+
+  const int tileWidth = std::max<int>(settings.tileWidth, 1);
+  const int tileHeight = std::max<int>(settings.tileHeight, 1);
+  geometry.tileRowCount = static_cast<std::uint16_t>(geometry.doubleLines / tileHeight + 1);
+
+  const int cells = geometry.lastCell + 1;
+  const int wholeTiles = cells / tileWidth;
+  if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles);
+  // The cell limit also keeps a stored row within its buffer; the second test
+  // states that for the reader.
+  if (geometry.lastCell > limits::kLastCellLimit ||
+      rowBytes(geometry) > static_cast<std::uint64_t>(limits::kMaxRowBytes)) {
+    orderlyStop("Sorry, maximum line length is linlhC*2" +
+                intText(limits::kLastCellLimit * 2, 6) +
+                " change this constant in source code if more is needed.");
+  }
+  geometry.lastTile = static_cast<std::uint16_t>(cells % tileWidth == 0 ? wholeTiles - 1
+                                                                        : wholeTiles);
+
+  if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
+}
+
+void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+  openSideFrame(settings.darkFrameFile, "The Dark Frame not found.", inputs.dark,
+                geometry.darkHeaderBytes);
+  geometry.darkFrameUsed = true;
+}
+
+void openOffsetFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+  openSideFrame(settings.offsetFrameFile, "The Offset Frame not found.", inputs.offset,
+                geometry.offsetHeaderBytes);
+  geometry.offsetFrameUsed = true;
+}
+
+void positionInputs(const Settings& settings, const FrameGeometry& geometry, FrameInputs& inputs) {
+  // Each frame is placed by its own format: after its header (none for a
+  // headerless frame), then past the skipped top rows.
+  const std::uint64_t skipped = geometry.topSkipRows * rowBytes(geometry);
+  inputs.main.file.skipTo(geometry.mainHeaderBytes + skipped);
+  if (geometry.darkFrameUsed) inputs.dark.file.skipTo(geometry.darkHeaderBytes + skipped);
+  if (geometry.offsetFrameUsed) inputs.offset.file.skipTo(geometry.offsetHeaderBytes + skipped);
+  inputs.positionAsPgm = inputs.main.pgm && (!geometry.darkFrameUsed || inputs.dark.pgm) &&
+                         (!geometry.offsetFrameUsed || inputs.offset.pgm);
+  // The pixmap has no skipped rows of its own: its first row follows its header,
+  // and jpegSkipDoubleLines pairs it with the raw double lines.
+  if (settings.jpegComparison) inputs.jpeg.skipTo(geometry.jpegHeaderBytes);
+}
+
+void readDoubleLine(const Settings& settings, const FrameGeometry& geometry, FrameInputs& inputs,
+                    int k) {
+  const std::size_t bytes = static_cast<std::size_t>(
+      std::min<std::uint64_t>(rowBytes(geometry), limits::kMaxRowBytes));
+  readRows(inputs.main, bytes);
+  if (geometry.darkFrameUsed) readRows(inputs.dark, bytes);
+  if (geometry.offsetFrameUsed) readRows(inputs.offset, bytes);
+
+  inputs.jpegRowsRead = false;
+  if (settings.jpegComparison) {
+    const int j = k + 1 - settings.jpegSkipDoubleLines;
+    if (j >= 1 && j <= geometry.jpegDoubleLines) {
+      readPixmapRow(inputs.jpeg, inputs.jpegRowA, geometry.jpegWidth);
+      readPixmapRow(inputs.jpeg, inputs.jpegRowB, geometry.jpegWidth);
+      inputs.jpegRowsRead = true;
+    }
+  }
+}
+
+void formCell(const Settings& settings, const FrameGeometry& geometry, const FrameInputs& inputs,
+              int c, std::uint16_t doubleLine, CellSamples& cell) {
+  cell = CellSamples{};
+  // Both samples of the cell must lie within the stored row and its buffer.
+  const int samplesInBuffer = limits::kMaxRowBytes / std::max<int>(geometry.bytesPerSample, 1);
+  if (c < 0 || 2 * c + 1 >= std::min<int>(geometry.rowSamples, samplesInBuffer)) return;
+
+  const unsigned shift = settings.bitShift;
+  const bool fuji = settings.fujiLayout;
+  const bool evenLine = doubleLine % 2 == 0;
+  cellOf(inputs.main, formOf(inputs.main, geometry), shift, fuji, evenLine, c, cell.cellValue);
+  if (geometry.darkFrameUsed)
+    cellOf(inputs.dark, formOf(inputs.dark, geometry), shift, fuji, evenLine, c, cell.darkValue);
+  if (geometry.offsetFrameUsed)
+    cellOf(inputs.offset, formOf(inputs.offset, geometry), shift, fuji, evenLine, c,
+           cell.offsetValue);
+}

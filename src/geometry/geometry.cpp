@@ -1,0 +1,252 @@
+// Plane and spherical geometry on doubles, computed in extended precision, and the
+// point geometry of the camera.
+//
+// Every routine works in long double and rounds to double exactly where a value
+// is kept: the results, the coordinates handed between routines (their
+// parameters are doubles), and the few intermediates that are stored on purpose
+// (q in toSpherical, c in unitVector and rotationMatrix, h and t in pointGeometry,
+// the accumulator of rotateVector).
+#include "geometry/geometry.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+constexpr long double kHalfPi = kPi / 2.0L;
+constexpr long double kThreeHalvesPi = 3.0L * kPi / 2.0L;
+constexpr long double kTwoPi = 2.0L * kPi;
+
+// Sky-quality-meter response: 10^(-(0.5 t + 2.25 t^2) / 2.5), with the
+// logarithm of 10 as the meter's makers wrote it.
+constexpr long double kLn10Meter = 2.302585093L;
+
+// Light falloff of the ordinary layout: F = a / cos(k theta) + 1 - a.
+constexpr long double kFalloffA = -0.0937959L;
+constexpr long double kFalloffK = 0.844643L;
+
+inline double stored(long double x) { return static_cast<double>(x); }
+
+// Distance from the centre in cells: rounded half to even and kept in 16 bits
+// (its low 16 bits when it is larger, 0 when it is not a number).
+std::uint16_t centreDistanceOf(long double dx, long double dy) {
+  long double r = std::nearbyint(std::sqrt(dx * dx + dy * dy));
+  if (!(r < 65536.0L)) {
+    if (std::isnan(r) || std::isinf(r)) return 0;
+    r = std::fmod(r, 65536.0L);
+  }
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(r));
+}
+
+}  // namespace
+
+double degToRad(double d) { return stored(static_cast<long double>(d) * kPi / 180.0L); }
+
+double radToDeg(double r) { return stored(static_cast<long double>(r) * 180.0L / kPi); }
+
+double planeAngle(double x, double y) {
+  if (x == 0.0) return stored(y >= 0.0 ? kHalfPi : kThreeHalvesPi);
+  long double t = std::atan(static_cast<long double>(y) / static_cast<long double>(x));
+  if (x < 0.0) {
+    t += kPi;
+  } else if (y < 0.0) {
+    t += kTwoPi;
+  }
+  return stored(t);
+}
+
+void toPolar(double x, double y, double& r, double& phi) {
+  const long double lx = x;
+  const long double ly = y;
+  r = stored(std::sqrt(lx * lx + ly * ly));
+  phi = planeAngle(x, y);
+}
+
+void toSpherical(double x, double y, double z, double& r, double& lon, double& lat) {
+  lon = planeAngle(x, y);
+  const long double lx = x;
+  const long double ly = y;
+  const long double lz = z;
+  const double q = stored(lx * lx + ly * ly);
+  if (q == 0.0) {
+    lat = stored(z >= 0.0 ? kHalfPi : -kHalfPi);
+  } else {
+    lat = stored(std::atan(lz / std::sqrt(static_cast<long double>(q))));
+  }
+  r = stored(std::sqrt(static_cast<long double>(q) + lz * lz));
+}
+
+void vectorAngles(const Vector3& v, double& lon, double& lat) {
+  double r;
+  toSpherical(v.v[0], v.v[1], v.v[2], r, lon, lat);
+}
+
+void unitVector(double lon, double lat, Vector3& v) {
+  const long double llon = lon;
+  const long double llat = lat;
+  v.v[2] = stored(std::sin(llat));
+  const long double c = stored(std::cos(llat));
+  v.v[0] = stored(c * std::cos(llon));
+  v.v[1] = stored(c * std::sin(llon));
+}
+
+void rotationMatrix(int k, double a, Matrix3& m) {
+  for (auto& row : m.m)
+    for (double& e : row) e = 0.0;
+  if (k < 1 || k > 3) return;  // no such axis: the zero matrix
+  const long double la = a;
+  const double c = stored(std::cos(la));
+  const double s = stored(std::sin(la));
+  // Axes 1..3 of the rotation become indices 0..2.
+  const int kk = k - 1;
+  const int i = k % 3;        // (k mod 3 + 1) - 1
+  const int j = (k + 1) % 3;  // ((k + 1) mod 3 + 1) - 1
+  m.m[kk][kk] = 1.0;
+  m.m[i][i] = c;
+  m.m[i][j] = s;
+  m.m[j][i] = -s;
+  m.m[j][j] = c;
+}
+
+void rotateVector(const Matrix3& m, Vector3& v) {
+  const Vector3 in = v;
+  for (int i = 0; i < 3; ++i) {
+    double sum = 0.0;
+    for (int j = 0; j < 3; ++j)
+      sum = stored(static_cast<long double>(sum) +
+                   static_cast<long double>(m.m[i][j]) * static_cast<long double>(in.v[j]));
+    v.v[i] = sum;
+  }
+}
+
+void transformDirection(const Matrix3& m, double& lon, double& lat) {
+  Vector3 v;
+  unitVector(-lon, lat, v);
+  rotateVector(m, v);
+  vectorAngles(v, lon, lat);
+  lon = stored(kTwoPi - static_cast<long double>(lon));
+}
+
+void rotateAboutY(double& lon, double& lat, double a) {
+  Matrix3 m;
+  rotationMatrix(2, a, m);
+  transformDirection(m, lon, lat);
+}
+
+double angularDistance(double lon1, double pd1, double lon2, double pd2) {
+  double a = stored(static_cast<long double>(lon1) - static_cast<long double>(lon2));
+  double b = stored(kHalfPi - static_cast<long double>(pd2));
+  rotateAboutY(a, b, pd1);
+  return stored(90.0L - static_cast<long double>(radToDeg(b)));
+}
+
+void prepareFixedRotation(LensModel& lens) {
+  rotationMatrix(2, stored(-kHalfPi), lens.fixedRotation);
+}
+
+void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg) {
+  const long double lx = x;
+  const long double ld = d;
+  const long double cx = lens.imageCentreX;
+  const long double cy = lens.imageCentreY;
+
+  // Position in the focal plane, in units of the focal length.
+  const double u = stored((lx - cx) * static_cast<long double>(lens.cellAngleX));
+  const double v = stored((cy - ld) * static_cast<long double>(lens.cellAngleY));
+  toPolar(u, v, pg.offAxisRadius, pg.imageAzimuth);
+
+  // Distance from the centre in cell widths (double lines are half as high in
+  // the fuji layout).
+  const long double dx = lx - cx;
+  long double dy = cy - ld;
+  if (lens.fujiLayout) dy /= 2.0L;
+  pg.centreDistance = centreDistanceOf(dx, dy);
+
+  // Off-axis angle and solid-angle divisor by the lens model: a fisheye
+  // converter below 0.4, a rectilinear-like lens otherwise. The angle is kept
+  // as a double and every later step reads the kept value.
+  const long double rho = pg.offAxisRadius;
+  double theta;
+  double s = 1.0;
+  if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
+    const double h = stored(rho / 2.4L);
+    const long double lh = h;
+    if (lh < 0.717L) {
+      theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
+    } else {
+      theta = stored(0.63L * kPi);
+    }
+    if (lh > 0.01L) {
+      const long double lt = theta;
+      s = stored(1.2L * std::sin(lt / 1.2L) / std::sin(lt));
+    }
+  } else {
+    const double h = stored(rho / 1.4L);
+    const long double lh = h;
+    theta = stored(1.4L * std::atan(lh));
+    if (lh > 0.01L) {
+      const long double lt = theta;
+      const long double c = std::cos(lt / 1.4L);
+      s = stored(1.4L * std::sin(lt / 1.4L) / (c * c) / std::sin(lt));
+    }
+  }
+  pg.offAxisAngle = theta;
+  pg.solidAngleDivisor = s;
+
+  const long double lt = theta;
+  pg.cosOffAxis = stored(std::cos(lt));
+
+  const long double t = stored(lt * lt);
+  pg.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
+
+  pg.offAxisAngleDeg = radToDeg(theta);
+
+  // The direction with the optical axis as pole and the image azimuth as
+  // longitude, turned into the horizon frame.
+  pg.horizonLongitude = stored(kHalfPi + static_cast<long double>(pg.imageAzimuth) -
+                               static_cast<long double>(lens.horizonAzimuth));
+  pg.horizonLatitude = stored(kHalfPi - lt);
+  transformDirection(lens.fixedRotation, pg.horizonLongitude, pg.horizonLatitude);
+}
+
+double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
+  if (!lens.fujiLayout) {
+    const long double theta = pg.offAxisAngle;
+    return stored(kFalloffA / std::cos(kFalloffK * theta) + 1.0L - kFalloffA);
+  }
+  // Fuji layout: polynomial fits in the distance from the centre, one per
+  // devignetting zone.
+  const long double q = static_cast<long double>(pg.centreDistance) / 3.0L;
+  long double f;
+  switch (lens.devignettingZone) {
+    case 1:
+      f = 1.0079L - 0.000255331L * q;
+      if (q > 105.0L) {
+        const long double e = q - 105.0L;
+        f = f - 0.000185811L * e * e;
+      }
+      break;
+    case 2:
+      f = 1.00733L - 0.000109419L * q;
+      if (q > 121.0L) {
+        const long double e = q - 121.0L;
+        f = f - 0.000370727L * e * e + 1.22305e-06L * e * e * e;
+      }
+      break;
+    case 3:
+      f = 1.00502L;
+      if (q > 39.0L) {
+        const long double e = q - 39.0L;
+        f = f - 0.00243771L * e - 3.1987e-05L * e * e + 1.38421e-07L * e * e * e;
+      }
+      if (q > 145.0L) {
+        const long double e = q - 145.0L;
+        f = f - 0.00018012L * e * e;
+      }
+      break;
+    default:
+      f = 1.0L;
+      break;
+  }
+  return stored(f);
+}

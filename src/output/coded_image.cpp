@@ -1,0 +1,180 @@
+#include "output/coded_image.h"
+
+#include <cmath>
+#include <string>
+
+#include "text/text.h"
+
+const unsigned char codeColours[9][3] = {
+    {2, 1, 0},  // orange
+    {0, 0, 2},  // blue
+    {2, 0, 2},  // magenta
+    {0, 2, 2},  // cyan
+    {2, 0, 0},  // red
+    {0, 2, 0},  // green
+    {2, 2, 0},  // yellow
+    {0, 1, 2},  // azure
+    {2, 2, 2},  // white
+};
+const unsigned char codeBrightness[5] = {66, 92, 130, 182, 255};
+
+namespace {
+
+constexpr unsigned char kBlack[3] = {0, 0, 0};
+// Repainted segments whose average lies below the code floor.
+constexpr unsigned char kGrey[3] = {100, 100, 100};
+// The sixth scale-bar pixel is black when the base luminance was given.
+constexpr int kBaseMarkPixel = 5;
+
+// Both pixels of cell x in the fuji layout, the one pixel otherwise.
+void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
+  unsigned char* p = &image.row[static_cast<std::size_t>(x) * image.patternCount * 3];
+  for (int k = 0; k < image.patternCount; ++k)
+    for (int c = 0; c < 3; ++c) p[k * 3 + c] = rgb[c];
+}
+
+void paintLuminance(CodedImage& image, int x, long double L) {
+  if (L < image.codeFloor) {
+    paintCell(image, x, kBlack);
+    return;
+  }
+  unsigned char rgb[3];
+  codeColour(colourCode(image, static_cast<double>(L)), rgb);
+  paintCell(image, x, rgb);
+}
+
+void drawScaleBar(CodedImage& image, int d) {
+  const long long lines = image.doubleLines > 0 ? image.doubleLines : 1;
+  long long q = kTopCode - ((static_cast<long long>(d) * (kTopCode + 1) - 1) / lines);
+  if (q < 0) q = 0;
+  if (q > kTopCode) q = kTopCode;
+  unsigned char rgb[3];
+  codeColour(static_cast<int>(q), rgb);
+  const int first = image.patternCount * image.cells;
+  for (int i = 0; i < kScaleBarPixels; ++i) {
+    const unsigned char* colour = (image.baseGiven && i == kBaseMarkPixel) ? kBlack : rgb;
+    unsigned char* p = &image.row[static_cast<std::size_t>(first + i) * 3];
+    for (int c = 0; c < 3; ++c) p[c] = colour[c];
+  }
+}
+
+// Repaints every full run of smoothingLength dark cells in the colour of its
+// average luminance; a shorter rest is left as it is.
+void smoothRow(CodedImage& image) {
+  const int length = image.smoothingLength;
+  if (length < 1) return;
+  std::uint8_t n = 0;
+  for (int x = 0; x < image.cells; ++x) {
+    const std::int32_t v = image.smoothValue[x];
+    if (v < image.smoothingThreshold && v > kNotSmoothable)
+      ++n;
+    else
+      n = 0;
+    if (n != length) continue;
+    n = 0;
+    const int first = x - length + 1;
+    long double sum = 0.0L;
+    for (int i = first; i <= x; ++i) sum += image.smoothLuminance[i];
+    const long double mean = sum / length;
+    unsigned char rgb[3];
+    if (mean < image.codeFloor) {
+      for (int c = 0; c < 3; ++c) rgb[c] = kGrey[c];
+    } else {
+      codeColour(colourCode(image, static_cast<double>(mean)), rgb);
+    }
+    for (int i = first; i <= x; ++i) paintCell(image, i, rgb);
+  }
+}
+
+}  // namespace
+
+int colourCode(const CodedImage& image, double L) {
+  const long double e = (std::log(static_cast<long double>(L)) - image.logBase) / image.codeStep;
+  if (std::isnan(e)) return 0;
+  if (e > static_cast<long double>(kTopCode)) return kTopCode;
+  const long double q = std::nearbyintl(e);
+  if (!(q >= 0.0L)) return 0;
+  return static_cast<int>(q);
+}
+
+void codeColour(int q, unsigned char rgb[3]) {
+  if (q < 0) q = 0;
+  if (q > kTopCode) q = kTopCode;
+  const unsigned char* colour = codeColours[q / 5];
+  const unsigned brightness = codeBrightness[q % 5];
+  for (int c = 0; c < 3; ++c) rgb[c] = static_cast<unsigned char>((colour[c] * brightness) >> 1);
+}
+
+void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeometry& geometry,
+                    const Calibration& calibration) {
+  if (settings.logImageFile.empty()) return;
+  image.cells = geometry.rowSamples / 2;
+  image.patternCount = settings.fujiLayout ? 2 : 1;
+  image.width = image.patternCount * image.cells + kScaleBarPixels;
+  image.doubleLines = geometry.doubleLines;
+  image.row.assign(static_cast<std::size_t>(image.width) * 3, 0);
+  image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
+  image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
+
+  image.codeFloor = settings.codeFloor;
+  image.logBase = calibration.logBase;
+  image.codeStep = calibration.codeStep;
+  for (int c = 0; c < 3; ++c)
+    image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
+  image.baseGiven = settings.baseGiven;
+  image.smoothing = settings.smoothing;
+  image.smoothingThreshold = settings.smoothingThreshold;
+  image.smoothingLength = settings.smoothingLength;
+
+  image.file.create(settings.logImageFile);
+  const std::string header =
+      "P6\n" + intText(image.width, 4) + intText(image.doubleLines, 5) + "\n255\n";
+  image.file.write(header.data(), header.size());
+  image.active = true;
+}
+
+void codedCellPixel(CodedImage& image, const CellState& cell) {
+  if (!image.active || cell.x >= image.cells) return;
+  if (!cell.cellExcluded && cell.inRowRange) {
+    paintLuminance(image, cell.x, cell.cellLuminance);
+  } else if (cell.cellOverfull || cell.aboveLimit) {
+    paintCell(image, cell.x, image.overfull);
+  } else {
+    paintCell(image, cell.x, kBlack);
+  }
+}
+
+void recordSmoothing(CodedImage& image, int x, const std::uint16_t v[4], double black, double L) {
+  if (!image.active || !image.smoothing || x < 0 || x >= image.cells) return;
+  long double b = black;
+  if (!std::isfinite(b) || b > 1e6L || b < -1e6L) b = 0.0L;
+  std::int64_t sum = 0;
+  for (int p = 0; p < 4; ++p)
+    sum += static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v[p]) - b));
+  image.smoothValue[x] = static_cast<std::int32_t>(sum / 4);
+  image.smoothLuminance[x] = L;
+}
+
+void markSmoothing(CodedImage& image, int x) {
+  if (!image.active || x < 0 || x >= image.cells) return;
+  image.smoothValue[x] = kNotSmoothable;
+}
+
+void endCodedRow(CodedImage& image, int d) {
+  if (!image.active) return;
+  drawScaleBar(image, d);
+  if (image.smoothing) {
+    smoothRow(image);
+    // A cell gets a new record (or mark) in every double line; one that gets
+    // neither (no record is kept with the DMSP option) must not be averaged
+    // with values of an earlier line.
+    for (auto& v : image.smoothValue) v = kNotSmoothable;
+  }
+  image.file.write(image.row.data(), image.row.size());
+}
+
+void closeCodedImage(CodedImage& image) {
+  if (!image.active) return;
+  image.file.close();
+  image.active = false;
+}

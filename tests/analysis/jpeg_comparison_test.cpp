@@ -1,0 +1,175 @@
+#include "analysis/jpeg_comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "e2e/e2e_util.h"
+#include "table_limits.h"
+
+namespace {
+
+const std::string kHeading =
+    "# raw value\n"
+    "#      number of incidences\n"
+    "#              R      G      B  jpeg average value\n";
+
+std::string block(int c, const std::string& name) {
+  return "\n\n# colour  " + std::to_string(c) + " = " + name + "\n";
+}
+
+class JpegComparisonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.jpegComparison = true;  // skips 1 and 4 by default
+    settings.jpegTableFile = e2e::makeTempDir() + "/jpeg.txt";
+    setupJpegComparison(comparison);
+    inputs->jpegRowsRead = true;
+  }
+  // A pixmap of `width` pixels per row.
+  void pixmapWidth(int width) {
+    geometry.jpegWidth = static_cast<std::uint16_t>(width);
+    geometry.jpegLastCell = width / 2 - 1;
+  }
+  void setPixel(unsigned char* row, int i, int r, int g, int b) {
+    row[3 * i] = static_cast<unsigned char>(r);
+    row[3 * i + 1] = static_cast<unsigned char>(g);
+    row[3 * i + 2] = static_cast<unsigned char>(b);
+  }
+  void add(int x, std::uint16_t p1, std::uint16_t p2, std::uint16_t p3, std::uint16_t p4) {
+    const std::uint16_t raw[4] = {p1, p2, p3, p4};
+    addJpegCell(comparison, settings, geometry, *inputs, x, raw);
+  }
+  std::string table() {
+    writeJpegTable(comparison, settings);
+    return e2e::readFile(settings.jpegTableFile);
+  }
+
+  Settings settings;
+  FrameGeometry geometry;
+  std::unique_ptr<FrameInputs> inputs = std::make_unique<FrameInputs>();
+  JpegComparison comparison;
+};
+
+TEST_F(JpegComparisonTest, RawCellsPairWithPixmapCellsAfterTheSkippedColumns) {
+  pixmapWidth(6);  // pixmap cells 0..2
+  for (int i = 0; i < 6; ++i) {
+    setPixel(inputs->jpegRowA, i, 10 + i, 20 + i, 30 + i);
+    setPixel(inputs->jpegRowB, i, 40 + i, 50 + i, 60 + i);
+  }
+  for (int x = 0; x <= 10; ++x)
+    add(x, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(100 + x),
+        static_cast<std::uint16_t>(200 + x), static_cast<std::uint16_t>(300 + x));
+  // Raw cells 4, 5, 6 meet pixmap cells 0, 1, 2: red 10+11+40+41 = 102, green 142,
+  // blue 182, each 8 more per pixmap cell.
+  const std::string colours[3] = {"     1  102.0  142.0  182.0\n", "     1  110.0  150.0  190.0\n",
+                                  "     1  118.0  158.0  198.0\n"};
+  auto lines = [&](const char* v4, const char* v5, const char* v6) {
+    return v4 + colours[0] + v5 + colours[1] + v6 + colours[2];
+  };
+  EXPECT_EQ(table(), kHeading + block(1, "Red ") + lines("   4", "   5", "   6") +
+                         block(2, "GrUp") + lines(" 104", " 105", " 106") +
+                         block(3, "GrDw") + lines(" 204", " 205", " 206") + block(4, "Blue") +
+                         lines(" 304", " 305", " 306"));
+}
+
+TEST_F(JpegComparisonTest, PairingWindowAndRowBuffer) {
+  // Buffer's last pixmap cell; a wider pixmap is never read past it.
+  constexpr int kLastBufferCell = limits::kMaxJpegPixels / 2 - 1;
+  // Red of pixmap cell jx with row A red = pixel index mod 256 and row B black.
+  auto redOf = [](int jx) { return (2 * jx) % 256 + (2 * jx + 1) % 256; };
+  struct Case {
+    int skipColumns;
+    int jpegLastCell;
+    int x;
+    bool rowsRead;
+    int pairedCell;  // -1: nothing counted
+  } cases[] = {
+      {4, 2, 3, true, -1},
+      {4, 2, 4, true, 0},
+      {4, 2, 6, true, 2},
+      {4, 2, 7, true, -1},
+      {0, 2, 0, true, 0},
+      {255, 2, 257, true, 2},
+      {4, 2, 4, false, -1},  // no pixmap rows for this double line
+      {4, -1, 4, true, -1},  // pixmap of one pixel's width: no cell
+      {4, 5000, 4 + kLastBufferCell, true, kLastBufferCell},
+      {4, 5000, 5 + kLastBufferCell, true, -1},
+  };
+  for (int i = 0; i < limits::kMaxJpegPixels; ++i) setPixel(inputs->jpegRowA, i, i % 256, 0, 0);
+  for (const Case& c : cases) {
+    JpegComparison local;
+    setupJpegComparison(local);
+    settings.jpegSkipDoubleColumns = static_cast<std::uint8_t>(c.skipColumns);
+    geometry.jpegLastCell = c.jpegLastCell;
+    inputs->jpegRowsRead = c.rowsRead;
+    const std::uint16_t raw[4] = {1, 2, 3, 4};
+    addJpegCell(local, settings, geometry, *inputs, c.x, raw);
+    const bool paired = c.pairedCell >= 0;
+    for (int p = 0; p < 4; ++p) {
+      const std::size_t entry = static_cast<std::size_t>(p) * limits::kJpegValueCount + raw[p];
+      EXPECT_EQ(local.jpegCount[entry], paired ? 1 : 0) << "x " << c.x << " position " << p;
+      EXPECT_EQ(local.jpegColourSum[entry * 3], paired ? redOf(c.pairedCell) : 0)
+          << "x " << c.x << " position " << p;
+    }
+  }
+}
+
+TEST_F(JpegComparisonTest, WhitePixmapAveragesFullChannelSums) {
+  pixmapWidth(8);  // pixmap cells 0..3, raw cells 4..7
+  std::memset(inputs->jpegRowA, 255, sizeof inputs->jpegRowA);
+  std::memset(inputs->jpegRowB, 255, sizeof inputs->jpegRowB);
+  for (int x = 0; x <= 9; ++x) add(x, 50, 50, 16383, static_cast<std::uint16_t>(x % 2));
+  const std::string white = " 1020.0 1020.0 1020.0\n";
+  EXPECT_EQ(table(), kHeading + block(1, "Red ") + "  50     4" + white + block(2, "GrUp") +
+                         "  50     4" + white + block(3, "GrDw") + "16383     4" + white +
+                         block(4, "Blue") + "   0     2" + white + "   1     2" + white);
+}
+
+TEST_F(JpegComparisonTest, AveragesAreRoundedToOneDecimal) {
+  pixmapWidth(6);
+  setPixel(inputs->jpegRowA, 0, 1, 0, 0);  // cell 0: red 1
+  setPixel(inputs->jpegRowA, 2, 1, 0, 3);  // cell 1: red 2, blue 3
+  setPixel(inputs->jpegRowA, 3, 1, 0, 0);
+  setPixel(inputs->jpegRowB, 4, 2, 7, 0);  // cell 2: red 2, green 7
+  for (int x = 4; x <= 6; ++x) add(x, 9, 0, 0, 0);
+  // red 5/3, green 7/3, blue 3/3
+  const std::string line = "     3    1.7    2.3    1.0\n";
+  EXPECT_EQ(table(), kHeading + block(1, "Red ") + "   9" + line + block(2, "GrUp") + "   0" +
+                         line + block(3, "GrDw") + "   0" + line + block(4, "Blue") + "   0" + line);
+}
+
+TEST_F(JpegComparisonTest, RawValuesAboveTheTableAreCountedNowhere) {
+  pixmapWidth(2);
+  std::memset(inputs->jpegRowA, 255, sizeof inputs->jpegRowA);
+  std::memset(inputs->jpegRowB, 255, sizeof inputs->jpegRowB);
+  add(4, 16383, 16384, 65535, 0);
+  const std::string white = "     1 1020.0 1020.0 1020.0\n";
+  EXPECT_EQ(table(), kHeading + block(1, "Red ") + "16383" + white + block(2, "GrUp") +
+                         block(3, "GrDw") + block(4, "Blue") + "   0" + white);
+}
+
+TEST_F(JpegComparisonTest, ColourBlockHeadingsFollowTheColourSystemAndPositions) {
+  struct Case {
+    bool ycgm;
+    std::array<std::uint8_t, 4> positions;
+    std::array<const char*, 4> names;
+  } cases[] = {
+      {false, {1, 2, 3, 4}, {"Red ", "GrUp", "GrDw", "Blue"}},
+      {true, {1, 2, 3, 4}, {"Yell", "Cyan", "Gree", "Mage"}},
+      // Block c is named after colour number colourPositions[c].
+      {false, {2, 3, 4, 1}, {"GrUp", "GrDw", "Blue", "Red "}},
+  };
+  for (const Case& c : cases) {
+    settings.ycgmColours = c.ycgm;
+    settings.colourPositions = c.positions;
+    std::string expected = kHeading;
+    for (int i = 0; i < 4; ++i) expected += block(i + 1, c.names[i]);
+    EXPECT_EQ(table(), expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Shared pieces of the output-file tests: a temporary folder that removes
+// itself, reading a file back, and the frame geometry and coding constants as
+// the frame input and the calibration leave them.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "calibration/calibration.h"
+#include "e2e/e2e_util.h"
+#include "frames/frame_geometry.h"
+#include "run/settings.h"
+
+namespace outtest {
+
+struct TempDir {
+  std::string path = e2e::makeTempDir();
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+// A graymap-like geometry: rowSamples samples a row, doubleLines double lines,
+// tiles tileWidth cells wide.
+inline FrameGeometry geometryFor(int rowSamples, int doubleLines, int tileWidth, int tileHeight,
+                                 bool darkStrip) {
+  FrameGeometry g;
+  g.rowSamples = static_cast<std::uint16_t>(rowSamples);
+  g.doubleLines = static_cast<std::uint16_t>(doubleLines);
+  g.darkStripFlag = darkStrip;
+  g.topSkipRows = darkStrip ? 12 : 0;
+  g.lastCell = static_cast<std::uint16_t>(rowSamples / 2 - 1);
+  const int cells = g.lastCell + 1;
+  int n = cells / tileWidth;
+  if (cells % tileWidth == 0) --n;
+  g.lastTile = static_cast<std::uint16_t>(n);
+  g.tileRowCount = static_cast<std::uint16_t>(doubleLines / tileHeight + 1);
+  g.pgmFormat = true;
+  return g;
+}
+
+// The coding constants of the calibration for the settings' -BL values.
+inline void setCodingConstants(const Settings& s, Calibration& cal) {
+  cal.logBase = std::log(s.baseLuminance);
+  cal.codeStep = std::log(10.0) / s.stepsPerDecade;
+}
+
+// Standard output of a shell command.
+inline std::string commandOutput(const std::string& command) {
+  std::string result;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return result;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) result.append(buf, n);
+  ::pclose(p);
+  return result;
+}
+
+}  // namespace outtest
