@@ -1,0 +1,374 @@
+#include "run/options.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "geometry/geometry.h"
+#include "run/usage.h"
+#include "table_limits.h"
+#include "text/checked_io.h"
+#include "text/text.h"
+
+namespace {
+
+// Letters that, given alone as "-X", take their value from the next argument.
+constexpr std::string_view kWaitingLetters = "BCDEFIKLNOPSTUW";
+
+std::string cut(std::string_view text) {
+  return std::string(text.substr(0, limits::kMaxText));
+}
+
+std::uint8_t lowByte(std::string_view text) {
+  return static_cast<std::uint8_t>(textToInt16(text) & 0xFF);
+}
+
+std::uint16_t low16(std::string_view text) {
+  return static_cast<std::uint16_t>(textToInt16(text));
+}
+
+std::string_view after(std::string_view text, std::size_t letters) {
+  return letters < text.size() ? text.substr(letters) : std::string_view();
+}
+
+// -B first[:last], attached or as a separate value.
+void doubleLineRange(std::string_view value, Settings& s) {
+  const int n = fieldCount(':', value);
+  if (n >= 1) s.firstDoubleLine = low16(fieldAt(':', 1, value));
+  if (n >= 2) s.lastDoubleLine = low16(fieldAt(':', 2, value));
+}
+
+// -BL base[:steps]. The old code floor keeps its ratio to the base.
+void codingBase(std::string_view value, Settings& s) {
+  const int n = fieldCount(':', value);
+  if (n >= 1) {
+    const double b = textToReal(fieldAt(':', 1, value));
+    s.codeFloor = b * s.codeFloor / s.baseLuminance;
+    s.baseLuminance = b;
+  }
+  if (n >= 2) s.stepsPerDecade = lowByte(fieldAt(':', 2, value));
+  if (s.baseLuminance == 0.0 || s.stepsPerDecade == 0) orderlyStop("-bL parameter is wrong");
+  s.baseGiven = true;
+}
+
+// Four cell positions, one digit each. The cell layout needs every position
+// in 1..4, so a value that does not give four such digits is ignored whole.
+void colourPositions(std::string_view digits, Settings& s) {
+  std::array<std::uint8_t, 4> p{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    p[i] = i < digits.size() ? lowByte(digits.substr(i, 1)) : 0;
+    if (p[i] < 1 || p[i] > 4) return;
+  }
+  s.colourPositions = p;
+}
+
+// -F letters: A (averages), L (luminances), M (medians), T (no luminances).
+void tileLetters(std::string_view letters, Settings& s) {
+  for (char c : letters) {
+    switch (c) {
+      case 'A': s.tileMedians = false; s.tileLuminances = true; break;
+      case 'L': s.tileLuminances = true; break;
+      case 'M': s.tileMedians = true; break;
+      case 'T': s.tileMedians = false; s.tileLuminances = false; break;
+      default: break;
+    }
+  }
+}
+
+// -O r:g:b; a component outside 0..255 leaves the overfull cells white.
+void overfullColour(std::string_view value, Settings& s) {
+  s.overfullWhite = false;
+  for (int i = 0; i < 3; ++i) {
+    const int v = textToInt16(fieldAt(':', i + 1, value));
+    if (v >= 0 && v <= 255)
+      s.overfullColour[i] = static_cast<std::uint8_t>(v);
+    else
+      s.overfullWhite = true;
+  }
+}
+
+void bitShift(std::string_view value, Settings& s) {
+  const int n = fieldCount(':', value);
+  if (n >= 1) s.bitShift = lowByte(fieldAt(':', 1, value));
+  if (n >= 2) s.halfImageMultiplier = lowByte(fieldAt(':', 2, value));
+}
+
+// -S in its three forms: smoothing on (M), off (-), or the tile sides.
+void tileOrSmoothing(std::string_view value, Settings& s) {
+  if (!value.empty() && value[0] == 'M') {
+    const std::string_view rest = after(value, 1);
+    s.smoothing = true;
+    const int n = fieldCount(':', rest);
+    if (n >= 1) s.smoothingThreshold = lowByte(fieldAt(':', 1, rest));
+    if (n >= 2) s.smoothingLength = lowByte(fieldAt(':', 2, rest));
+  } else if (!value.empty() && value[0] == '-') {
+    s.smoothing = false;
+  } else {
+    const int n = fieldCount(':', value);
+    if (n >= 1) {
+      s.tileWidth = low16(fieldAt(':', 1, value));
+      s.tileHeight = n >= 2 ? low16(fieldAt(':', 2, value)) : s.tileWidth;
+    }
+  }
+}
+
+void spectralTiles(std::string_view value, Settings& s) {
+  const int n = fieldCount(':', value);
+  if (n >= 1) {
+    s.spectralFirstTile = lowByte(fieldAt(':', 1, value));
+    s.spectralLastTile = n >= 2 ? lowByte(fieldAt(':', 2, value)) : s.spectralFirstTile;
+  }
+}
+
+// -M: direct multipliers; fields beyond the fourth are ignored.
+void directMultipliers(std::string_view value, Settings& s) {
+  const int n = fieldCount(':', value);
+  for (int i = 0; i < n && i < 4; ++i) s.directMultipliers[i] = textToReal(fieldAt(':', i + 1, value));
+  s.directMultipliersGiven = true;
+}
+
+// -MR and -ML: three values for RGB or four for YCGM; other counts change nothing.
+void multiplierSet(std::string_view value, std::array<double, 3>& rgb, std::array<double, 4>& ycgm,
+                   bool& given) {
+  const int n = fieldCount(':', value);
+  if (n == 3) {
+    for (int i = 0; i < 3; ++i) rgb[i] = textToReal(fieldAt(':', i + 1, value));
+    given = true;
+  } else if (n == 4) {
+    for (int i = 0; i < 4; ++i) ycgm[i] = textToReal(fieldAt(':', i + 1, value));
+    given = true;
+  }
+}
+
+// -R followed by text: the radial table, an azimuth range, a horizon band or
+// the cylinder image, with an optional ":divisions:" in front.
+void radialForms(std::string_view typedRest, Settings& s) {
+  std::string rest(typedRest);
+  if (!rest.empty() && rest[0] == ':') {
+    rest.erase(0, 1);
+    s.radialDivisions = low16(fieldAt(':', 1, rest));
+    const std::size_t colon = rest.find(':');
+    if (colon != std::string::npos) rest.erase(0, colon + 1);
+  }
+  const int n = fieldCount(':', rest);
+  if (n == 2) {
+    s.cylinderImageFile = fieldAt(':', 1, rest);
+    s.cylinderValue = textToReal(fieldAt(':', 2, rest));
+    if (s.cylinderValue > 0.0) {
+      s.cylinderImage = true;
+      s.cylinderValueLn = static_cast<double>(std::log(static_cast<long double>(s.cylinderValue)));
+    }
+    return;
+  }
+  s.radialTableFile = fieldAt(':', 1, rest);
+  s.radialTable = true;
+  if (n == 3) {
+    double a = textToReal(fieldAt(':', 2, rest));
+    double b = textToReal(fieldAt(':', 3, rest));
+    if (a < 0.0) a += 360.0;
+    if (b < 0.0) b += 360.0;
+    s.azimuthWraps = a > b;
+    s.minAzimuth = degToRad(a);
+    s.maxAzimuth = degToRad(b);
+    s.azimuthRange = true;
+  } else if (n == 4) {
+    s.horizonAzimuth = degToRad(textToReal(fieldAt(':', 2, rest)));
+    s.minHeight = degToRad(textToReal(fieldAt(':', 3, rest)));
+    s.maxHeight = degToRad(textToReal(fieldAt(':', 4, rest)));
+    s.horizonMode = true;
+  }
+}
+
+// The argument after "-X" alone, taken as typed.
+void separateValue(char letter, std::string_view value, Settings& s) {
+  switch (letter) {
+    case 'B': doubleLineRange(value, s); break;
+    case 'C':
+      if (value == "fuji")
+        s.fujiLayout = true;
+      else if (value == "YCGM")
+        s.ycgmColours = true;
+      else
+        colourPositions(value, s);
+      break;
+    case 'D': {
+      const int n = fieldCount(':', value);
+      if (n >= 1) s.darkFrameFile = fieldAt(':', 1, value);
+      if (n >= 2) s.darkScale = textToReal(fieldAt(':', 2, value));
+      break;
+    }
+    case 'E': s.epsFile = cut(value); break;
+    case 'F': tileLetters(value, s); break;
+    case 'I': s.infoFile = cut(value); break;
+    case 'K': s.halfImageFile = cut(value); break;
+    case 'L': s.lowerLuminanceLimit = textToReal(value); break;
+    case 'N': s.logImageFile = cut(value); break;
+    case 'O':
+      if (isUnsignedInteger(value))
+        s.overfullLimit = static_cast<std::uint16_t>(textToInt32(value));
+      else
+        s.offsetFrameFile = cut(value);
+      break;
+    case 'P': bitShift(value, s); break;
+    case 'S': tileOrSmoothing(value, s); break;
+    case 'T': s.luminanceDivider = textToReal(value); break;
+    case 'U': s.upperLuminanceLimit = textToReal(value); break;
+    case 'W': s.ccdWidth = textToReal(value); break;
+    default: break;
+  }
+}
+
+// An argument "-..." (without its "-"): upper is the upper-case copy, typed the
+// same characters as typed.
+void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
+                  OptionParser& parser) {
+  if (upper.empty()) return;  // "-" alone means nothing
+  const char letter = upper[0];
+  if (upper.size() == 1 && kWaitingLetters.find(letter) != std::string_view::npos) {
+    parser.pendingOption = letter;
+    return;
+  }
+  const std::string_view rest = after(upper, 1);
+  const std::string_view typedRest = after(typed, 1);
+  switch (letter) {
+    case 'H':
+    case '?':
+    case '-': printUsage(s);
+    case 'A': s.arbitraryScale = true; break;
+    case 'B':
+      if (rest.size() >= 1 && rest[0] == 'L')
+        codingBase(after(rest, 1), s);
+      else
+        doubleLineRange(rest, s);
+      break;
+    case 'C':
+      if (rest == "FUJI")
+        s.fujiLayout = true;
+      else if (rest == "YCGM")
+        s.ycgmColours = true;
+      else
+        colourPositions(rest, s);
+      break;
+    case 'D': s.blackLevel = lowByte(rest); break;
+    case 'E': s.epsFile = cut(typedRest); break;
+    case 'F':
+      if (rest.size() >= 1 && rest[0] == 'C') {
+        const std::string_view v = after(rest, 1);
+        s.focalMultiplier = textToReal(fieldAt(':', 1, v));
+        if (fieldCount(':', v) >= 2 && fieldAt(':', 2, v) == "N") s.noFalloffCompensation = true;
+      } else {
+        tileLetters(rest, s);
+      }
+      break;
+    case 'G': {
+      s.veilingLuminance = true;
+      const int n = fieldCount(':', rest);
+      if (n >= 1) {
+        s.seeingPointCentre = false;
+        s.seeingPointX = textToInt16(fieldAt(':', 1, rest));
+      }
+      if (n >= 2) s.seeingPointY = textToInt16(fieldAt(':', 2, rest));
+      break;
+    }
+    case 'I': s.infoFile = cut(typedRest); break;
+    case 'J':
+      if (fieldCount(':', typedRest) >= 2) {
+        const int n = fieldCount(':', typedRest);
+        s.jpegImageFile = fieldAt(':', 1, typedRest);
+        s.jpegTableFile = fieldAt(':', 2, typedRest);
+        if (n >= 3) s.jpegSkipDoubleLines = lowByte(fieldAt(':', 3, typedRest));
+        if (n >= 4) s.jpegSkipDoubleColumns = lowByte(fieldAt(':', 4, typedRest));
+        s.jpegComparison = true;
+      }
+      break;
+    case 'K': s.halfImageFile = cut(typedRest); break;
+    case 'L': s.lowerLuminanceLimit = textToReal(rest); break;
+    case 'M':
+      if (rest.size() >= 1 && rest[0] == 'R')
+        multiplierSet(after(rest, 1), s.radianceMultipliersRGB, s.radianceMultipliersYCGM,
+                      s.radianceMultipliersGiven);
+      else if (rest.size() >= 1 && rest[0] == 'L')
+        multiplierSet(after(rest, 1), s.luminanceMultipliersRGB, s.luminanceMultipliersYCGM,
+                      s.luminanceMultipliersGiven);
+      else
+        directMultipliers(rest, s);
+      break;
+    case 'N':
+      if (upper == "NH")
+        s.writeHistograms = false;
+      else if (upper == "NR")
+        s.appendOverview = false;
+      else
+        s.logImageFile = cut(typedRest);
+      break;
+    case 'O':
+      if (isUnsignedInteger(rest))
+        s.overfullLimit = static_cast<std::uint16_t>(textToInt32(rest));
+      else if (fieldCount(':', rest) == 3)
+        overfullColour(rest, s);
+      else
+        s.offsetFrameFile = cut(typedRest);
+      break;
+    case 'P': bitShift(rest, s); break;
+    case 'R':
+      if (rest.empty())
+        s.dmspPower = true;
+      else
+        radialForms(typedRest, s);
+      break;
+    case 'S': tileOrSmoothing(rest, s); break;
+    case 'T':
+      if (rest.size() >= 1 && rest[0] == 'I')
+        spectralTiles(after(rest, 1), s);
+      else
+        s.luminanceDivider = textToReal(rest);
+      break;
+    case 'U': s.upperLuminanceLimit = textToReal(rest); break;
+    case 'V':
+      if (!typedRest.empty()) {
+        s.spectralFile = cut(typedRest);
+        s.spectralSums = true;
+      }
+      break;
+    case 'W':
+      if (isRealNumber(rest))
+        s.ccdWidth = textToReal(rest);
+      else if (rest.size() >= 1 && rest[0] == 'H')
+        s.overviewHeading = true;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void parseArgument(std::string_view argument, Settings& settings, OptionParser& parser) {
+  settings.parameterEcho += ' ';
+  settings.parameterEcho += argument;
+  if (settings.parameterEcho.size() > limits::kMaxText) settings.parameterEcho.resize(limits::kMaxText);
+
+  const std::string typed = cut(argument);
+  if (parser.pendingOption != ' ') {
+    const char letter = parser.pendingOption;
+    parser.pendingOption = ' ';
+    separateValue(letter, typed, settings);
+    return;
+  }
+  if (typed.empty() || typed[0] != '-') {
+    settings.mainFrameFile = typed;
+    return;
+  }
+  const std::string upper = upperCase(typed);
+  attachedForm(std::string_view(upper).substr(1), std::string_view(typed).substr(1), settings,
+               parser);
+}
+
+void parseArguments(const std::vector<std::string>& arguments, Settings& settings) {
+  OptionParser parser;
+  for (const std::string& a : arguments) parseArgument(a, settings, parser);
+}
+
+void deriveSettings(Settings& settings) {
+  settings.colourPatternCount = settings.fujiLayout ? 2 : 1;
+  const int tiles = static_cast<int>(settings.spectralLastTile) - settings.spectralFirstTile + 1;
+  settings.spectralWidth = static_cast<std::uint16_t>(tiles * settings.tileWidth);
+}
