@@ -176,14 +176,15 @@ void putMultipliers(const Settings& s, int which, OutChannel& out) {
       putMultiplierLine(e, out);
     }
   } else if (s.fujiLayout) {
+    // The Fuji defaults are the double values the calibration uses.
     if (which == 0) {
-      const Entry e[] = {{0.6055L, {}}, {0.65L, {}}, {0.0L, {}}};
+      const Entry e[] = {{0.6055, {}}, {0.65, {}}, {0.0, {}}};
       putMultiplierLine(e, out);
     } else if (which == 1) {
-      const Entry e[] = {{1.73L, {}}, {0.0L, "  1.00"}, {1.57L, {}}};
+      const Entry e[] = {{1.73, {}}, {0.0, "  1.00"}, {1.57, {}}};
       putMultiplierLine(e, out);
     } else {
-      const Entry e[] = {{0.35L, {}}, {0.65L, {}}, {0.0L, {}}};
+      const Entry e[] = {{0.35, {}}, {0.65, {}}, {0.0, {}}};
       putMultiplierLine(e, out);
     }
   } else {
