@@ -80,14 +80,14 @@ void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFram
         // they hold no values.
         const long double tileSum =
             t < limits::kMaxTileColumns ? static_cast<long double>(sums.tileLineSum[p][t]) : 0.0L;
-        sums.file.put(fixedText(1.0L * meanOf(tileSum, tileCells) - offset, 8, 1));
+        sums.file.put(fixedText(meanOf(tileSum, tileCells) - offset, 8, 1));
       }
     }
   }
   sums.file.put('\n');
 
-  // Every position is reset after all colours are written, so that each line
-  // describes its own double line even when two colours share a position.
+  // Every position is reset after all colours are written, so that two colours
+  // given the same position (-C1134) both show that position's values.
   for (int p = 0; p < 4; ++p) {
     sums.lineSum[p] = 0.0;
     sums.lineMinimum[p] = limits::kValueTop;

@@ -34,7 +34,8 @@ void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
 }
 
 void paintLuminance(CodedImage& image, int x, long double L) {
-  if (L < image.codeFloor) {
+  // Below the floor, and an undefined luminance, is black.
+  if (!(L >= image.codeFloor)) {
     paintCell(image, x, kBlack);
     return;
   }
@@ -77,13 +78,36 @@ void smoothRow(CodedImage& image) {
     for (int i = first; i <= x; ++i) sum += image.smoothLuminance[i];
     const long double mean = sum / length;
     unsigned char rgb[3];
-    if (mean < image.codeFloor) {
+    if (!(mean >= image.codeFloor)) {
       for (int c = 0; c < 3; ++c) rgb[c] = kGrey[c];
     } else {
       codeColour(colourCode(image, static_cast<double>(mean)), rgb);
     }
     for (int i = first; i <= x; ++i) paintCell(image, i, rgb);
   }
+}
+
+// The floor is kFloorRatio times the base luminance.
+constexpr long double kDefaultBase = 4e-05L;
+constexpr long double kFloorRatio = 3.1774e-05L / 4e-05L;
+constexpr int kDefaultSteps = 5;
+
+// The coding constants. A base without a logarithm (a negative -BL value) is
+// coded from the default base, as the calibration does; the floor then goes
+// with that base, so that zero and negative luminances stay black.
+void setCodingConstants(CodedImage& image, const Settings& settings,
+                        const Calibration& calibration) {
+  long double logBase = calibration.logBase;
+  if (!std::isfinite(logBase)) logBase = std::log(kDefaultBase);
+  long double step = calibration.codeStep;
+  if (!std::isfinite(step) || !(step > 0.0L)) step = std::log(10.0L) / kDefaultSteps;
+  image.logBase = static_cast<double>(logBase);
+  image.codeStep = static_cast<double>(step);
+  const long double base = settings.baseLuminance;
+  const bool baseUsable = base > 0.0L && std::isfinite(base) && std::isfinite(settings.codeFloor) &&
+                          settings.codeFloor > 0.0;
+  image.codeFloor = baseUsable ? settings.codeFloor
+                               : static_cast<double>(std::exp(logBase) * kFloorRatio);
 }
 
 }  // namespace
@@ -116,9 +140,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
-  image.codeFloor = settings.codeFloor;
-  image.logBase = calibration.logBase;
-  image.codeStep = calibration.codeStep;
+  setCodingConstants(image, settings, calibration);
   for (int c = 0; c < 3; ++c)
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
   image.baseGiven = settings.baseGiven;

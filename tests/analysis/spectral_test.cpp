@@ -113,6 +113,22 @@ TEST_F(SpectralLine, ColoursArePrintedInColourOrderFromTheirPositions) {
             "   1     3.0     3     3     1.0     1     1     4.0     4     4     2.0     2     2\n");
 }
 
+TEST_F(SpectralLine, ColoursSharingAPositionBothShowItsValues) {
+  Settings s = rangeSettings(5, 6);  // two tile columns: per-tile means are written
+  s.colourPositions = {1, 1, 3, 4};  // red and GrUp both read position 1
+  addCells(sums, s, 160, 191, 0, 64);  // tile 5: 2048
+  addCells(sums, s, 192, 223, 0, 0);   // tile 6: zeros
+  endSpectralLine(sums, s, false, 0, 1);
+  // 2048 / 64 = 32.0; tiles 2048 / 32 = 64.0 and 0.0
+  const std::string red = "    32.0     0    64    64.0     0.0";
+  const std::string empty = kEmptyGroup + "     0.0     0.0";
+  EXPECT_EQ(sums.file.text(), "   1" + red + red + empty + empty + "\n");
+  // The next line starts from the reset values at every position.
+  sums.file.openMemory();
+  endSpectralLine(sums, s, false, 0, 2);
+  EXPECT_EQ(sums.file.text(), "   2" + empty + empty + empty + empty + "\n");
+}
+
 TEST_F(SpectralLine, PedestalIsSubtractedOnlyWithADarkFrame) {
   struct Case {
     bool dark;

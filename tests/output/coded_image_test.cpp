@@ -208,23 +208,56 @@ TEST_F(CodedImageTest, CodesBelowZeroShowAsCodeZero) {
   EXPECT_EQ(colourCode(steep, 3.2e-05), 0);
 }
 
-TEST_F(CodedImageTest, NegativeBaseGivesCodeZeroNotGarbage) {
-  // -BL-4e-5: the floor follows the sign and the logarithm of the base is
-  // undefined. Every coded cell takes code 0.
+TEST_F(CodedImageTest, NegativeBaseCodesFromTheDefaultBase) {
+  // -BL-4e-5 as the parser leaves it: the floor follows the sign and the
+  // logarithm of the base is undefined. The image codes from the default base
+  // 4e-05 with its floor, so zero and negative luminances stay black, and the
+  // scale bar still marks the given base.
   s.codeFloor = -4e-5 * s.codeFloor / s.baseLuminance;
   s.baseLuminance = -4e-5;
   s.baseGiven = true;
-  open();
-  EXPECT_TRUE(std::isnan(img.logBase));
-  for (double L : {1e-6, 1.0, 1e6, 0.0, -1e-6}) EXPECT_EQ(colourCode(img, L), 0) << L;
-  counted(0, 123.0);
-  counted(1, 0.0);
-  counted(2, -1.0);  // below the negative floor
-  endCodedRow(img, 1);
-  finish();
-  EXPECT_EQ(pixel(0, 0), (Rgb{66, 33, 0}));
-  EXPECT_EQ(pixel(0, 1), (Rgb{66, 33, 0}));
-  EXPECT_EQ(pixel(0, 2), kBlackPx);
+  const struct {
+    const char* name;
+    double logBase;
+  } constants[] = {
+      {"from the calibration", 0.0},  // filled by calibrate() below
+      {"undefined logarithm", std::nan("")},
+  };
+  for (const auto& k : constants) {
+    SCOPED_TRACE(k.name);
+    Calibration c;
+    LensModel lens;
+    ExifInfo info;
+    calibrate(s, g, info, 0, c, lens);
+    if (std::isnan(k.logBase)) c.logBase = k.logBase;
+    CodedImage image;
+    openCodedImage(image, s, g, c);
+    EXPECT_NEAR(image.codeFloor, 3.1774e-05, 1e-15);
+    EXPECT_EQ(colourCode(image, 4e-05), 0);
+    EXPECT_EQ(colourCode(image, 4e-04), 5);
+    const double lums[] = {4e-05, 4e-04, 0.0, -1.0, 3.17e-05, std::nan("")};
+    for (int x = 0; x < 6; ++x) {
+      CellState cell;
+      cell.x = static_cast<std::uint16_t>(x);
+      cell.inRowRange = true;
+      cell.cellLuminance = lums[x];
+      codedCellPixel(image, cell);
+    }
+    endCodedRow(image, 3);  // the last of 3 double lines: scale-bar code 0
+    closeCodedImage(image);
+    const std::string data = e2e::readFile(s.logImageFile);
+    const std::size_t header = data.find("\n255\n") + 5;
+    auto at = [&](int col) {
+      const std::size_t i = header + 3 * static_cast<std::size_t>(col);
+      return Rgb{static_cast<unsigned char>(data[i]), static_cast<unsigned char>(data[i + 1]),
+                 static_cast<unsigned char>(data[i + 2])};
+    };
+    EXPECT_EQ(at(0), (Rgb{66, 33, 0}));
+    EXPECT_EQ(at(1), (Rgb{0, 0, 66}));
+    for (int x = 2; x < 6; ++x) EXPECT_EQ(at(x), kBlackPx) << "cell " << x;
+    EXPECT_EQ(at(20 + 4), (Rgb{66, 33, 0}));
+    EXPECT_EQ(at(20 + 5), kBlackPx);
+  }
 }
 
 TEST_F(CodedImageTest, UndefinedLuminanceAndConstantsStayInRange) {

@@ -1,0 +1,209 @@
+#include "output/half_image.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "output_test_util.h"
+
+namespace {
+
+using Rgb16 = std::array<int, 3>;
+
+// A half-size image written to a temporary folder; pixels are read back from
+// the file, two bytes per sample, most significant first.
+class HalfImageTest : public ::testing::Test {
+ protected:
+  outtest::TempDir dir;
+  Settings s;
+  FrameGeometry g = outtest::geometryFor(8, 2, 32, 32, false);  // 4 cells, 2 double lines
+  HalfImage img;
+  std::string bytes;
+  std::size_t headerSize = 0;
+
+  void SetUp() override { s.halfImageFile = dir.file("half.ppm"); }
+  void open() { openHalfImage(img, s, g); }
+
+  // One double line: cell x gets the values v (by position), the other cells 0.
+  void row(int x, std::array<std::uint16_t, 4> v, double black = 0.0) {
+    setHalfPixel(img, s, black, x, v.data());
+    endHalfImageRow(img);
+  }
+
+  void finish() {
+    closeHalfImage(img);
+    bytes = e2e::readFile(s.halfImageFile);
+    headerSize = bytes.find("\n65535\n") + 7;
+  }
+
+  Rgb16 pixel(int r, int col) const {
+    Rgb16 p;
+    for (int c = 0; c < 3; ++c) {
+      const std::size_t at = headerSize + (static_cast<std::size_t>(r) * img.width + col) * 6 + c * 2;
+      p[c] = static_cast<unsigned char>(bytes.at(at)) * 256 + static_cast<unsigned char>(bytes.at(at + 1));
+    }
+    return p;
+  }
+
+  // The pixel of one cell with the given values, written alone.
+  Rgb16 pixelOf(std::array<std::uint16_t, 4> v, double black = 0.0) {
+    HalfImage one;
+    openHalfImage(one, s, g);
+    setHalfPixel(one, s, black, 0, v.data());
+    endHalfImageRow(one);
+    closeHalfImage(one);
+    const std::string data = e2e::readFile(s.halfImageFile);
+    const std::size_t h = data.find("\n65535\n") + 7;
+    Rgb16 p;
+    for (int c = 0; c < 3; ++c)
+      p[c] = static_cast<unsigned char>(data.at(h + 2 * c)) * 256 +
+             static_cast<unsigned char>(data.at(h + 2 * c + 1));
+    return p;
+  }
+};
+
+TEST_F(HalfImageTest, MatrixOfTheColourSystems) {
+  fillHalfImageMatrix(img, s);
+  const double rgb[6][3] = {
+      {2.75766, 0, 0}, {0, 0.5, 0}, {0, 0, 1.0707}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(img.halfImageMatrix[r][c], rgb[r][c]) << r << c;
+
+  s.ycgmColours = true;
+  fillHalfImageMatrix(img, s);
+  // Rows 1 and 3 keep the RGB entries but are not used; row 2 is G.
+  const double ycgm[6][3] = {{2.75766, 0, 0}, {-0.325, 1.5, 0}, {0, 0, 1.0707},
+                             {1.3, 0, -1.2},  {-1.3, 0, 1.1},   {1.0, -0.75, 1.1}};
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(img.halfImageMatrix[r][c], ycgm[r][c]) << r << c;
+
+  s.ycgmColours = false;
+  s.radianceMultipliersRGB = {2.0, 3.0, 4.0};
+  fillHalfImageMatrix(img, s);
+  EXPECT_EQ(img.halfImageMatrix[0][0], 2.0);
+  EXPECT_EQ(img.halfImageMatrix[1][1], 1.5);
+  EXPECT_EQ(img.halfImageMatrix[2][2], 4.0);
+}
+
+TEST_F(HalfImageTest, PixelsOfTheColourSystems) {
+  struct Case {
+    const char* name;
+    bool ycgm;
+    int multiplier;
+    std::array<std::uint16_t, 4> v;
+    double black;
+    Rgb16 want;
+  } cases[] = {
+      // 2757.66 rounds to 2758, 4200 / 2 = 2100, 535.35 to 535.
+      {"defaults", false, 1, {1000, 2000, 2200, 500}, 0.0, {2758, 2100, 535}},
+      // -P0:4: 11030.64, 8400, 2141.4.
+      {"multiplier 4", false, 4, {1000, 2000, 2200, 500}, 0.0, {11031, 8400, 2141}},
+      // Black 130: (870 x 2.75766, (1870 + 2070) / 2, 370 x 1.0707).
+      {"black 130", false, 1, {1000, 2000, 2200, 500}, 130.0, {2399, 1970, 396}},
+      {"all at black", false, 1, {130, 130, 130, 130}, 130.0, {0, 0, 0}},
+      {"below black", false, 1, {0, 5, 7, 100}, 130.0, {0, 0, 0}},
+      // Green halves round to even: 2.5 -> 2, 1.5 -> 2, 3.5 -> 4.
+      {"green 2.5", false, 1, {0, 2, 3, 0}, 0.0, {0, 2, 0}},
+      {"green 1.5", false, 1, {0, 1, 2, 0}, 0.0, {0, 2, 0}},
+      {"green 3.5", false, 1, {0, 3, 4, 0}, 0.0, {0, 4, 0}},
+      // Samples beyond 16 bits stay at the top: 15000 x 2.75766 x 4 = 165459.6.
+      {"saturated", false, 4, {15000, 15000, 15000, 15000}, 0.0, {65535, 60000, 64242}},
+      {"saturated x255", false, 255, {1000, 1000, 1000, 1000}, 0.0, {65535, 65535, 65535}},
+      // YCGM: Y alone gives red 1.3 Y and a negative blue, clipped to 0.
+      {"ycgm Y", true, 1, {1000, 0, 0, 0}, 0.0, {1300, 0, 0}},
+      // C alone: red -1300 clipped, blue 1100.
+      {"ycgm C", true, 1, {0, 1000, 0, 0}, 0.0, {0, 0, 1100}},
+      // G alone: red -325 clipped, green 1500.
+      {"ycgm G", true, 1, {0, 0, 1000, 0}, 0.0, {0, 1500, 0}},
+      // M alone: green -750 clipped.
+      {"ycgm M", true, 1, {0, 0, 0, 1000}, 0.0, {1000, 0, 1100}},
+      // All four at 1000: red 1000 (1.3 - 1.3 - 0.325 + 1) = 675, green
+      // 1000 (1.5 - 0.75) = 750, blue 1000 (-1.2 + 1.1 + 1.1) = 1000.
+      {"ycgm all", true, 1, {1000, 1000, 1000, 1000}, 0.0, {675, 750, 1000}},
+  };
+  for (const auto& c : cases) {
+    s.ycgmColours = c.ycgm;
+    s.halfImageMultiplier = static_cast<std::uint8_t>(c.multiplier);
+    EXPECT_EQ(pixelOf(c.v, c.black), c.want) << c.name;
+  }
+}
+
+TEST_F(HalfImageTest, ColourPositionsPickTheValues) {
+  // R at position 4, G1 at 3, G2 at 2, B at 1.
+  s.colourPositions = {4, 3, 2, 1};
+  EXPECT_EQ(pixelOf({500, 2200, 2000, 1000}), (Rgb16{2758, 2100, 535}));
+}
+
+TEST_F(HalfImageTest, SamplesAreBigEndian) {
+  open();
+  row(1, {1000, 2000, 2200, 500});
+  finish();
+  // 2758 = 0x0AC6, 2100 = 0x0834, 535 = 0x0217.
+  const std::string want("\x0a\xc6\x08\x34\x02\x17", 6);
+  EXPECT_EQ(bytes.substr(headerSize + 6, 6), want);
+}
+
+TEST_F(HalfImageTest, HeaderAndRowsFor1442Samples) {
+  g = outtest::geometryFor(1442, 494, 32, 32, false);
+  open();
+  EXPECT_EQ(img.width, 721);
+  for (int d = 0; d < 3; ++d) endHalfImageRow(img);
+  finish();
+  const std::string header = "P6\n 721  494\n65535\n";
+  ASSERT_GE(bytes.size(), header.size());
+  EXPECT_EQ(bytes.substr(0, header.size()), header);
+  EXPECT_EQ(bytes.size(), header.size() + 3u * 721u * 6u);
+}
+
+TEST_F(HalfImageTest, RowBufferKeepsEarlierPixelsAndEveryRowIsWritten) {
+  open();
+  row(0, {1000, 2000, 2200, 500});
+  row(3, {0, 2, 3, 0});
+  finish();
+  EXPECT_EQ(bytes.size(), headerSize + 2u * 4u * 6u);
+  EXPECT_EQ(pixel(0, 0), (Rgb16{2758, 2100, 535}));
+  EXPECT_EQ(pixel(0, 3), (Rgb16{0, 0, 0}));
+  // Each pixel is rewritten in every double line; one that is not keeps its value.
+  EXPECT_EQ(pixel(1, 0), (Rgb16{2758, 2100, 535}));
+  EXPECT_EQ(pixel(1, 3), (Rgb16{0, 2, 0}));
+}
+
+TEST_F(HalfImageTest, FujiCellFillsTwoPixelsOfAFullSizeImage) {
+  s.fujiLayout = true;
+  s.colourPatternCount = 2;
+  g = outtest::geometryFor(8, 6, 32, 32, false);
+  open();
+  // As wide as the frame and as high as the double lines, like the coded image
+  // and the EPS page, so that every row written is one announced.
+  row(1, {1000, 2000, 2200, 500});
+  for (int d = 1; d < 6; ++d) endHalfImageRow(img);
+  finish();
+  EXPECT_EQ(bytes.substr(0, 19), "P6\n   8    6\n65535\n");
+  EXPECT_EQ(bytes.size(), headerSize + 6u * 8u * 6u);
+  EXPECT_EQ(pixel(0, 1), (Rgb16{0, 0, 0}));
+  EXPECT_EQ(pixel(0, 2), (Rgb16{2758, 2100, 535}));
+  EXPECT_EQ(pixel(0, 3), (Rgb16{2758, 2100, 535}));
+  EXPECT_EQ(pixel(0, 4), (Rgb16{0, 0, 0}));
+}
+
+TEST_F(HalfImageTest, CellsOutsideTheRowAreIgnored) {
+  open();
+  const std::uint16_t v[4] = {1000, 1000, 1000, 1000};
+  setHalfPixel(img, s, 0.0, 4, v);
+  setHalfPixel(img, s, 0.0, -1, v);
+  endHalfImageRow(img);
+  finish();
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(0, x), (Rgb16{0, 0, 0})) << x;
+}
+
+TEST_F(HalfImageTest, NoFileWithoutName) {
+  s.halfImageFile.clear();
+  open();
+  EXPECT_FALSE(img.active);
+  row(0, {1, 2, 3, 4});
+  closeHalfImage(img);
+  EXPECT_FALSE(e2e::fileExists(dir.file("half.ppm")));
+}
+
+}  // namespace
