@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -28,10 +29,25 @@ struct RunResult {
   double seconds = 0.0;
 };
 
+// Temporary folders live until the test program ends; then they are removed
+// (set GLOWTAB_KEEP_TEST_DIRS to keep them for a look).
+struct TempDirs {
+  std::vector<std::string> made;
+  ~TempDirs() {
+    if (std::getenv("GLOWTAB_KEEP_TEST_DIRS") != nullptr) return;
+    for (const std::string& d : made) {
+      std::error_code ignored;
+      std::filesystem::remove_all(d, ignored);
+    }
+  }
+};
+
 inline std::string makeTempDir() {
+  static TempDirs dirs;
   char pattern[] = "/tmp/glowtab-test-XXXXXX";
   char* dir = ::mkdtemp(pattern);
   if (dir == nullptr) throw std::runtime_error("mkdtemp failed");
+  dirs.made.emplace_back(dir);
   return dir;
 }
 
