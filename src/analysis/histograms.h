@@ -21,9 +21,11 @@ struct Histograms {
 
 void setupHistograms(Histograms& histograms);
 
-// Counts corrected value v (0..kValueTop) at position p of cell x; inDarkStrip
+// Counts corrected value v at position p of cell x (a value above kValueTop counts
+// at the top, like everywhere in the statistics); inDarkStrip
 // when darkStripFlag is set and the cell lies in tile column 0.
 inline void countCellValue(Histograms& h, int p, std::uint16_t v, bool inDarkStrip, int x) {
+  if (v > limits::kValueTop) v = limits::kValueTop;
   if (inDarkStrip) {
     if (x != 0) ++h.darkStrip[static_cast<std::size_t>(p) * limits::kValueCount + v];
   } else {

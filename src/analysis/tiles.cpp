@@ -138,8 +138,10 @@ long double tileLuminance(const TileTables& tiles, const Settings& settings,
            (medians[pB] - black) * kB;
   }
   if (lacksColour) return 0.0L;
-  long double average[4];
-  for (int p = 0; p < 4; ++p) {
+  // Averages by position, for the positions the four colours read.
+  long double average[4] = {0.0L, 0.0L, 0.0L, 0.0L};
+  for (int k = 0; k < 4; ++k) {
+    const int p = colourPosition(settings, k);
     const TileAccumulator& a = tiles.acc[t][p];
     if (a.nonZeroCount == 0) return 0.0L;
     average[p] = (static_cast<long double>(a.valueSum) - black * a.cellCount) /

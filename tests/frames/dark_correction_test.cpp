@@ -1,0 +1,284 @@
+// Dark correction: the correction of one value, the devignetting zone, the
+// settling of the dark level, the dark report forms and the per-colour summary.
+#include "frames/dark_correction.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct CorrectionCase {
+  const char* name;
+  std::uint16_t v, d, o;
+  bool offset;
+  double scale;
+  std::uint16_t pedestal;
+  std::uint16_t expected;
+};
+
+class CorrectValue : public ::testing::TestWithParam<CorrectionCase> {};
+
+TEST_P(CorrectValue, Result) {
+  const CorrectionCase& c = GetParam();
+  EXPECT_EQ(correctValue(c.v, c.d, c.o, c.offset, c.scale, c.pedestal), c.expected) << c.name;
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorrectValue,
+    ::testing::Values(
+        // v + 512 - d
+        CorrectionCase{"plain", 1000, 600, 0, false, 1.0, 512, 912},
+        CorrectionCase{"scale unused without offset", 1000, 600, 0, false, 3.0, 512, 912},
+        CorrectionCase{"offset value unused without offset frame", 1000, 600, 77, false, 1.0, 512,
+                       912},
+        CorrectionCase{"far below the dark value clips to 0", 100, 700, 0, false, 1.0, 512, 0},
+        CorrectionCase{"exactly 0", 100, 612, 0, false, 1.0, 512, 0},
+        CorrectionCase{"just above 0", 100, 611, 0, false, 1.0, 512, 1},
+        // (v - o) + 512 - round((d - o) x scale)
+        CorrectionCase{"offset with scale 1 equals no offset", 1000, 600, 100, true, 1.0, 512, 912},
+        CorrectionCase{"scale 2", 1000, 600, 100, true, 2.0, 512, 412},
+        CorrectionCase{"half rounds to even, down", 1000, 105, 100, true, 0.5, 512, 1410},
+        CorrectionCase{"half rounds to even, up", 1000, 107, 100, true, 0.5, 512, 1408},
+        CorrectionCase{"negative dark signal", 1000, 100, 110, true, 0.3, 512, 1405},
+        CorrectionCase{"negative half rounds to even", 1000, 100, 103, true, 0.5, 512, 1411},
+        // only the low 16 bits are kept, as a signed number
+        CorrectionCase{"largest positive", 32255, 0, 0, false, 1.0, 512, 32767},
+        CorrectionCase{"wraps to negative", 32256, 0, 0, false, 1.0, 512, 0},
+        CorrectionCase{"wraps to negative far", 40000, 0, 0, false, 1.0, 512, 0},
+        CorrectionCase{"wraps round to positive", 65535, 0, 0, false, 1.0, 512, 511},
+        // a product beyond every integer type keeps its low 16 bits (here 0)
+        CorrectionCase{"huge scale", 1000, 1, 0, true, 1e30, 512, 1512},
+        CorrectionCase{"infinite scale counts as 0", 1000, 1, 0, true, kInf, 512, 1512},
+        CorrectionCase{"black level pedestal", 300, 100, 0, false, 1.0, 20, 220}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(DevignettingZone, ByFocalLength) {
+  const struct {
+    double focal;
+    int zone;
+  } cases[] = {{0.0, 1}, {7.99, 1}, {8.0, 2}, {35.0, 2}, {50.0, 2}, {50.01, 3}, {300.0, 3}};
+  for (const auto& c : cases) EXPECT_EQ(chooseDevignettingZone(c.focal), c.zone) << c.focal;
+}
+
+TEST(SettleDarkLevel, Sources) {
+  const struct {
+    bool darkFrame, strip;
+    std::uint16_t pedestal;
+    std::int64_t sum, count;
+    int level;
+    double mean;
+  } cases[] = {
+      {true, true, 512, 999, 3, 512, 512.0},    // dark frame: the pedestal
+      {true, false, 512, 0, 0, 512, 512.0},
+      {false, false, 7, 1301, 10, 7, 7.0},      // no DarkStrip: the black level
+      {false, true, 0, 1301, 10, 130, 130.1},   // DarkStrip mean, level truncated
+      {false, true, 0, 1309, 10, 130, 130.9},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    FrameGeometry g;
+    g.darkFrameUsed = c.darkFrame;
+    g.darkStripFlag = c.strip;
+    DarkStripTotals strip;
+    strip.sum = c.sum;
+    strip.count = c.count;
+    DarkState dark;
+    dark.pedestal = c.pedestal;
+    settleDarkLevel(g, strip, dark);
+    EXPECT_EQ(dark.darkLevel, c.level) << i;
+    EXPECT_DOUBLE_EQ(dark.darkMean, c.mean) << i;
+  }
+}
+
+TEST(SettleDarkLevel, LargeDarkStripSumsDoNotOverflow) {
+  // A tall frame's DarkStrip: 3 x 10^9 in 2 x 10^7 cells, mean 150.
+  FrameGeometry g;
+  DarkStripTotals strip;
+  strip.sum = 3000000000LL;
+  strip.count = 20000000;
+  DarkState dark;
+  settleDarkLevel(g, strip, dark);
+  EXPECT_EQ(dark.darkLevel, 150);
+  EXPECT_DOUBLE_EQ(dark.darkMean, 150.0);
+}
+
+TEST(SettleDarkLevel, EmptyDarkStripStopsTheRun) {
+  FrameGeometry g;  // DarkStrip, no dark frame
+  DarkStripTotals strip;
+  DarkState dark;
+  testing::internal::CaptureStdout();
+  bool stopped = false;
+  try {
+    settleDarkLevel(g, strip, dark);
+  } catch (const RunEnd& end) {
+    stopped = end.code == 0;
+  }
+  out().flush();
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(text, "Some queer situation with dark value, stopping\n");
+}
+
+// The dark report: names d.pgm and o.pgm, scale 0.5.
+class DarkReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.darkFrameFile = "d.pgm";
+    settings.offsetFrameFile = "o.pgm";
+    settings.darkScale = 0.5;
+    o.openMemory();
+  }
+  // The report line (the first line written).
+  std::string reportLine() {
+    writeDarkReport(settings, geometry, falloff, dark, strip, totals, o);
+    return o.text().substr(0, o.text().find('\n'));
+  }
+  void withDarkFrame(bool offset) {
+    geometry.darkFrameUsed = true;
+    geometry.offsetFrameUsed = offset;
+    dark.pedestal = 512;
+    dark.darkLevel = 512;
+    dark.darkMean = 512.0;
+    // DarkStrip mean 513.0, minimum 500, maximum 530.
+    strip.sum = 5130;
+    strip.count = 10;
+    strip.minimum = 500;
+    strip.maximum = 530;
+  }
+  Settings settings;
+  FrameGeometry geometry;
+  DarkState dark;
+  DarkStripTotals strip;
+  ImageTotals totals[4];
+  bool falloff = false;
+  OutChannel o;
+};
+
+TEST_F(DarkReport, DarkStripDarkFrameScaled) {
+  withDarkFrame(true);
+  EXPECT_EQ(reportLine(),
+            "# dark frame d.pgm scaled by  0.5000(after subtracting an offset frame o.pgm from "
+            "both images) subtracted; DarkStrip av.=  1.0  min.=  -12  max.=   18");
+}
+
+TEST_F(DarkReport, DarkStripDarkFrameNotScaled) {
+  withDarkFrame(true);
+  settings.darkScale = 1.0;
+  EXPECT_EQ(reportLine(),
+            "# DarkStrip av.=  1.0  min.=  -12  max.=   18 (dark frame d.pgm subtracted from all "
+            "values)");
+}
+
+TEST_F(DarkReport, ScaleWithoutOffsetFrameIsNotScaled) {
+  withDarkFrame(false);
+  EXPECT_EQ(reportLine(),
+            "# DarkStrip av.=  1.0  min.=  -12  max.=   18 (dark frame d.pgm subtracted from all "
+            "values)");
+}
+
+TEST_F(DarkReport, DarkStripWithoutDarkFrame) {
+  dark.darkLevel = 130;
+  dark.darkMean = 130.1;
+  strip.sum = 1301;
+  strip.count = 10;
+  strip.minimum = 120;
+  strip.maximum = 140;
+  EXPECT_EQ(reportLine(),
+            "# dark average=130.1  minimum=  -10  maximum=   10 (dark is subtracted from the other "
+            "data)");
+}
+
+TEST_F(DarkReport, NoDarkStripDarkFrameScaled) {
+  withDarkFrame(true);
+  geometry.darkStripFlag = false;
+  EXPECT_EQ(reportLine(),
+            "# dark frame d.pgm scaled by  0.5000 (after subtracting an offset frame o.pgm from "
+            "both images) subtracted");
+}
+
+TEST_F(DarkReport, NoDarkStripDarkFrameNotScaled) {
+  withDarkFrame(false);
+  geometry.darkStripFlag = false;
+  EXPECT_EQ(reportLine(), "# dark frame d.pgm subtracted from all values");
+}
+
+TEST_F(DarkReport, NoDarkStripNoDarkFrame) {
+  geometry.darkStripFlag = false;
+  dark.darkLevel = 7;
+  EXPECT_EQ(reportLine(), "# dark=7 has been substracted from all values");
+}
+
+TEST_F(DarkReport, FujiNoteOpensTheLine) {
+  geometry.darkStripFlag = false;
+  settings.fujiLayout = true;
+  dark.devignettingZone = 2;
+  falloff = true;
+  EXPECT_EQ(reportLine(), "# Fuji Devignetting: 2 # dark=0 has been substracted from all values");
+}
+
+TEST_F(DarkReport, NoFujiNoteWithoutFalloffCompensation) {
+  geometry.darkStripFlag = false;
+  settings.fujiLayout = true;
+  dark.devignettingZone = 2;
+  EXPECT_EQ(reportLine(), "# dark=0 has been substracted from all values");
+}
+
+TEST_F(DarkReport, DarkFrameWithEmptyDarkStripStaysReadable) {
+  withDarkFrame(false);
+  strip = DarkStripTotals{};
+  EXPECT_EQ(reportLine(),
+            "# DarkStrip av.=  n/a  min.=15350  max.= -512 (dark frame d.pgm subtracted from all "
+            "values)");
+}
+
+TEST_F(DarkReport, PerColourSummary) {
+  geometry.darkStripFlag = false;
+  dark.darkLevel = 100;
+  // Position 1: 1000 cells, 990 non-zero: average (149500 - 100000) / 990 = 50.
+  totals[0] = ImageTotals{149500.0, 1000, 990, 100, 300, 3};
+  // Position 2: 991 non-zero of 1000 leaves out the zero part.
+  totals[1] = ImageTotals{149550.0, 1000, 991, 100, 300, 0};
+  // Position 3: no cell at all.
+  totals[2] = ImageTotals{};
+  // Position 4: half the cells zero.
+  totals[3] = ImageTotals{1100.0, 10, 5, 0, 500, 12345};
+  writeDarkReport(settings, geometry, falloff, dark, strip, totals, o);
+  EXPECT_EQ(o.text(),
+            "# dark=100 has been substracted from all values\n"
+            "# Red  average=  50.0  minimum=    0  maximum=  200   over 15850:   3 zero:  1.0 %\n"
+            "# GrUp average=  50.0  minimum=    0  maximum=  200   over 15850:   0\n"
+            "# GrDw average=   0.0  minimum=15762  maximum= -100   over 15850:   0\n"
+            "# Blue average=  20.0  minimum= -100  maximum=  400   over 15850: 12345 zero: 50.0 %\n");
+}
+
+TEST_F(DarkReport, SummaryByColourInTheYcgmSystem) {
+  geometry.darkStripFlag = false;
+  settings.ycgmColours = true;
+  settings.colourPositions = {4, 3, 2, 1};
+  settings.overfullLimit = 999;
+  for (int p = 0; p < 4; ++p) {
+    const double v = 10.0 * (p + 1);
+    totals[p] = ImageTotals{v, 1, 1, static_cast<std::int32_t>(v), static_cast<std::int32_t>(v), 0};
+  }
+  writeDarkReport(settings, geometry, falloff, dark, strip, totals, o);
+  EXPECT_EQ(o.text(),
+            "# dark=0 has been substracted from all values\n"
+            "# Yell average=  40.0  minimum=   40  maximum=   40   over  999:   0\n"
+            "# Cyan average=  30.0  minimum=   30  maximum=   30   over  999:   0\n"
+            "# Gree average=  20.0  minimum=   20  maximum=   20   over  999:   0\n"
+            "# Mage average=  10.0  minimum=   10  maximum=   10   over  999:   0\n");
+}
+
+}  // namespace
