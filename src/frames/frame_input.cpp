@@ -18,6 +18,11 @@ constexpr int kHeaderlessDoubleLines = 1028;
 constexpr int kHeaderlessLastCell = 720;
 constexpr int kHeaderlessTopSkipRows = 12;
 
+// A row that passes the cell limit (at most 2 x kLastCellLimit + 3 samples) and a
+// headerless row both fit the row buffers.
+static_assert(limits::kMaxRowSamples >= 2 * limits::kLastCellLimit + 3);
+static_assert(limits::kMaxRowSamples >= limits::kHeaderlessRowSamples);
+
 // A header line is a comment when it is empty or begins with "#".
 bool isComment(const std::string& line) { return line.empty() || line[0] == '#'; }
 
@@ -175,7 +180,9 @@ void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& in
   width = std::max(width, 0);
   geometry.jpegWidth = static_cast<std::uint16_t>(width);
   geometry.jpegDoubleLines = static_cast<std::uint16_t>(std::max(height / 2, 0));
-  geometry.jpegLastCell = std::min(width / 2 - 1, limits::kMaxJpegPixels / 2 - 1);
+  // Pixels beyond the row buffer are read and dropped (readPixmapRow); the
+  // comparison brings its cell index within the buffer itself.
+  geometry.jpegLastCell = width / 2 - 1;
   geometry.jpegHeaderBytes = file.bytesRead();
 }
 
@@ -183,6 +190,7 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
   const FileNameParts parts = splitFileName(settings.mainFrameFile);
   geometry.mainBaseName = parts.name;
   FrameRows& frame = inputs.main;
+  int headerDoubleLines = 0;  // double lines the header gives, before they are kept in 16 bits
 
   if (parts.extension != ".pgm") {
     // Headerless raw frame (standard input when no name is given), with the
@@ -201,6 +209,7 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
     geometry.doubleLines = kHeaderlessDoubleLines;
     geometry.lastCell = kHeaderlessLastCell;
     geometry.mainHeaderBytes = 0;
+    headerDoubleLines = kHeaderlessDoubleLines;
   } else {
     frame.pgm = true;
     geometry.pgmFormat = true;
@@ -208,8 +217,8 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
     expectMagic(frame.file, "P5", kNotPgm);
 
     std::string line;
-    int width = 0;
-    int height = 0;
+    std::int16_t width = 0;
+    std::int16_t height = 0;
     readUntilDataLine(frame.file, line, [&](const std::string& l) {
       width = textToInt16(wordAt(1, l));
       height = textToInt16(wordAt(2, l));
@@ -220,33 +229,31 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
       settings.blackLevel = static_cast<std::uint8_t>(shiftedRight(word, settings.bitShift) & 0xFF);
     });
 
+    // The maximum selects the sample size and whether the frame carries the
+    // camera's masked top rows and DarkStrip.
     const std::int32_t maxval = textToInt32(line);
-    int bytesPerSample = 2;
-    int topSkipRows = 12;
-    bool darkStrip = true;
+    geometry.bytesPerSample = 2;
+    geometry.topSkipRows = 12;
+    geometry.darkStripFlag = true;
     if (maxval <= 255) {
-      bytesPerSample = 1;
-      topSkipRows = 0;
-      darkStrip = false;
+      geometry.bytesPerSample = 1;
+      geometry.topSkipRows = 0;
+      geometry.darkStripFlag = false;
     } else if (maxval == 65535) {
-      topSkipRows = 0;
-      darkStrip = false;
+      geometry.topSkipRows = 0;
+      geometry.darkStripFlag = false;
     }
 
-    // A size that leaves no whole cell or no double line describes no image
-    // the pass could read: the header is refused like a bad magic.
-    const int doubleLines = height / 2 - topSkipRows / 2;
-    if (width < 2 || doubleLines < 1) orderlyStop(kNotPgm);
-
+    // The row length is a 16-bit number: a zero, one or negative width gives a
+    // last cell far beyond the limits below, which refuse it with their messages.
     geometry.rowSamples = static_cast<std::uint16_t>(width);
-    geometry.bytesPerSample = static_cast<std::uint8_t>(bytesPerSample);
-    geometry.topSkipRows = static_cast<std::uint8_t>(topSkipRows);
-    geometry.darkStripFlag = darkStrip;
-    geometry.doubleLines = static_cast<std::uint16_t>(doubleLines);
-    geometry.lastCell = static_cast<std::uint16_t>(width / 2 - 1);
+    geometry.lastCell = static_cast<std::uint16_t>(geometry.rowSamples / 2 - 1);
+    headerDoubleLines = height / 2 - geometry.topSkipRows / 2;
+    geometry.doubleLines = static_cast<std::uint16_t>(std::max(headerDoubleLines, 0));
     geometry.mainHeaderBytes = frame.file.bytesRead();
   }
 
+  // The run checks both tile sides (at least 2) before any input is opened.
   const int tileWidth = std::max<int>(settings.tileWidth, 1);
   const int tileHeight = std::max<int>(settings.tileHeight, 1);
   geometry.tileRowCount = static_cast<std::uint16_t>(geometry.doubleLines / tileHeight + 1);
@@ -254,16 +261,16 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
   const int cells = geometry.lastCell + 1;
   const int wholeTiles = cells / tileWidth;
   if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles);
-  // The cell limit also keeps a stored row within its buffer; the second test
-  // states that for the reader.
-  if (geometry.lastCell > limits::kLastCellLimit ||
-      rowBytes(geometry) > static_cast<std::uint64_t>(limits::kMaxRowBytes)) {
-    orderlyStop("Sorry, maximum line length is linlhC*2" +
-                intText(limits::kLastCellLimit * 2, 6) +
+  if (geometry.lastCell > limits::kLastCellLimit) {
+    orderlyStop("Sorry, maximum line length is linlhC*2" + intText(2 * limits::kLastCellLimit, 6) +
                 " change this constant in source code if more is needed.");
   }
-  geometry.lastTile = static_cast<std::uint16_t>(cells % tileWidth == 0 ? wholeTiles - 1
-                                                                        : wholeTiles);
+  geometry.lastTile =
+      static_cast<std::uint16_t>(cells % tileWidth == 0 ? wholeTiles - 1 : wholeTiles);
+
+  // A header whose height leaves no double line after the skipped rows: the
+  // pass could not read its first double line from such a frame.
+  if (headerDoubleLines < 1) throw RunEnd{100};
 
   if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
 }

@@ -28,7 +28,7 @@ struct FrameInputs {
   unsigned char jpegRowA[3 * limits::kMaxJpegPixels] = {};
   unsigned char jpegRowB[3 * limits::kMaxJpegPixels] = {};
   bool jpegRowsRead = false;  // pixmap rows were read for the current double line
-  bool positionAsPgm = false; // positioning and reading mode of all three frames
+  bool positionAsPgm = false; // every open frame has a graymap header (each is read by its own)
 };
 
 // The four samples of the current cell of each frame, by position (0: upper

@@ -1,0 +1,335 @@
+// The colour multipliers settled after the command line, the exposure factor and
+// every calibration value, worked out by hand from their formulas.
+#include "calibration/calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ------------------------------------------------------------ the multipliers
+
+TEST(SettleMultipliers, DirectFujiAndDefaults) {
+  struct Case {
+    const char* what;
+    bool direct, ycgm, fuji, mrGiven, mlGiven;
+    std::array<double, 3> mlRgb, mrRgb;
+    std::array<double, 4> mlYcgm, mrYcgm;
+  };
+  const std::array<double, 4> dm{0.2, 0.7, 0.6, 0.1};
+  const std::array<double, 3> mrGiven{2.0, 3.0, 4.0};
+  const std::array<double, 4> mlY{1.3, 0.0, -0.3, 0.0};
+  const std::array<double, 4> mrY{1.0, 1.06, 1.24, 1.31};
+  const std::vector<Case> cases = {
+      {"defaults", false, false, false, false, false, {0.3, 0.59, 0.11}, {2.75766, 1.0, 1.0707},
+       mlY, mrY},
+      {"-M, RGB", true, false, false, false, false, {0.2, 0.7, 0.6}, {1.0, 1.0, 1.0}, mlY, mrY},
+      // The green radiance multiplier of -MR still applies.
+      {"-M, RGB, -MR given", true, false, false, true, false, {0.2, 0.7, 0.6}, {1.0, 3.0, 1.0},
+       mlY, mrY},
+      {"-M, YCGM", true, true, false, false, false, {0.3, 0.59, 0.11}, {2.75766, 1.0, 1.0707}, dm,
+       {1.0, 1.0, 1.0, 1.0}},
+      {"fuji", false, false, true, false, false, {0.35, 0.65, 0.0}, {1.73, 1.0, 1.57}, mlY, mrY},
+      {"fuji, -MR given", false, false, true, true, false, {0.35, 0.65, 0.0}, mrGiven, mlY, mrY},
+      {"fuji, -ML given", false, false, true, false, true, {0.3, 0.59, 0.11}, {1.73, 1.0, 1.57},
+       mlY, mrY},
+      {"fuji with -M", true, false, true, false, false, {0.2, 0.7, 0.6}, {1.0, 1.0, 1.0}, mlY, mrY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings s;
+    s.directMultipliersGiven = c.direct;
+    if (c.direct) s.directMultipliers = dm;
+    s.ycgmColours = c.ycgm;
+    s.fujiLayout = c.fuji;
+    s.radianceMultipliersGiven = c.mrGiven;
+    if (c.mrGiven) s.radianceMultipliersRGB = mrGiven;
+    s.luminanceMultipliersGiven = c.mlGiven;
+    settleMultipliers(s);
+    EXPECT_EQ(s.luminanceMultipliersRGB, c.mlRgb);
+    EXPECT_EQ(s.radianceMultipliersRGB, c.mrRgb);
+    EXPECT_EQ(s.luminanceMultipliersYCGM, c.mlYcgm);
+    EXPECT_EQ(s.radianceMultipliersYCGM, c.mrYcgm);
+  }
+}
+
+// ------------------------------------------------------------- the exposure
+
+TEST(DeriveExposure, FactorAndReciprocal) {
+  struct Case {
+    const char* what;
+    bool read;
+    double t, n;
+    std::uint32_t iso;
+    bool known;
+    double factor, reciprocal;
+  };
+  const std::vector<Case> cases = {
+      // H = 400 x 0.25 / 2.8^2 = 12.7551..., 1 / H = 0.0784.
+      {"known", true, 0.25, 2.8, 400, true, 12.755102040816329, 0.0784},
+      {"ISO beyond 16 bits", true, 0.01, 1.0, 102400, true, 1024.0, 1.0 / 1024},
+      {"no aperture", true, 0.25, 0.0, 400, false, 1.0, 1.0},
+      {"no ISO", true, 0.25, 2.8, 0, false, 1.0, 1.0},
+      {"no exposure time", true, 0.0, 2.8, 400, false, 1.0, 1.0},
+      {"no info file", false, 0.25, 2.8, 400, false, 1.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExifInfo info;
+    info.infoRead = c.read;
+    info.exposureTime = c.t;
+    info.fNumber = c.n;
+    info.isoSpeed = c.iso;
+    Calibration cal;
+    deriveExposure(info, cal);
+    EXPECT_EQ(cal.exposureKnown, c.known);
+    EXPECT_DOUBLE_EQ(cal.exposureFactor, c.factor);
+    EXPECT_DOUBLE_EQ(cal.reciprocalExposure, c.reciprocal);
+  }
+}
+
+// ---------------------------------------------------------- the calibration
+
+class CalibrateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    geometry.rowSamples = 1440;
+    geometry.doubleLines = 494;
+    geometry.darkStripFlag = true;
+    info.infoRead = true;
+    info.exposureTime = 0.25;
+    info.fNumber = 2.8;
+    info.isoSpeed = 400;
+    info.focalLength = 24.0;
+    info.sensorWidth = 22.3;
+    prepareFixedRotation(lens);
+  }
+  void run(std::uint16_t pedestal = 0) {
+    deriveExposure(info, cal);
+    calibrate(settings, geometry, info, pedestal, cal, lens);
+  }
+  Settings settings;
+  FrameGeometry geometry;
+  ExifInfo info;
+  Calibration cal;
+  LensModel lens;
+};
+
+// 2 x 22.3 mm / (1440 pixels x 24 mm): one cell's angle.
+constexpr double kCellAngle = 0.0012905092592592593;
+
+TEST_F(CalibrateTest, RgbValues) {
+  run();
+  EXPECT_TRUE(cal.exposureKnown);
+  // (1 / H) / 56 = 0.0784 / 56.
+  EXPECT_DOUBLE_EQ(cal.luminanceBase, 0.0014);
+  EXPECT_DOUBLE_EQ(cal.kR, 0.3 * 2.75766 * 0.0014);
+  EXPECT_DOUBLE_EQ(cal.kG, 0.5 * 0.59 * 0.0014);
+  EXPECT_DOUBLE_EQ(cal.kB, 0.11 * 1.0707 * 0.0014);
+  EXPECT_EQ(cal.luminanceBlack, 130.0);  // the DarkStrip frame
+  EXPECT_EQ(cal.luminanceBlackDouble, 260.0);
+  EXPECT_TRUE(cal.geometryKnown);
+  EXPECT_DOUBLE_EQ(cal.cellAngleX, kCellAngle);
+  EXPECT_DOUBLE_EQ(cal.cellAngleY, kCellAngle);
+  EXPECT_DOUBLE_EQ(cal.cellSolidAngle, kCellAngle * kCellAngle);
+  EXPECT_DOUBLE_EQ(cal.cellWidthDeg, 0.07394073397810971);
+  EXPECT_DOUBLE_EQ(cal.cellHeightDeg, 0.07394073397810971);
+  EXPECT_EQ(cal.imageCentreX, 360);  // 1440 div 4
+  EXPECT_EQ(cal.imageCentreY, 247);  // 494 div 2
+  EXPECT_FALSE(cal.falloffCompensation);
+  EXPECT_FALSE(cal.veilingLuminance);
+  // The coded image: ln 4e-05 and ln 10 / 5.
+  EXPECT_DOUBLE_EQ(cal.logBase, -10.126631103850338);
+  EXPECT_DOUBLE_EQ(cal.codeStep, 0.46051701859880917);
+  // The point geometry gets the same values.
+  EXPECT_EQ(lens.imageCentreX, 360);
+  EXPECT_EQ(lens.imageCentreY, 247);
+  EXPECT_EQ(lens.cellAngleX, cal.cellAngleX);
+  EXPECT_EQ(lens.cellAngleY, cal.cellAngleY);
+}
+
+TEST_F(CalibrateTest, CellLuminanceEqualsTheExposureFormula) {
+  // (v - black) kR + (g1 + g2 - 2 black) kG + (b - black) kB
+  // = N^2 / (T ISO t) x (ML_R MR_R (v - black) + ML_G MR_G (g1 + g2 - 2 black) / 2 + ...).
+  run();
+  const double r = 1130, g1 = 630, g2 = 830, b = 230;
+  const double l = (r - 130) * cal.kR + (g1 + g2 - 260) * cal.kG + (b - 130) * cal.kB;
+  const double expected = 2.8 * 2.8 / (56 * 400 * 0.25) *
+                          (0.3 * 2.75766 * 1000 + 0.59 * 1.0 * 1200 / 2 + 0.11 * 1.0707 * 100);
+  EXPECT_NEAR(l, expected, 1e-12);
+}
+
+TEST_F(CalibrateTest, YcgmValues) {
+  settings.ycgmColours = true;
+  run();
+  EXPECT_DOUBLE_EQ(cal.kY, 1.3 * 1.0 * 0.0014);
+  EXPECT_EQ(cal.kC, 0.0);
+  EXPECT_DOUBLE_EQ(cal.kG, -0.3 * 1.24 * 0.0014);  // replaces the RGB green
+  EXPECT_EQ(cal.kM, 0.0);
+}
+
+TEST_F(CalibrateTest, BlackLevelAndDivider) {
+  struct Case {
+    const char* what;
+    bool darkFrame, darkStrip;
+    int blackLevel;
+    double divider;
+    double black, base;
+  };
+  const std::vector<Case> cases = {
+      {"dark frame: the pedestal", true, true, 7, 56.0, 512.0, 0.0014},
+      {"DarkStrip", false, true, 7, 56.0, 130.0, 0.0014},
+      {"black level", false, false, 7, 56.0, 7.0, 0.0014},
+      {"divider", false, false, 0, 28.0, 0.0, 0.0028},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    cal = Calibration{};
+    geometry.darkFrameUsed = c.darkFrame;
+    geometry.darkStripFlag = c.darkStrip;
+    settings.blackLevel = static_cast<std::uint8_t>(c.blackLevel);
+    settings.luminanceDivider = c.divider;
+    run(512);
+    EXPECT_EQ(cal.luminanceBlack, c.black);
+    EXPECT_EQ(cal.luminanceBlackDouble, 2 * c.black);
+    EXPECT_DOUBLE_EQ(cal.luminanceBase, c.base);
+  }
+}
+
+TEST_F(CalibrateTest, WithoutExposureOrInfoFile) {
+  info.fNumber = 0.0;  // no aperture line: H stays 1, the base is 1 / 56
+  run();
+  EXPECT_FALSE(cal.exposureKnown);
+  EXPECT_DOUBLE_EQ(cal.luminanceBase, 1.0 / 56);
+  EXPECT_DOUBLE_EQ(cal.kR, 0.3 * 2.75766 / 56);
+
+  cal = Calibration{};
+  info.infoRead = false;  // no info file: every luminance is 0
+  run();
+  EXPECT_EQ(cal.luminanceBase, 0.0);
+  EXPECT_EQ(cal.kR, 0.0);
+  EXPECT_EQ(cal.kG, 0.0);
+  EXPECT_EQ(cal.kB, 0.0);
+}
+
+TEST_F(CalibrateTest, ZeroDividerGivesNoLuminance) {
+  settings.luminanceDivider = 0.0;
+  run();
+  EXPECT_EQ(cal.luminanceBase, 0.0);
+  EXPECT_EQ(cal.kR, 0.0);
+}
+
+TEST_F(CalibrateTest, LensConvertersFujiAndCcdWidth) {
+  struct Case {
+    const char* what;
+    double focalMultiplier;
+    bool noCompensation, fuji;
+    double ccdWidth;
+    double focalLength, sensorWidth;
+    bool falloff;
+    int centreX, centreY;
+    double angleX, angleY;
+  };
+  const double a = kCellAngle;
+  const std::vector<Case> cases = {
+      {"-FC0.21", 0.21, false, false, 0.0, 24.0 * 0.21, 22.3, true, 352, 266, a / 0.21, a / 0.21},
+      {"-FC0.21:N", 0.21, true, false, 0.0, 24.0 * 0.21, 22.3, false, 352, 266, a / 0.21, a / 0.21},
+      {"-FC0.5", 0.5, false, false, 0.0, 12.0, 22.3, false, 360, 247, 2 * a, 2 * a},
+      // A double line of the fuji layout is one pixel high.
+      {"fuji", 0.0, false, true, 0.0, 24.0, 22.3, true, 373, 317, a, a / 2},
+      {"fuji, :N", 0.0, true, true, 0.0, 24.0, 22.3, false, 373, 317, a, a / 2},
+      {"fuji and -FC0.3", 0.3, false, true, 0.0, 7.2, 22.3, true, 365, 336, a / 0.3, a / 0.6},
+      {"-W", 0.0, false, false, 11.15, 24.0, 11.15, false, 360, 247, a / 2, a / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    cal = Calibration{};
+    settings.focalMultiplier = c.focalMultiplier;
+    settings.noFalloffCompensation = c.noCompensation;
+    settings.fujiLayout = c.fuji;
+    settings.ccdWidth = c.ccdWidth;
+    run();
+    EXPECT_DOUBLE_EQ(cal.focalLength, c.focalLength);
+    EXPECT_DOUBLE_EQ(cal.sensorWidth, c.sensorWidth);
+    EXPECT_EQ(cal.falloffCompensation, c.falloff);
+    EXPECT_EQ(cal.imageCentreX, c.centreX);
+    EXPECT_EQ(cal.imageCentreY, c.centreY);
+    EXPECT_DOUBLE_EQ(cal.cellAngleX, c.angleX);
+    EXPECT_DOUBLE_EQ(cal.cellAngleY, c.angleY);
+    EXPECT_DOUBLE_EQ(cal.cellSolidAngle, c.angleX * c.angleY);
+    EXPECT_DOUBLE_EQ(cal.cellHeightDeg, c.angleY * 180 / kPi);
+    EXPECT_EQ(lens.focalMultiplier, c.focalMultiplier);
+    EXPECT_EQ(lens.fujiLayout, c.fuji);
+  }
+}
+
+TEST_F(CalibrateTest, UnknownGeometry) {
+  struct Case {
+    const char* what;
+    double focal, width;
+  };
+  for (const Case& c : {Case{"no focal length", 0.0, 22.3}, Case{"no CCD width", 24.0, 0.0}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    cal = Calibration{};
+    info.focalLength = c.focal;
+    info.sensorWidth = c.width;
+    settings.veilingLuminance = true;
+    settings.seeingPointCentre = false;
+    settings.seeingPointX = 0.0;
+    settings.seeingPointY = 40.0;
+    run();
+    EXPECT_FALSE(cal.geometryKnown);
+    EXPECT_EQ(cal.cellSolidAngle, 1.0);
+    EXPECT_EQ(cal.cellAngleX, 0.0);
+    EXPECT_EQ(cal.cellAngleY, 0.0);
+    EXPECT_FALSE(cal.veilingLuminance);  // switched off
+    EXPECT_EQ(cal.seeingX, 0.0);         // not replaced
+    EXPECT_EQ(cal.seeingY, 40.0);
+  }
+}
+
+TEST_F(CalibrateTest, SeeingPoint) {
+  // -G alone: the seeing point is the image centre.
+  settings.veilingLuminance = true;
+  run();
+  EXPECT_TRUE(cal.veilingLuminance);
+  EXPECT_EQ(cal.seeingX, 360.0);
+  EXPECT_EQ(cal.seeingY, 247.0);
+
+  // -G100:0: the direction is that of (100, 0) as given; the 0 then stands for
+  // the centre's double line.
+  SetUp();
+  cal = Calibration{};
+  settings.seeingPointCentre = false;
+  settings.seeingPointX = 100.0;
+  settings.seeingPointY = 0.0;
+  run();
+  EXPECT_EQ(cal.seeingX, 100.0);
+  EXPECT_EQ(cal.seeingY, 247.0);
+  // u = (100 - 360) a, v = (247 - 0) a; the default lens model (no converter):
+  // theta = 2.4 arcsin(rho / 2.4).
+  const double u = -260 * kCellAngle, v = 247 * kCellAngle;
+  EXPECT_NEAR(cal.seeingAzimuth, kPi - std::atan(247.0 / 260.0), 1e-13);
+  EXPECT_NEAR(cal.seeingOffAxis, 2.4 * std::asin(std::hypot(u, v) / 2.4), 1e-13);
+
+  // -G0:0 with values: the direction is that of the corner (0, 0).
+  SetUp();
+  cal = Calibration{};
+  settings.seeingPointCentre = false;
+  settings.seeingPointX = 0.0;
+  settings.seeingPointY = 0.0;
+  run();
+  EXPECT_EQ(cal.seeingX, 360.0);
+  EXPECT_EQ(cal.seeingY, 247.0);
+  EXPECT_NEAR(cal.seeingAzimuth, kPi - std::atan(247.0 / 360.0), 1e-13);
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The jhead dump reader: which lines are recognised, the values taken and the
+// echo written for each.
+#include "calibration/exif_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_util.h"
+
+namespace {
+
+class ExifLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out.openMemory();
+    settings.mainFrameFile = "night/img.pgm";
+    geometry.rowSamples = 1440;
+    geometry.doubleLines = 494;
+  }
+  std::string read(const std::string& line) {
+    readInfoLine(line, settings, geometry, info, out);
+    return out.text();
+  }
+  Settings settings;
+  FrameGeometry geometry;
+  ExifInfo info;
+  OutChannel out;
+};
+
+std::string echoOf(const std::string& line) { return "# " + line + "\n"; }
+
+TEST_F(ExifLines, ExposureTimeForms) {
+  struct Case {
+    std::string line;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {"Exposure time: 0.017 s  (1/60)", 1.0 / 60},
+      {"Exposure time: 2.0 s", 2.0},
+      {"Exposure time: 1/60", 1.0 / 60},
+      {"Exposure time: 1/60 s", 1.0 / 60},
+      {"Shutter: 1/250", 1.0 / 250},
+      {"Shutter: 0.5 s", 0.5},
+      {"Exposure time: 0.400 s  (1/2.5)", 0.0},  // the parenthesised divisor must be an integer
+      {"Exposure time: 0.000 s  (1/40000)", 1.0 / 40000},  // the divisor's 16 bits are unsigned
+      {"Exposure time: 0 s  (1/0)", 0.0},
+      {"Exposure time: 1/0", 0.0},
+      {"Exposure time: 2.5s", 0.0},  // seconds must be followed by a blank
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    info.exposureTime = 99.0;
+    EXPECT_EQ(read(c.line), echoOf(c.line)) << c.line;
+    EXPECT_DOUBLE_EQ(info.exposureTime, c.seconds) << c.line;
+  }
+}
+
+TEST_F(ExifLines, ApertureIsoFocalLengthAndCcdWidth) {
+  struct Case {
+    std::string line;
+    double fNumber;
+    std::uint32_t iso;
+    double focalLength, sensorWidth;
+  };
+  // Starting values: f 4.0, ISO 7, focal length 9.0, width 3.0.
+  const std::vector<Case> cases = {
+      {"Aperture     : f/2.8", 2.8, 7, 9.0, 3.0},
+      {"Aperture: f/4.5", 4.5, 7, 9.0, 3.0},
+      {"Aperture     : 2.8", 4.0, 7, 9.0, 3.0},  // no "/": unchanged
+      {"Aperture     : f/2/8", 4.0, 7, 9.0, 3.0},
+      {"ISO equiv.   : 100", 4.0, 100, 9.0, 3.0},
+      {"ISO speed: 400", 4.0, 400, 9.0, 3.0},
+      {"ISO equiv.   : 102400", 4.0, 102400, 9.0, 3.0},  // beyond 16 bits, not wrapped
+      {"ISO equiv.   : 100 (auto)", 4.0, 0, 9.0, 3.0},
+      {"ISO equiv.   : -100", 4.0, 0, 9.0, 3.0},
+      {"ISO equiv.   : 1:2", 4.0, 7, 9.0, 3.0},  // three fields: unchanged
+      {"Focal length :  5.4mm  (35mm equivalent: 37mm)", 4.0, 7, 5.4, 3.0},
+      {"Focal length : 7.1mm (35mm equivalent: 38mm)", 4.0, 7, 7.1, 3.0},
+      {"Focal length :  5.5mm", 4.0, 7, 5.5, 3.0},
+      {"Focal Length: 24 mm", 4.0, 7, 24.0, 3.0},
+      {"Focal length : wide", 4.0, 7, 0.0, 3.0},
+      {"CCD width    : 7.18mm", 4.0, 7, 9.0, 7.18},
+      {"CCD width    : 22.66mm", 4.0, 7, 9.0, 22.66},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    info.fNumber = 4.0;
+    info.isoSpeed = 7;
+    info.focalLength = 9.0;
+    info.sensorWidth = 3.0;
+    EXPECT_EQ(read(c.line), echoOf(c.line)) << c.line;
+    EXPECT_DOUBLE_EQ(info.fNumber, c.fNumber) << c.line;
+    EXPECT_EQ(info.isoSpeed, c.iso) << c.line;
+    EXPECT_DOUBLE_EQ(info.focalLength, c.focalLength) << c.line;
+    EXPECT_DOUBLE_EQ(info.sensorWidth, c.sensorWidth) << c.line;
+  }
+}
+
+TEST_F(ExifLines, DateAndTime) {
+  struct Case {
+    std::string line, date, time;
+  };
+  const std::vector<Case> cases = {
+      {"Date/Time    : 2003:12:24 17:37:26", "2003:12:24", "17:37:26"},
+      {"Date/Time    : 2003:08:27:00:09:15", "2003:08:27:00:09:15", ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(read(c.line), echoOf(c.line));
+    EXPECT_EQ(info.dateTaken, c.date);
+    EXPECT_EQ(info.timeTaken, c.time);
+  }
+}
+
+TEST_F(ExifLines, ResolutionAndCcdWidthEchoes) {
+  EXPECT_EQ(read("Resolution   : 160 x 120"),
+            "# Resolution   : 160 x 120 in jpeg (1440x988 in night/img.pgm)\n");
+  SetUp();
+  settings.fujiLayout = true;  // a double line is one pixel row
+  EXPECT_EQ(read("Resolution   : 160 x 120"),
+            "# Resolution   : 160 x 120 in jpeg (1440x494 in night/img.pgm)\n");
+  SetUp();
+  settings.ccdWidth = 5.0;
+  EXPECT_EQ(read("CCD width    : 7.18mm"),
+            "# CCD width    : 7.18mm (in jpg, but  5.00 assumed further)\n");
+  EXPECT_DOUBLE_EQ(info.sensorWidth, 7.18);  // the calibration replaces it
+  SetUp();
+  settings.ccdWidth = 22.661;
+  EXPECT_EQ(read("CCD width    : 7.18mm"),
+            "# CCD width    : 7.18mm (in jpg, but 22.66 assumed further)\n");
+}
+
+TEST_F(ExifLines, OtherLinesAreSkippedWithoutEcho) {
+  const std::vector<std::string> lines = {
+      "",
+      "exposure time: 1/60",    // other capitalisation
+      "Exposure     : program (auto)",
+      "Aperture : f/2.8",       // other padding
+      "ISO equiv. : 100",
+      "Focal length: 5.4mm",
+      "Date/Time: 2003:12:24 17:37:26",
+      "CCD width: 7.18mm",
+      "Resolution : 160 x 120",
+      "Shutter speed: 1/60",
+      "Camera make  : Canon",
+      "File date    : 2026:12:31 05:32:08",
+  };
+  for (const auto& line : lines) {
+    SetUp();
+    info.exposureTime = 1.0;
+    info.fNumber = 1.0;
+    info.isoSpeed = 1;
+    EXPECT_EQ(read(line), "") << line;
+    EXPECT_EQ(info.exposureTime, 1.0) << line;
+    EXPECT_EQ(info.fNumber, 1.0) << line;
+    EXPECT_EQ(info.isoSpeed, 1u) << line;
+    EXPECT_EQ(info.dateTaken, "") << line;
+  }
+}
+
+// ------------------------------------------------------------------ the file
+
+class ExifFile : public ::testing::Test {
+ protected:
+  void SetUp() override { out.openMemory(); }
+  int read() {
+    try {
+      readInfoFile(settings, geometry, info, out);
+    } catch (const RunEnd& end) {
+      return end.code;
+    }
+    return -1;
+  }
+  std::string dir = e2e::makeTempDir();
+  Settings settings;
+  FrameGeometry geometry;
+  ExifInfo info;
+  OutChannel out;
+};
+
+TEST_F(ExifFile, NoFileNamedReadsNothing) {
+  EXPECT_EQ(read(), -1);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_FALSE(info.infoRead);
+}
+
+TEST_F(ExifFile, MissingFileEndsTheRun) {
+  settings.infoFile = dir + "/none.txt";
+  EXPECT_EQ(read(), 0);
+  EXPECT_EQ(out.text(), "The Info File not found.\n");
+  EXPECT_FALSE(info.infoRead);
+}
+
+TEST_F(ExifFile, EmptyFileIsRead) {
+  settings.infoFile = dir + "/empty.txt";
+  e2e::writeFile(settings.infoFile, "");
+  EXPECT_EQ(read(), -1);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_TRUE(info.infoRead);
+}
+
+TEST_F(ExifFile, LinesInFileOrderLaterOnesOverwrite) {
+  settings.infoFile = dir + "/info.txt";
+  const std::string longLine = "Camera model : " + std::string(300, 'x');
+  e2e::writeFile(settings.infoFile,
+                 "File name    : img.jpg\n"
+                 "Exposure time: 2.0 s\n" +
+                     longLine +
+                     "\n"
+                     "Aperture     : f/2.8\n"
+                     "Exposure time: 0.017 s  (1/60)\n"
+                     "ISO equiv.   : 800");  // the last line has no line feed
+  EXPECT_EQ(read(), -1);
+  EXPECT_EQ(out.text(),
+            "# Exposure time: 2.0 s\n"
+            "# Aperture     : f/2.8\n"
+            "# Exposure time: 0.017 s  (1/60)\n"
+            "# ISO equiv.   : 800\n");
+  EXPECT_DOUBLE_EQ(info.exposureTime, 1.0 / 60);
+  EXPECT_DOUBLE_EQ(info.fNumber, 2.8);
+  EXPECT_EQ(info.isoSpeed, 800u);
+  EXPECT_TRUE(info.infoRead);
+}
+
+TEST_F(ExifFile, LongLinesAreCutAt255Characters) {
+  settings.infoFile = dir + "/info.txt";
+  const std::string tail(300, '9');
+  e2e::writeFile(settings.infoFile, "Aperture     : f/2." + tail + "\nISO equiv.   : 50\n");
+  EXPECT_EQ(read(), -1);
+  const std::string cut = ("Aperture     : f/2." + tail).substr(0, 255);
+  EXPECT_EQ(out.text(), "# " + cut + "\n# ISO equiv.   : 50\n");
+  EXPECT_EQ(info.isoSpeed, 50u);
+  EXPECT_DOUBLE_EQ(info.fNumber, 3.0);  // 2.999... with 236 nines
+}
+
+}  // namespace
