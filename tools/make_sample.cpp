@@ -6,10 +6,15 @@
 //   dark.pgm   a dark frame of the same exposure (lens covered)
 //   night.txt  the exposure's EXIF data in the layout of jhead's output
 //
-// Usage: make_sample [folder]   (default: the current folder)
+// Usage: make_sample [folder [n]]   (default: the current folder)
+//
+// With a frame number n (1 to 50) it writes frame n of a series taken a minute
+// apart while the twilight fades, as night_<n>.pgm and night_<n>.txt beside the
+// same dark.pgm: other noise, a brighter sky for the earlier frames.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,14 +44,15 @@ struct Lamp {
   double x, y, radius, peak;
 };
 
-// Light reaching one sample, in raw units above black, before noise.
-double scene(int x, int y) {
+// Light reaching one sample, in raw units above black, before noise; `sky`
+// scales the sky's light (1 for the single sample frame).
+double scene(int x, int y, double sky) {
   const double horizon = 150.0;
   double light = 0.0;
   if (y < horizon) {
     // Sky: a few units at the zenith, a glow of some tens near the horizon.
     double t = y / horizon;
-    light = 3.0 + 40.0 * t * t * t;
+    light = sky * (3.0 + 40.0 * t * t * t);
   } else {
     // Street and facades: dim, with a lit pavement below the lamps.
     light = 25.0 + 15.0 * std::sin(x / 37.0);
@@ -68,7 +74,11 @@ void writePgm(const std::string& path, const std::vector<std::uint16_t>& samples
     f.put(static_cast<char>(v >> 8));
     f.put(static_cast<char>(v & 0xFF));
   }
-  if (!f) std::fprintf(stdout, "cannot write %s\n", path.c_str());
+  f.close();
+  if (!f) {
+    std::fprintf(stdout, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
 }
 
 std::uint16_t clampSample(double v) {
@@ -81,7 +91,18 @@ std::uint16_t clampSample(double v) {
 
 int main(int argc, char** argv) {
   std::string dir = argc > 1 ? std::string(argv[1]) + "/" : "";
-  Noise noise{20261231};
+  // Frame n of the series, or 0 for the single sample frame.
+  int n = 0;
+  if (argc > 2) {
+    n = std::atoi(argv[2]);
+    if (n < 1 || n > 50) {
+      std::fprintf(stdout, "the frame number must be 1 to 50\n");
+      return 1;
+    }
+  }
+  const std::string name = n == 0 ? "night" : "night_" + std::to_string(n);
+  const double sky = n == 0 ? 1.0 : 1.0 + 2.0 / n;
+  Noise noise{20261231u + 7919u * static_cast<unsigned>(n)};
   std::vector<std::uint16_t> frame(kWidth * kHeight), dark(kWidth * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -91,31 +112,39 @@ int main(int argc, char** argv) {
       bool masked = y < 12 || x < kStripSamples;
       // Bayer colour response: red and blue weaker than green for street light.
       double colour = (y % 2 == 0) ? (x % 2 == 0 ? 0.9 : 1.0) : (x % 2 == 0 ? 1.0 : 0.6);
-      double signal = masked ? 0.0 : scene(x, y - 12) * colour;
+      double signal = masked ? 0.0 : scene(x, y - 12, sky) * colour;
       double shot = std::sqrt(signal + 4.0);
       frame[y * kWidth + x] = clampSample(thermal + signal + shot * noise.gauss());
       dark[y * kWidth + x] = clampSample(thermal + 2.0 * noise.gauss());
     }
   }
-  writePgm(dir + "night.pgm", frame);
+  writePgm(dir + name + ".pgm", frame);
   writePgm(dir + "dark.pgm", dark);
-  std::ofstream info(dir + "night.txt");
-  info << "File name    : night.jpg\n"
-          "File size    : 48213 bytes\n"
-          "File date    : 2026:12:30 22:41:07\n"
-          "Camera make  : Canon\n"
-          "Camera model : Canon EOS D60\n"
-          "Date/Time    : 2026:12:30 22:41:07\n"
-          "Resolution   : 3072 x 2048\n"
-          "Flash used   : No\n"
-          "Focal length : 24.0mm  (35mm equivalent: 38mm)\n"
-          "CCD width    : 22.70mm\n"
-          "Exposure time: 4.000 s\n"
-          "Aperture     : f/2.8\n"
-          "ISO equiv.   : 400\n"
-          "Whitebalance : Auto\n"
-          "Metering Mode: matrix\n"
-          "Exposure     : program (auto)\n";
-  if (!info) std::fprintf(stdout, "cannot write %snight.txt\n", dir.c_str());
+  // The time of the exposure: 22:41:07 for the sample, a minute later for each
+  // frame of the series.
+  char taken[32];
+  std::snprintf(taken, sizeof taken, "2026:12:30 %02d:%02d:07", 22 + (41 + n) / 60, (41 + n) % 60);
+  std::ofstream info(dir + name + ".txt");
+  info << "File name    : " << name << ".jpg\n"
+       << "File size    : 48213 bytes\n"
+       << "File date    : " << taken << "\n"
+       << "Camera make  : Canon\n"
+       << "Camera model : Canon EOS D60\n"
+       << "Date/Time    : " << taken << "\n"
+       << "Resolution   : 3072 x 2048\n"
+       << "Flash used   : No\n"
+       << "Focal length : 24.0mm  (35mm equivalent: 38mm)\n"
+       << "CCD width    : 22.70mm\n"
+       << "Exposure time: 4.000 s \n"
+       << "Aperture     : f/2.8\n"
+       << "ISO equiv.   : 400\n"
+       << "Whitebalance : Auto\n"
+       << "Metering Mode: matrix\n"
+       << "Exposure     : program (auto)\n";
+  info.close();
+  if (!info) {
+    std::fprintf(stdout, "cannot write %s%s.txt\n", dir.c_str(), name.c_str());
+    return 1;
+  }
   return 0;
 }
