@@ -83,16 +83,30 @@ int main(int argc, char** argv) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
+    int baseline;  // index of the case this one is compared with, or -1
   };
+  // The radial and cylinder cases are compared with the same run without -R:
+  // the cylinder image evaluates the point geometry of the eight neighbours of
+  // every cell, which should cost at most about as much again as the run itself.
   const std::vector<Case> cases = {
-      {"default", {"frame.pgm", "-nr"}},
-      {"info file (geometry known)", {"frame.pgm", "-Iframe.txt", "-nr"}},
-      {"dark frame", {"frame.pgm", "-D", "dark.pgm", "-nr"}},
-      {"radial table", {"frame.pgm", "-Iframe.txt", "-Rradial.txt", "-nr"}},
-      {"cylinder image", {"frame.pgm", "-Iframe.txt", "-Rcyl.pgm:100", "-nr"}},
-      {"all images", {"frame.pgm", "-Iframe.txt", "-Nlum.ppm", "-Khalf.ppm", "-Egrid.eps", "-nr"}},
+      {"default", {"frame.pgm", "-nr"}, -1},
+      {"info file (geometry known)", {"frame.pgm", "-Iframe.txt", "-nr"}, -1},
+      {"dark frame", {"frame.pgm", "-D", "dark.pgm", "-nr"}, -1},
+      {"radial table", {"frame.pgm", "-Iframe.txt", "-Rradial.txt", "-nr"}, 1},
+      {"radial, rings of 5 cells", {"frame.pgm", "-Iframe.txt", "-R:5:radial.txt", "-nr"}, 1},
+      {"radial, azimuth 350..10", {"frame.pgm", "-Iframe.txt", "-Rradial.txt:350:10", "-nr"}, 1},
+      {"radial, horizon band", {"frame.pgm", "-Iframe.txt", "-Rradial.txt:0:-5:5", "-nr"}, 1},
+      {"cylinder image", {"frame.pgm", "-Iframe.txt", "-Rcyl.pgm:100", "-nr"}, 1},
+      {"cylinder and radial",
+       {"frame.pgm", "-Iframe.txt", "-Rcyl.pgm:100", "-Rradial.txt", "-nr"}, 1},
+      {"fisheye converter", {"frame.pgm", "-Iframe.txt", "-FC0.21", "-nr"}, -1},
+      {"fisheye cylinder image", {"frame.pgm", "-Iframe.txt", "-FC0.21", "-Rcyl.pgm:100", "-nr"}, 9},
+      {"all images", {"frame.pgm", "-Iframe.txt", "-Nlum.ppm", "-Khalf.ppm", "-Egrid.eps", "-nr"},
+       -1},
   };
-  for (const auto& c : cases) {
+  std::vector<double> seconds(cases.size(), -1.0);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
     double best = -1.0;
     for (int i = 0; i < 3; ++i) {
       double t = runOnce(glowtab, dir, c.args);
@@ -102,10 +116,16 @@ int main(int argc, char** argv) {
       }
       if (best < 0 || t < best) best = t;
     }
-    if (best < 0)
+    seconds[k] = best;
+    if (best < 0) {
       std::printf("%-28s failed\n", c.name);
-    else
-      std::printf("%-28s %8.3f s  %8.2f M cells/s\n", c.name, best, cells / best / 1e6);
+    } else {
+      std::printf("%-28s %8.3f s  %8.2f M cells/s", c.name, best, cells / best / 1e6);
+      if (c.baseline >= 0 && seconds[c.baseline] > 0)
+        std::printf("  %5.2f x \"%s\"", best / seconds[c.baseline], cases[c.baseline].name);
+      std::printf("\n");
+    }
+    std::fflush(stdout);
   }
   return 0;
 }

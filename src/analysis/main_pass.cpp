@@ -25,7 +25,9 @@ GeometryNeeds geometryNeeds(const Settings& s, const Calibration& c) {
 
 inline std::uint16_t statisticsValue(std::uint16_t v) {
   // Corrected values above the top of the value range (after a dark frame or in a
-  // 65535 graymap) are counted at the top in every statistic.
+  // 65535 graymap) are counted at the top in the tile statistics (sums, minimum,
+  // maximum, percentiles) and in the histograms, so that no table is indexed
+  // beyond its end and the tile walk stays inside its histogram.
   return v > limits::kValueTop ? static_cast<std::uint16_t>(limits::kValueTop) : v;
 }
 
@@ -107,7 +109,8 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         if (cell.overfull[p]) cell.cellExcluded = true;
         const std::uint16_t v = statisticsValue(cell.cellValue[p]);
         accumulateCell(to.tiles, t, x, p, v, raw, cell.overfull[p], s.dmspPower, g.darkStripFlag);
-        if (inSpectralRange) addSpectralValue(to.spectral, p, t, v);
+        // Spectral sums take the corrected value itself: they index no table.
+        if (inSpectralRange) addSpectralValue(to.spectral, p, t, cell.cellValue[p]);
         countCellValue(to.histograms, p, v, inDarkStrip, x);
       }
       cell.cellOverfull = cell.cellExcluded;
@@ -115,7 +118,11 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       bool geometryDone = false;
       auto evaluateGeometry = [&] {
         if (!geometryDone) {
-          if (needs.perCell) pointGeometry(in.lens, x, doubleLine, pg);
+          // With the cylinder image the cell's geometry is already in the
+          // cylinder's cache of neighbouring lines (the same evaluation).
+          if (needs.perCell &&
+              !(s.cylinderImage && cachedCellGeometry(to.cylinder, x, doubleLine, pg)))
+            pointGeometry(in.lens, x, doubleLine, pg);
           geometryDone = true;
         }
       };

@@ -41,6 +41,10 @@ bool takenBySelection(const Settings& settings, const PointGeometry& pg) {
     return settings.minAzimuth <= phi && phi <= settings.maxAzimuth;
   }
   if (settings.horizonMode) {
+    // The optical axis lies at horizon longitude 2 pi and is not taken; the
+    // rounding of the frame rotation can bring it out as a longitude of about
+    // 1e-16 instead, so the axis is left out by its off-axis angle.
+    if (pg.offAxisAngle == 0.0) return false;
     return pg.horizonLongitude >= 0.0 && pg.horizonLongitude <= 2.0 &&
            pg.horizonLatitude >= settings.minHeight && pg.horizonLatitude <= settings.maxHeight;
   }
@@ -59,16 +63,24 @@ inline void addToPixel(CylinderImage& image, int pixel, double L) {
 
 inline int cacheSlot(int line) { return ((line % 3) + 3) % 3; }
 
-// Evaluates the cylinder pixels of the positions x = -1 .. lastCell + 1 of double
-// line d into its slot of the cache.
+// Evaluates the point geometry and cylinder pixel of the positions
+// x = -1 .. lastCell + 1 of double line d into its slot of the cache.
 void fillCacheLine(CylinderImage& image, const LensModel& lens, int d) {
-  const int length = image.cacheRowLength;
-  std::int32_t* row = image.pixelCache.data() + cacheSlot(d) * length;
-  PointGeometry pg;
-  for (int i = 0; i < length; ++i) {
-    pointGeometry(lens, static_cast<double>(i - 1), static_cast<double>(d), pg);
-    row[i] = cylinderPixelOf(pg);
+  const std::size_t length = static_cast<std::size_t>(image.cacheRowLength);
+  const std::size_t start = static_cast<std::size_t>(cacheSlot(d)) * length;
+  PointGeometry* geometry = image.geometryCache.data() + start;
+  std::int32_t* pixel = image.pixelCache.data() + start;
+  for (std::size_t i = 0; i < length; ++i) {
+    pointGeometry(lens, static_cast<double>(static_cast<int>(i) - 1), static_cast<double>(d),
+                  geometry[i]);
+    pixel[i] = cylinderPixelOf(geometry[i]);
   }
+}
+
+bool cacheReady(const CylinderImage& image) {
+  const std::size_t size = 3 * static_cast<std::size_t>(image.cacheRowLength);
+  return image.cacheRowLength > 0 && image.geometryCache.size() == size &&
+         image.pixelCache.size() == size;
 }
 
 // Removes line breaks, so that a text can sit in one header comment line.
@@ -110,7 +122,9 @@ void setupCylinder(CylinderImage& image, const FrameGeometry& geometry) {
   image.pixelSum.assign(kPixels, 0.0);
   image.pixelCount.assign(kPixels, 0);
   image.cacheRowLength = geometry.lastCell + 3;
-  image.pixelCache.assign(3 * static_cast<std::size_t>(image.cacheRowLength), -1);
+  const std::size_t size = 3 * static_cast<std::size_t>(image.cacheRowLength);
+  image.geometryCache.assign(size, PointGeometry{});
+  image.pixelCache.assign(size, -1);
   image.cacheLine = 0;
 }
 
@@ -118,10 +132,9 @@ void beginCylinderLine(CylinderImage& image, const LensModel& lens, const FrameG
                        int d) {
   // The row length was fixed from the same frame geometry by setupCylinder.
   static_cast<void>(geometry);
-  if (image.cacheRowLength <= 0 ||
-      image.pixelCache.size() != 3 * static_cast<std::size_t>(image.cacheRowLength))
-    return;
+  if (!cacheReady(image)) return;
   if (image.cacheLine > 0 && d == image.cacheLine + 1) {
+    // Lines d - 1 and d are at hand from the previous double line.
     fillCacheLine(image, lens, d + 1);
   } else {
     fillCacheLine(image, lens, d - 1);
@@ -129,6 +142,15 @@ void beginCylinderLine(CylinderImage& image, const LensModel& lens, const FrameG
     fillCacheLine(image, lens, d + 1);
   }
   image.cacheLine = d;
+}
+
+bool cachedCellGeometry(const CylinderImage& image, int x, int d, PointGeometry& pg) {
+  if (!cacheReady(image) || image.cacheLine <= 0 || d != image.cacheLine) return false;
+  if (x < -1 || x + 1 >= image.cacheRowLength) return false;
+  const std::size_t length = static_cast<std::size_t>(image.cacheRowLength);
+  pg = image.geometryCache[static_cast<std::size_t>(cacheSlot(d)) * length +
+                           static_cast<std::size_t>(x + 1)];
+  return true;
 }
 
 void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell,
@@ -149,7 +171,7 @@ void addCylinderCell(CylinderImage& image, const Settings& settings, const CellS
   const int x = cell.x;
   const int d = cell.doubleLine;
   const int length = image.cacheRowLength;
-  if (image.cacheLine != d || x + 2 >= length) return;
+  if (!cacheReady(image) || image.cacheLine != d || x + 2 >= length) return;
   const int c0 = own / kRows;
   const int r0 = own % kRows;
   for (int i = 0; i < 3; ++i) {
@@ -202,7 +224,8 @@ void writeCylinderImage(const CylinderImage& image, const Settings& settings) {
             std::nearbyint(70.0L * (std::log(mean) - static_cast<long double>(
                                                          settings.cylinderValueLn))) +
             255.0L;
-        v = g < 0.0L ? 0 : (g > 255.0L ? 255 : static_cast<int>(g));
+        // Clipped to 0 .. 255 (a white level of infinity gives black).
+        v = g >= 255.0L ? 255 : (g > 0.0L ? static_cast<int>(g) : 0);
       }
       bytes[r * kColumns + c] = static_cast<unsigned char>(v);
     }
