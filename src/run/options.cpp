@@ -159,6 +159,10 @@ void radialForms(std::string_view typedRest, Settings& s) {
     }
     return;
   }
+  // Nothing left after the ring width names no table: the value does not fit
+  // and is ignored, rather than failing to create a file without a name at
+  // the end of the run.
+  if (n == 0) return;
   s.radialTableFile = fieldAt(':', 1, rest);
   s.radialTable = true;
   if (n == 3) {

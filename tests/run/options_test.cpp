@@ -151,6 +151,9 @@ TEST(Options, FormsAndTheirEffects) {
                 std::abs(s.minHeight + 5 * kPi / 180) < 1e-12;
        },
        "horizon band"},
+      {{"-R:5:"},
+       [](const Settings& s) { return s.radialDivisions == 5 && !s.radialTable; },
+       "ring width without a table name switches nothing on"},
       {{"-Rcyl.pgm:100"},
        [](const Settings& s) {
          return s.cylinderImage && !s.radialTable && s.cylinderImageFile == "cyl.pgm" &&
