@@ -203,6 +203,7 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
 
   // The direction with the optical axis as pole and the image azimuth as
   // longitude, turned into the horizon frame.
+  if (!lens.horizonFrame) return;
   pg.horizonLongitude = stored(kHalfPi + static_cast<long double>(pg.imageAzimuth) -
                                static_cast<long double>(lens.horizonAzimuth));
   pg.horizonLatitude = stored(kHalfPi - lt);

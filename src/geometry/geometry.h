@@ -41,6 +41,9 @@ struct LensModel {
   double horizonAzimuth = 0.0;
   std::uint8_t devignettingZone = 0;
   Matrix3 fixedRotation;  // rotationMatrix(2, -pi/2), made once at set-up
+  // Whether pointGeometry turns each direction into the horizon frame; only
+  // the horizon band and the cylinder image read horizonLongitude/Latitude.
+  bool horizonFrame = true;
 };
 
 // Makes the fixed rotation of the horizon frame.

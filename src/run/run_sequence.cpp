@@ -125,6 +125,7 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
     deriveExposure(r.info, r.calibration);
   }
   calibrate(s, r.geometry, r.info, r.dark.pedestal, r.calibration, r.lens);  // 8
+  r.lens.horizonFrame = (s.radialTable && s.horizonMode) || s.cylinderImage;
   if (s.fujiLayout) {
     r.dark.devignettingZone = chooseDevignettingZone(r.calibration.focalLength);
     r.lens.devignettingZone = r.dark.devignettingZone;
