@@ -1,6 +1,7 @@
 #include "run/end_handler.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -93,6 +94,9 @@ int reportEnd(int code) {
 }
 
 void guardStandardDescriptors() {
+  // A write to a pipe nobody reads then fails with EPIPE and ends the run with
+  // the write error's code, instead of the signal killing the process.
+  std::signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // Occupy the slot so that no file opened later becomes "standard output".

@@ -11,4 +11,5 @@ std::string_view runtimeErrorMessage(int code);
 int reportEnd(int code);
 // Makes sure file descriptors 0, 1 and 2 are open, so that no file the run opens
 // takes their place; a standard output that was closed is marked unusable.
+// Also ignores SIGPIPE, so that writing to a pipe without reader is a write error.
 void guardStandardDescriptors();
