@@ -49,16 +49,4 @@ inline void setCodingConstants(const Settings& s, Calibration& cal) {
   cal.codeStep = std::log(10.0) / s.stepsPerDecade;
 }
 
-// Standard output of a shell command.
-inline std::string commandOutput(const std::string& command) {
-  std::string result;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return result;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) result.append(buf, n);
-  ::pclose(p);
-  return result;
-}
-
 }  // namespace outtest
