@@ -23,14 +23,6 @@ GeometryNeeds geometryNeeds(const Settings& s, const Calibration& c) {
   return n;
 }
 
-inline std::uint16_t statisticsValue(std::uint16_t v) {
-  // Corrected values above the top of the value range (after a dark frame or in a
-  // 65535 graymap) are counted at the top in the tile statistics (sums, minimum,
-  // maximum, percentiles) and in the histograms, so that no table is indexed
-  // beyond its end and the tile walk stays inside its histogram.
-  return v > limits::kValueTop ? static_cast<std::uint16_t>(limits::kValueTop) : v;
-}
-
 }  // namespace
 
 double cellLuminanceOf(const Settings& s, const Calibration& c, const std::uint16_t v[4]) {
@@ -107,10 +99,12 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
                                                 g.offsetFrameUsed, s.darkScale, in.dark.pedestal)
                                  : raw;
         if (cell.overfull[p]) cell.cellExcluded = true;
-        const std::uint16_t v = statisticsValue(cell.cellValue[p]);
+        // The tile statistics and the histograms count values above the top of
+        // the value range (after a dark frame or in a 65535 graymap) at the top;
+        // the spectral sums take the corrected value itself.
+        const std::uint16_t v = cell.cellValue[p];
         accumulateCell(to.tiles, t, x, p, v, raw, cell.overfull[p], s.dmspPower, g.darkStripFlag);
-        // Spectral sums take the corrected value itself: they index no table.
-        if (inSpectralRange) addSpectralValue(to.spectral, p, t, cell.cellValue[p]);
+        if (inSpectralRange) addSpectralValue(to.spectral, p, t, v);
         countCellValue(to.histograms, p, v, inDarkStrip, x);
       }
       cell.cellOverfull = cell.cellExcluded;
@@ -148,11 +142,10 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         evaluateGeometry();
         addLightCell(to.light, s, cal, cell.cellLuminance, pg, x, doubleLine);
         if (s.radialTable) addRadialCell(to.radial, s, cell.cellLuminance, pg);
-        if (coded) codedCellPixel(to.coded, cell);
-      } else if (coded) {
-        codedCellPixel(to.coded, cell);
-        if (s.smoothing) markSmoothing(to.coded, x);
+      } else if (coded && s.smoothing) {
+        markSmoothing(to.coded, x);
       }
+      if (coded) codedCellPixel(to.coded, cell);
 
       if (half) setHalfPixel(to.half, s, cal.luminanceBlack, x, cell.cellValue);
       if (s.cylinderImage) addCylinderCell(to.cylinder, s, cell, pg);

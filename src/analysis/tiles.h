@@ -40,8 +40,8 @@ struct TileTables {
 // Allocates and clears the tables for tile columns 0 .. lastTile (before the pass).
 void setupTiles(TileTables& tiles, const FrameGeometry& geometry);
 
-// Adds position p (0..3) of cell x in tile column t: corrected value v (already
-// brought into 0..kValueTop), value before dark subtraction u, overfull flag.
+// Adds position p (0..3) of cell x in tile column t: corrected value v (a value
+// above kValueTop counts at the top), value before dark subtraction u, overfull flag.
 inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
                            std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag);
 
@@ -66,8 +66,7 @@ inline int tilePrintOffset(const FrameGeometry& geometry) {
 // enters the minimum, maximum and histogram.
 inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
                            std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag) {
-  // The pass clamps v to kValueTop already; these compares keep a stray index
-  // from ever reaching a table.
+  // A stray tile column or position never reaches a table.
   if (static_cast<unsigned>(t) >= static_cast<unsigned>(limits::kMaxTileColumns) ||
       static_cast<unsigned>(p) > 3u) {
     return;

@@ -61,6 +61,18 @@ void colourPositions(std::string_view digits, Settings& s) {
   s.colourPositions = p;
 }
 
+// -C: the Fuji layout, the YCGM colours, or the four cell positions. The
+// attached form compares the upper-case copy, the separate form the value as
+// typed, so each passes its own spelling of the Fuji word.
+void colourLayout(std::string_view value, std::string_view fujiWord, Settings& s) {
+  if (value == fujiWord)
+    s.fujiLayout = true;
+  else if (value == "YCGM")
+    s.ycgmColours = true;
+  else
+    colourPositions(value, s);
+}
+
 // -F letters: A (averages), L (luminances), M (medians), T (no luminances).
 void tileLetters(std::string_view letters, Settings& s) {
   for (char c : letters) {
@@ -186,14 +198,7 @@ void radialForms(std::string_view typedRest, Settings& s) {
 void separateValue(char letter, std::string_view value, Settings& s) {
   switch (letter) {
     case 'B': doubleLineRange(value, s); break;
-    case 'C':
-      if (value == "fuji")
-        s.fujiLayout = true;
-      else if (value == "YCGM")
-        s.ycgmColours = true;
-      else
-        colourPositions(value, s);
-      break;
+    case 'C': colourLayout(value, "fuji", s); break;
     case 'D': {
       const int n = fieldCount(':', value);
       if (n >= 1) s.darkFrameFile = fieldAt(':', 1, value);
@@ -244,14 +249,7 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
       else
         doubleLineRange(rest, s);
       break;
-    case 'C':
-      if (rest == "FUJI")
-        s.fujiLayout = true;
-      else if (rest == "YCGM")
-        s.ycgmColours = true;
-      else
-        colourPositions(rest, s);
-      break;
+    case 'C': colourLayout(rest, "FUJI", s); break;
     case 'D': s.blackLevel = lowByte(rest); break;
     case 'E': s.epsFile = cut(typedRest); break;
     case 'F':
@@ -274,9 +272,9 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
       break;
     }
     case 'I': s.infoFile = cut(typedRest); break;
-    case 'J':
-      if (fieldCount(':', typedRest) >= 2) {
-        const int n = fieldCount(':', typedRest);
+    case 'J': {
+      const int n = fieldCount(':', typedRest);
+      if (n >= 2) {
         s.jpegImageFile = fieldAt(':', 1, typedRest);
         s.jpegTableFile = fieldAt(':', 2, typedRest);
         if (n >= 3) s.jpegSkipDoubleLines = lowByte(fieldAt(':', 3, typedRest));
@@ -284,6 +282,7 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
         s.jpegComparison = true;
       }
       break;
+    }
     case 'K': s.halfImageFile = cut(typedRest); break;
     case 'L': s.lowerLuminanceLimit = textToReal(rest); break;
     case 'M':
