@@ -20,12 +20,6 @@ constexpr long double kMinVeilingDistance2 = 0.1L;
 
 inline double stored(long double x) { return static_cast<double>(x); }
 
-// Cell position of colour k, kept inside the four positions.
-int positionIndex(const Settings& settings, int k) {
-  const int p = positionOf(settings, k);
-  return p < 0 ? 0 : (p > 3 ? 3 : p);
-}
-
 }  // namespace
 
 // The magnitude is undefined for a reading of 0 or less; it is then written as
@@ -120,8 +114,8 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
   }
 
   // The two greens (colours 2 and 3): how many of their cells are not zero.
-  const ImageTotals& g1 = totals[positionIndex(settings, 1)];
-  const ImageTotals& g2 = totals[positionIndex(settings, 2)];
+  const ImageTotals& g1 = totals[positionOf(settings, 1)];
+  const ImageTotals& g2 = totals[positionOf(settings, 2)];
   const long double gNonZero = static_cast<long double>(g1.nonZeroCount + g2.nonZeroCount);
   const long double gCells = static_cast<long double>(g1.cellCount + g2.cellCount);
   const bool lowerSet = settings.lowerLuminanceLimit != kDefaultLowerLimit;

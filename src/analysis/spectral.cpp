@@ -30,12 +30,6 @@ long double meanOf(long double sum, long double cells) {
   return cells > 0.0L ? sum / cells : 0.0L;
 }
 
-// The position index (0..3) of colour k, kept inside the accumulators.
-int positionIndex(const Settings& s, int k) {
-  const int p = positionOf(s, k);
-  return (p >= 0 && p < 4) ? p : k;
-}
-
 }  // namespace
 
 void openSpectral(SpectralSums& sums, const Settings& settings) {
@@ -69,7 +63,7 @@ void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFram
 
   sums.file.put(intText(d, 4));
   for (int k = 0; k < 4; ++k) {
-    const int p = positionIndex(settings, k);
+    const int p = positionOf(settings, k);
     // An empty range sums nothing; its mean is shown as 0 (less the pedestal).
     sums.file.put(fixedText(meanOf(sums.lineSum[p], cells) - offset, 8, 1));
     sums.file.put(intText(sums.lineMinimum[p] - offsetInt, 6));

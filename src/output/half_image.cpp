@@ -21,12 +21,6 @@ unsigned halfSample(long double s, unsigned multiplier) {
   return static_cast<unsigned>(scaled);
 }
 
-// Cell position (0..3) of colour k, kept inside the cell whatever the settings hold.
-int positionIndex(const Settings& settings, int k) {
-  const int p = positionOf(settings, k);
-  return p < 0 ? 0 : (p > 3 ? 3 : p);
-}
-
 }  // namespace
 
 void fillHalfImageMatrix(HalfImage& image, const Settings& settings) {
@@ -74,21 +68,21 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, int 
   if (!image.active || x < 0 || x >= image.cells) return;
   const auto& m = image.halfImageMatrix;
   const long double b = black;
-  const long double v1 = v[positionIndex(settings, 0)];
-  const long double v4 = v[positionIndex(settings, 3)];
+  const long double v1 = v[positionOf(settings, 0)];
+  const long double v4 = v[positionOf(settings, 3)];
   const unsigned multiplier = settings.halfImageMultiplier;
 
   unsigned char* pixel = &image.row[static_cast<std::size_t>(x) * image.patternCount * 6];
   for (int c = 0; c < 3; ++c) {
     long double s;
     if (settings.ycgmColours) {
-      const long double v2 = v[positionIndex(settings, 1)];
-      const long double v3 = v[positionIndex(settings, 2)];
+      const long double v2 = v[positionOf(settings, 1)];
+      const long double v3 = v[positionOf(settings, 2)];
       s = (v1 - b) * m[kRowY][c] + (v2 - b) * m[kRowC][c] + (v3 - b) * m[kRowGreen][c] +
           (v4 - b) * m[kRowM][c];
     } else {
       // The two greens are added as integers first.
-      const long greens = static_cast<long>(v[positionIndex(settings, 1)]) + v[positionIndex(settings, 2)];
+      const long greens = static_cast<long>(v[positionOf(settings, 1)]) + v[positionOf(settings, 2)];
       s = (v1 - b) * m[kRowR][c] + (static_cast<long double>(greens) - 2.0L * b) * m[kRowGreen][c] +
           (v4 - b) * m[kRowB][c];
     }

@@ -5,12 +5,6 @@
 
 namespace {
 
-// Cell position (0..3) of colour k, kept inside the totals whatever the settings hold.
-int positionIndex(const Settings& settings, int k) {
-  const int p = positionOf(settings, k);
-  return p < 0 ? 0 : (p > 3 ? 3 : p);
-}
-
 // The average raw value of a colour less the dark level. A colour without a
 // cell of positive raw value has no average; it shows 0.0, as the tile table
 // shows 0 for such a colour.
@@ -47,7 +41,7 @@ std::string overviewText(const Settings& settings, const FrameGeometry& geometry
   text += fixedText(calibration.focalLength, 6, 1);
   text += sigTextPadded(1, 8, calibration.luminanceBase);
   for (int k = 0; k < 4; ++k)
-    text += averageField(totals[positionIndex(settings, k)], dark.darkLevel);
+    text += averageField(totals[positionOf(settings, k)], dark.darkLevel);
   text += ' ';
   text += info.timeTaken;
   text += ' ';
