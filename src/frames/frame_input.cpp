@@ -294,8 +294,6 @@ void positionInputs(const Settings& settings, const FrameGeometry& geometry, Fra
   inputs.main.file.skipTo(geometry.mainHeaderBytes + skipped);
   if (geometry.darkFrameUsed) inputs.dark.file.skipTo(geometry.darkHeaderBytes + skipped);
   if (geometry.offsetFrameUsed) inputs.offset.file.skipTo(geometry.offsetHeaderBytes + skipped);
-  inputs.positionAsPgm = inputs.main.pgm && (!geometry.darkFrameUsed || inputs.dark.pgm) &&
-                         (!geometry.offsetFrameUsed || inputs.offset.pgm);
   // The pixmap has no skipped rows of its own: its first row follows its header,
   // and jpegSkipDoubleLines pairs it with the raw double lines.
   if (settings.jpegComparison) inputs.jpeg.skipTo(geometry.jpegHeaderBytes);

@@ -28,7 +28,6 @@ struct FrameInputs {
   unsigned char jpegRowA[3 * limits::kMaxJpegPixels] = {};
   unsigned char jpegRowB[3 * limits::kMaxJpegPixels] = {};
   bool jpegRowsRead = false;  // pixmap rows were read for the current double line
-  bool positionAsPgm = false; // every open frame has a graymap header (each is read by its own)
 };
 
 // The four samples of the current cell of each frame, by position (0: upper
@@ -50,6 +49,7 @@ FileNameParts splitFileName(const std::string& path);
 
 // Each may end the run with its message (orderlyStop) or a run-time error.
 void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
+// openMainFrame also sets lastDoubleLine to the number of double lines when it is 0.
 void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
 void openOffsetFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);

@@ -78,8 +78,7 @@ void checkAndSetUp(RunState& r) {
 void openInputs(RunState& r) {
   Settings& s = r.settings;
   if (s.jpegComparison) openJpegPixmap(s, r.geometry, r.inputs);
-  openMainFrame(s, r.geometry, r.inputs);
-  if (s.lastDoubleLine == 0) s.lastDoubleLine = r.geometry.doubleLines;
+  openMainFrame(s, r.geometry, r.inputs);  // also settles lastDoubleLine
   if (!s.darkFrameFile.empty()) openDarkFrame(s, r.geometry, r.inputs);
   if (!s.offsetFrameFile.empty()) openOffsetFrame(s, r.geometry, r.inputs);
   r.dark.pedestal = r.geometry.darkFrameUsed ? kDarkFramePedestal : s.blackLevel;
