@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
+
 namespace e2e {
 
 struct RunResult {
