@@ -12,7 +12,7 @@
 #include "calibration/calibration.h"
 #include "fuzz_util.h"
 #include "run/options.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parseArguments(arguments, settings);
     if (settings.tileWidth < 2 || settings.tileHeight < 2) throw RunEnd{0};
     if (settings.smoothingThreshold < 2 || settings.smoothingLength < 2) throw RunEnd{0};
-    deriveSettings(settings);
-    settleMultipliers(settings);
+    (void)settleMultipliers(settings);
   } catch (const RunEnd&) {
   }
   // Every text of the record keeps to its limit of 255 characters.

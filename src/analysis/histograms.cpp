@@ -37,33 +37,35 @@ int clampValue(long long v) {
 
 // The radiance and luminance multipliers of colours 1..4 of the active system
 // (in the RGB system both greens use the green multipliers).
-void activeMultipliers(const Settings& settings, double mr[4], double ml[4]) {
+void activeMultipliers(const Settings& settings, const ColourMultipliers& m, double mr[4],
+                       double ml[4]) {
   if (settings.ycgmColours) {
     for (int k = 0; k < 4; ++k) {
-      mr[k] = settings.radianceMultipliersYCGM[k];
-      ml[k] = settings.luminanceMultipliersYCGM[k];
+      mr[k] = m.radianceYCGM[k];
+      ml[k] = m.luminanceYCGM[k];
     }
   } else {
     const int rgb[4] = {0, 1, 1, 2};
     for (int k = 0; k < 4; ++k) {
-      mr[k] = settings.radianceMultipliersRGB[rgb[k]];
-      ml[k] = settings.luminanceMultipliersRGB[rgb[k]];
+      mr[k] = m.radianceRGB[rgb[k]];
+      ml[k] = m.luminanceRGB[rgb[k]];
     }
   }
 }
 
-void writeLuminanceFormula(const Settings& settings, long double factor, OutChannel& out) {
+void writeLuminanceFormula(const Settings& settings, const ColourMultipliers& m,
+                           long double factor, OutChannel& out) {
   std::string line = "L=(";
   if (settings.ycgmColours) {
-    const auto& mr = settings.radianceMultipliersYCGM;
-    const auto& ml = settings.luminanceMultipliersYCGM;
+    const auto& mr = m.radianceYCGM;
+    const auto& ml = m.luminanceYCGM;
     const char* names[4] = {"*Y+", "*C+", "*G+", "*M)*"};
     for (int k = 0; k < 4; ++k) {
       line += fixedText(mr[k], 5, 3) + "*" + fixedText(ml[k], 4, 2) + names[k];
     }
   } else {
-    const auto& mr = settings.radianceMultipliersRGB;
-    const auto& ml = settings.luminanceMultipliersRGB;
+    const auto& mr = m.radianceRGB;
+    const auto& ml = m.luminanceRGB;
     const char* names[3] = {"*R+", "*G+", "*B)*"};
     for (int k = 0; k < 3; ++k) {
       line += fixedText(mr[k], 5, 3) + "*" + fixedText(ml[k], 4, 2) + names[k];
@@ -80,7 +82,7 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
   const long double divider = settings.luminanceDivider;
   const long double mean = dark.darkMean;
   double mr[4], ml[4];
-  activeMultipliers(settings, mr, ml);
+  activeMultipliers(settings, calibration.multipliers, mr, ml);
   std::string part;
   if (settings.ycgmColours) {
     double c[4];
@@ -201,7 +203,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   const bool luminance = calibration.exposureKnown && scale != 0.0L;
   out.put('\n');
   out.put("# Image percentils         ");
-  if (luminance) writeLuminanceFormula(settings, 1.0L / scale, out);
+  if (luminance) writeLuminanceFormula(settings, calibration.multipliers, 1.0L / scale, out);
   out.put('\n');
 
   // 7. Readings heading.

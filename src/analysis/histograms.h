@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/totals.h"
+#include "totals.h"
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
 #include "table_limits.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct Histograms {

@@ -7,7 +7,7 @@
 
 #include "frames/frame_geometry.h"
 #include "frames/frame_input.h"
-#include "run/settings.h"
+#include "settings.h"
 
 struct JpegComparison {
   std::vector<std::int32_t> jpegCount;  // [p * kJpegValueCount + v]

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "analysis/totals.h"
+#include "totals.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct LightSums {

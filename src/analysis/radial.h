@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/cell.h"
+#include "cell.h"
 #include "analysis/light_sums.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
-#include "run/settings.h"
+#include "settings.h"
 
 struct RadialBin {
   double lumSum = 0.0;

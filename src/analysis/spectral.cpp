@@ -16,9 +16,8 @@ bool rangeHasColumns(const Settings& s) { return s.spectralFirstTile <= s.spectr
 // Per-tile columns are written only for a range of two or more tile columns.
 bool perTileColumns(const Settings& s) { return s.spectralLastTile > s.spectralFirstTile; }
 
-// Cells of the chosen range in one double line. Computed here in full width: the
-// 16-bit spectralWidth of the settings wraps for wide tiles and is 0 or huge for
-// an empty range. 0 for an empty range.
+// Cells of the chosen range in one double line, in full width (more than 16 bits
+// for wide tiles); 0 for an empty range.
 long double rangeCells(const Settings& s) {
   if (!rangeHasColumns(s)) return 0.0L;
   const long long columns = static_cast<long long>(s.spectralLastTile) - s.spectralFirstTile + 1;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "table_limits.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct SpectralSums {

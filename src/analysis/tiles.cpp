@@ -199,8 +199,10 @@ void writeTileHeading(const Settings& settings, const Calibration& calibration, 
 
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, EpsGrid& eps, OutChannel& out) {
+                 int doubleLine, OutChannel& out, TileRowLabels& labels) {
   ++tiles.tileRow;
+  labels.tileRow = tiles.tileRow;
+  labels.lastTile = -1;
   const int offset = tilePrintOffset(geometry);
   const int lastTile = usableLastTile(tiles, geometry);
   const int labelPosition = colourPosition(settings, settings.ycgmColours ? 0 : 1);
@@ -290,8 +292,8 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     out.putLine(line);
 
     // 7. EPS label (the grid decides which tiles carry one).
-    writeEpsTile(eps, settings, geometry, calibration, tiles.tileRow, t,
-                 static_cast<long long>(medians[labelPosition]) - offset, tileValue);
+    labels.tile[t] = TileLabel{static_cast<long long>(medians[labelPosition]) - offset, tileValue};
+    labels.lastTile = t;
 
     // 8. Reset what the tile used.
     resetTile(tiles, t);

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/totals.h"
+#include "totals.h"
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
-#include "output/eps_grid.h"
-#include "run/settings.h"
+#include "tile_labels.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct TileAccumulator {
@@ -49,11 +49,11 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
 void writeTileHeading(const Settings& settings, const Calibration& calibration, OutChannel& out);
 
 // The tile-row step after `doubleLine` double lines: counts the tile row (tileRow
-// becomes 1 for the first), writes two lines per tile and the EPS labels, adds to
-// the totals and resets what the row used.
+// becomes 1 for the first), writes two lines per tile, fills the row's EPS
+// labels, adds to the totals and resets what the row used.
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, EpsGrid& eps, OutChannel& out);
+                 int doubleLine, OutChannel& out, TileRowLabels& labels);
 
 // Print offset of every value in the tile table: the dark-frame pedestal when a
 // dark frame is subtracted, else 0.

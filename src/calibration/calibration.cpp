@@ -21,27 +21,29 @@ std::uint16_t clampedCentre(long value) {
 
 }  // namespace
 
-void settleMultipliers(Settings& settings) {
+ColourMultipliers settleMultipliers(const Settings& settings) {
+  ColourMultipliers m{settings.radianceMultipliersRGB, settings.luminanceMultipliersRGB,
+                      settings.radianceMultipliersYCGM, settings.luminanceMultipliersYCGM};
   if (settings.directMultipliersGiven) {
     if (settings.ycgmColours) {
       for (int k = 0; k < 4; ++k) {
-        settings.luminanceMultipliersYCGM[k] = settings.directMultipliers[k];
-        settings.radianceMultipliersYCGM[k] = 1.0;
+        m.luminanceYCGM[k] = settings.directMultipliers[k];
+        m.radianceYCGM[k] = 1.0;
       }
     } else {
-      for (int k = 0; k < 3; ++k)
-        settings.luminanceMultipliersRGB[k] = settings.directMultipliers[k];
+      for (int k = 0; k < 3; ++k) m.luminanceRGB[k] = settings.directMultipliers[k];
       // The green radiance multiplier keeps its value.
-      settings.radianceMultipliersRGB[0] = 1.0;
-      settings.radianceMultipliersRGB[2] = 1.0;
+      m.radianceRGB[0] = 1.0;
+      m.radianceRGB[2] = 1.0;
     }
   } else if (settings.fujiLayout) {
     if (!settings.radianceMultipliersGiven) {
-      settings.radianceMultipliersRGB[0] = 1.73;
-      settings.radianceMultipliersRGB[2] = 1.57;
+      m.radianceRGB[0] = 1.73;
+      m.radianceRGB[2] = 1.57;
     }
-    if (!settings.luminanceMultipliersGiven) settings.luminanceMultipliersRGB = {0.35, 0.65, 0.0};
+    if (!settings.luminanceMultipliersGiven) m.luminanceRGB = {0.35, 0.65, 0.0};
   }
+  return m;
 }
 
 void deriveExposure(const ExifInfo& info, Calibration& calibration) {
@@ -68,6 +70,7 @@ void deriveExposure(const ExifInfo& info, Calibration& calibration) {
 void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
                std::uint16_t pedestal, Calibration& calibration, LensModel& lens) {
   Calibration& cal = calibration;
+  cal.multipliers = settleMultipliers(settings);
 
   cal.sensorWidth = settings.ccdWidth > 0.0 ? settings.ccdWidth : info.sensorWidth;
   cal.focalLength = info.focalLength;
@@ -163,15 +166,15 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
   cal.luminanceBlackDouble = 2.0 * cal.luminanceBlack;
 
   const long double lb = cal.luminanceBase;
-  const auto& mlRgb = settings.luminanceMultipliersRGB;
-  const auto& mrRgb = settings.radianceMultipliersRGB;
+  const auto& mlRgb = cal.multipliers.luminanceRGB;
+  const auto& mrRgb = cal.multipliers.radianceRGB;
   cal.kR = static_cast<double>(static_cast<long double>(mlRgb[0]) * mrRgb[0] * lb);
   cal.kB = static_cast<double>(static_cast<long double>(mlRgb[2]) * mrRgb[2] * lb);
   // Half, because the cell holds two greens, each multiplied by kG.
   cal.kG = static_cast<double>(static_cast<long double>(mrRgb[1]) * 0.5L * mlRgb[1] * lb);
   if (settings.ycgmColours) {
-    const auto& ml = settings.luminanceMultipliersYCGM;
-    const auto& mr = settings.radianceMultipliersYCGM;
+    const auto& ml = cal.multipliers.luminanceYCGM;
+    const auto& mr = cal.multipliers.radianceYCGM;
     cal.kY = static_cast<double>(static_cast<long double>(ml[0]) * mr[0] * lb);
     cal.kC = static_cast<double>(static_cast<long double>(ml[1]) * mr[1] * lb);
     cal.kG = static_cast<double>(static_cast<long double>(ml[2]) * mr[2] * lb);

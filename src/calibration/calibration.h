@@ -2,14 +2,25 @@
 // positions into directions, derived once before the pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "calibration/exif_info.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
-#include "run/settings.h"
+#include "settings.h"
+
+// The colour multipliers in force: those of the command line, settled for -M
+// and the fuji layout.
+struct ColourMultipliers {
+  std::array<double, 3> radianceRGB{};
+  std::array<double, 3> luminanceRGB{};
+  std::array<double, 4> radianceYCGM{};
+  std::array<double, 4> luminanceYCGM{};
+};
 
 struct Calibration {
+  ColourMultipliers multipliers;
   bool exposureKnown = false;
   double exposureFactor = 1.0;      // H = ISO x t / N^2
   double reciprocalExposure = 0.0;  // 1 / H; stays 0 without an info file
@@ -42,11 +53,11 @@ struct Calibration {
   double codeStep = 0.0;  // ln(10) / stepsPerDecade
 };
 
-// Settles the colour multipliers after the command line (-M, -MR, -ML, fuji).
-void settleMultipliers(Settings& settings);
+// The colour multipliers of the command line (-M, -MR, -ML, fuji) settled.
+ColourMultipliers settleMultipliers(const Settings& settings);
 // Exposure factor from the info file's values (called at the end of reading it).
 void deriveExposure(const ExifInfo& info, Calibration& calibration);
-// Everything else, after the info file and before the output images. pedestal is
+// Everything else (the settled multipliers too), after the info file and before the output images. pedestal is
 // the dark pedestal (used as the black with a dark frame). Fills the lens model.
 void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
                std::uint16_t pedestal, Calibration& calibration, LensModel& lens);

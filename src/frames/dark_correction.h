@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/totals.h"
+#include "totals.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct DarkState {

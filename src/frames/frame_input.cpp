@@ -158,11 +158,10 @@ FileNameParts splitFileName(const std::string& path) {
   return parts;
 }
 
-void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
-  if (splitFileName(settings.jpegImageFile).extension != ".ppm") {
-    settings.jpegComparison = false;
-    return;
-  }
+void openJpegPixmap(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+  // Only a pixmap named ".ppm" is compared; any other name turns the comparison off.
+  geometry.jpegPixmapUsed = splitFileName(settings.jpegImageFile).extension == ".ppm";
+  if (!geometry.jpegPixmapUsed) return;
   InFile& file = inputs.jpeg;
   if (file.open(settings.jpegImageFile) != 0) orderlyStop("The jpg->PPM image not found.", kStatusNoInput);
   expectMagic(file, "P6", kNotPpm);
@@ -186,7 +185,7 @@ void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& in
   geometry.jpegHeaderBytes = file.bytesRead();
 }
 
-void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
   const FileNameParts parts = splitFileName(settings.mainFrameFile);
   geometry.mainBaseName = parts.name;
   FrameRows& frame = inputs.main;
@@ -226,7 +225,8 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
     readUntilDataLine(frame.file, line, [&](const std::string& l) {
       if (l.find(" = black") == std::string::npos) return;
       const auto word = static_cast<std::uint16_t>(textToInt16(wordAt(2, l)));
-      settings.blackLevel = static_cast<std::uint8_t>(shiftedRight(word, settings.bitShift) & 0xFF);
+      geometry.headerBlackLevel = static_cast<std::uint8_t>(shiftedRight(word, settings.bitShift) & 0xFF);
+      geometry.headerBlackGiven = true;
     });
 
     // The maximum selects the sample size and whether the frame carries the
@@ -255,8 +255,6 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
 
   // The run checks both tile sides (at least 2) before any input is opened.
   const int tileWidth = std::max<int>(settings.tileWidth, 1);
-  const int tileHeight = std::max<int>(settings.tileHeight, 1);
-  geometry.tileRowCount = static_cast<std::uint16_t>(geometry.doubleLines / tileHeight + 1);
 
   const int cells = geometry.lastCell + 1;
   const int wholeTiles = cells / tileWidth;
@@ -272,8 +270,6 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
   // A header whose height leaves no double line after the skipped rows: the
   // pass could not read its first double line from such a frame.
   if (headerDoubleLines < 1) throw RunEnd{100};
-
-  if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
 }
 
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {

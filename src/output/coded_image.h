@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/cell.h"
+#include "cell.h"
 #include "calibration/calibration.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct CodedImage {

@@ -125,6 +125,13 @@ void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& g
   }
 }
 
+void writeEpsRow(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
+                 const Calibration& calibration, const TileRowLabels& labels) {
+  for (int t = 0; t <= labels.lastTile; ++t)
+    writeEpsTile(eps, settings, geometry, calibration, labels.tileRow, t, labels.tile[t].median,
+                 labels.tile[t].tileValue);
+}
+
 void finishEpsGrid(EpsGrid& eps) {
   if (!eps.active) return;
   eps.file.put('\n');

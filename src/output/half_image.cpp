@@ -23,13 +23,14 @@ unsigned halfSample(long double s, unsigned multiplier) {
 
 }  // namespace
 
-void fillHalfImageMatrix(HalfImage& image, const Settings& settings) {
+void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
+                         const ColourMultipliers& multipliers) {
   auto& m = image.halfImageMatrix;
   for (auto& r : m)
     for (double& e : r) e = 0.0;
-  m[kRowR][0] = settings.radianceMultipliersRGB[0];
-  m[kRowGreen][1] = settings.radianceMultipliersRGB[1] / 2.0;
-  m[kRowB][2] = settings.radianceMultipliersRGB[2];
+  m[kRowR][0] = multipliers.radianceRGB[0];
+  m[kRowGreen][1] = multipliers.radianceRGB[1] / 2.0;
+  m[kRowB][2] = multipliers.radianceRGB[2];
   if (settings.ycgmColours) {
     // A fixed YCGM-to-RGB conversion that suits the Nikon 990.
     m[kRowY][0] = 1.3;
@@ -47,14 +48,15 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings) {
   }
 }
 
-void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry) {
+void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
+                   const ColourMultipliers& multipliers) {
   if (settings.halfImageFile.empty()) return;
   image.cells = geometry.rowSamples / 2;
   image.patternCount = settings.fujiLayout ? 2 : 1;
   image.width = image.patternCount * image.cells;
   image.height = geometry.doubleLines;
   image.row.assign(static_cast<std::size_t>(image.width) * 6, 0);
-  fillHalfImageMatrix(image, settings);
+  fillHalfImageMatrix(image, settings, multipliers);
 
   image.file.create(settings.halfImageFile);
   const std::string header =

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "calibration/calibration.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct HalfImage {
@@ -21,11 +22,13 @@ struct HalfImage {
 };
 
 // Fills halfImageMatrix for the colour system and radiance multipliers.
-void fillHalfImageMatrix(HalfImage& image, const Settings& settings);
+void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
+                         const ColourMultipliers& multipliers);
 // Creates the file, writes the header and sets up the row buffer. In the fuji
 // layout every cell fills two neighbouring pixels (as in the coded image), so
 // the picture is 2 x (W div 2) pixels wide and doubleLines high.
-void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry);
+void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
+                   const ColourMultipliers& multipliers);
 // Pixel of cell x from the corrected values v (by position); black is the
 // calibration's luminanceBlack.
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, int x,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "run/usage.h"
 #include "table_limits.h"
@@ -370,8 +371,8 @@ void parseArguments(const std::vector<std::string>& arguments, Settings& setting
   for (const std::string& a : arguments) parseArgument(a, settings, parser);
 }
 
-void deriveSettings(Settings& settings) {
-  settings.colourPatternCount = settings.fujiLayout ? 2 : 1;
-  const int tiles = static_cast<int>(settings.spectralLastTile) - settings.spectralFirstTile + 1;
-  settings.spectralWidth = static_cast<std::uint16_t>(tiles * settings.tileWidth);
+void resolveSettings(Settings& settings, const FrameGeometry& geometry) {
+  if (geometry.headerBlackGiven) settings.blackLevel = geometry.headerBlackLevel;
+  if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
+  if (settings.jpegComparison && !geometry.jpegPixmapUsed) settings.jpegComparison = false;
 }

@@ -6,7 +6,7 @@
 #include "analysis/histograms.h"
 #include "analysis/jpeg_comparison.h"
 #include "analysis/light_sums.h"
-#include "analysis/main_pass.h"
+#include "run/main_pass.h"
 #include "analysis/radial.h"
 #include "analysis/spectral.h"
 #include "analysis/tiles.h"
@@ -22,7 +22,7 @@
 #include "output/overview.h"
 #include "run/end_handler.h"
 #include "run/options.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "run/usage.h"
 #include "text/checked_io.h"
 
@@ -61,35 +61,49 @@ void writeHeading(const char* start, const Settings& s, OutChannel& o) {
   o.putLine(s.parameterEcho);
 }
 
-// Phases 3 and 4: the checks of the settings and the set-up before any input is opened.
+// The checks of the settings and the set-up before any input is opened.
 void checkAndSetUp(RunState& r) {
-  Settings& s = r.settings;
+  const Settings& s = r.settings;
   if (s.tileWidth < 2 || s.tileHeight < 2) orderlyStop("Please, choose a larger tile size", kStatusBadParameter);
   if (s.smoothingThreshold < 2 || s.smoothingLength < 2)
     orderlyStop("Please, choose larger parameters for smoothing than 1", kStatusBadParameter);
-  deriveSettings(s);
   setupHistograms(r.histograms);
   if (s.jpegComparison) setupJpegComparison(r.jpeg);
-  settleMultipliers(s);
   prepareFixedRotation(r.lens);
 }
 
-// Phase 5: the inputs, in the order pixmap, main, dark, offset.
+// The inputs, in the order pixmap, main, dark, offset; then the settings are
+// resolved against what their headers say.
 void openInputs(RunState& r) {
   Settings& s = r.settings;
   if (s.jpegComparison) openJpegPixmap(s, r.geometry, r.inputs);
-  openMainFrame(s, r.geometry, r.inputs);  // also settles lastDoubleLine
+  openMainFrame(s, r.geometry, r.inputs);
   if (!s.darkFrameFile.empty()) openDarkFrame(s, r.geometry, r.inputs);
   if (!s.offsetFrameFile.empty()) openOffsetFrame(s, r.geometry, r.inputs);
+  resolveSettings(s, r.geometry);
   r.dark.pedestal = r.geometry.darkFrameUsed ? kDarkFramePedestal : s.blackLevel;
 }
 
-// Phases 9 and 10: the output images, the spectral file, the tile table heading
-// and the EPS prologue.
+// The info file (when given) and the calibration that follows from it.
+void calibrateRun(RunState& r, OutChannel& o) {
+  const Settings& s = r.settings;
+  if (!s.infoFile.empty()) {
+    readInfoFile(s, r.geometry, r.info, o);
+    deriveExposure(r.info, r.calibration);
+  }
+  calibrate(s, r.geometry, r.info, r.dark.pedestal, r.calibration, r.lens);
+  r.lens.horizonFrame = (s.radialTable && s.horizonMode) || s.cylinderImage;
+  if (s.fujiLayout) {
+    r.dark.devignettingZone = chooseDevignettingZone(r.calibration.focalLength);
+    r.lens.devignettingZone = r.dark.devignettingZone;
+  }
+}
+
+// The output images, the spectral file, the tile table heading and the EPS prologue.
 void openOutputs(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
-  if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry);
+  if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
   setupTiles(r.tiles, r.geometry);
   if (s.cylinderImage) setupCylinder(r.cylinder, r.geometry);
@@ -97,7 +111,16 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
 }
 
-// Phase 14: the tables after the pass, in their order.
+void passOverImage(RunState& r, OutChannel& o) {
+  const Settings& s = r.settings;
+  positionInputs(s, r.geometry, r.inputs);
+  PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
+  PassOutputs to{r.inputs,   r.tiles, r.histograms, r.light, r.radial, r.cylinder,
+                 r.spectral, r.jpeg,  r.eps,        r.half,  r.coded};
+  mainPass(in, to, o);
+}
+
+// The tables after the pass, in their order.
 void writeFinalTables(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   if (s.cylinderImage) writeCylinderImage(r.cylinder, s);
@@ -114,30 +137,17 @@ void writeFinalTables(RunState& r, OutChannel& o) {
 void run(RunState& r, const std::vector<std::string>& arguments) {
   OutChannel& o = out();
   Settings& s = r.settings;
-  if (arguments.empty()) printUsage(s);                      // 1
-  parseArguments(arguments, s);                              // 2
-  checkAndSetUp(r);                                          // 3, 4
-  openInputs(r);                                             // 5
-  writeHeading("Results", s, o);                             // 6
-  if (!s.infoFile.empty()) {                                 // 7
-    readInfoFile(s, r.geometry, r.info, o);
-    deriveExposure(r.info, r.calibration);
-  }
-  calibrate(s, r.geometry, r.info, r.dark.pedestal, r.calibration, r.lens);  // 8
-  r.lens.horizonFrame = (s.radialTable && s.horizonMode) || s.cylinderImage;
-  if (s.fujiLayout) {
-    r.dark.devignettingZone = chooseDevignettingZone(r.calibration.focalLength);
-    r.lens.devignettingZone = r.dark.devignettingZone;
-  }
-  openOutputs(r, o);                                         // 9, 10
-  positionInputs(s, r.geometry, r.inputs);                   // 11
-  PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
-  PassOutputs to{r.inputs,   r.tiles,    r.histograms, r.light, r.radial, r.cylinder,
-                 r.spectral, r.jpeg,     r.eps,        r.half,  r.coded};
-  mainPass(in, to, o);                                       // 12, 13
-  writeFinalTables(r, o);                                    // 14
-  writeHeading("End of results", s, o);                      // 15
-  if (s.appendOverview)                                      // 16
+  if (arguments.empty()) printUsage(s);
+  parseArguments(arguments, s);
+  checkAndSetUp(r);
+  openInputs(r);
+  writeHeading("Results", s, o);
+  calibrateRun(r, o);
+  openOutputs(r, o);
+  passOverImage(r, o);
+  writeFinalTables(r, o);
+  writeHeading("End of results", s, o);
+  if (s.appendOverview)
     appendOverviewLine(s, r.geometry, r.info, r.calibration, r.dark, r.tiles.imageTotals);
 }
 
@@ -155,5 +165,5 @@ int runSequence(const std::vector<std::string>& arguments) {
   } catch (const std::bad_alloc&) {
     code = 203;
   }
-  return reportEnd(code, stopStatus);                                    // 17
+  return reportEnd(code, stopStatus);
 }

@@ -18,7 +18,6 @@ Settings rangeSettings(int first, int last) {
   s.spectralFirstTile = static_cast<std::uint8_t>(first);
   s.spectralLastTile = static_cast<std::uint8_t>(last);
   s.tileWidth = 32;
-  s.spectralWidth = static_cast<std::uint16_t>((last - first + 1) * s.tileWidth);
   return s;
 }
 
@@ -192,7 +191,6 @@ TEST_F(SpectralLine, TileColumnsBeyondTheTableHoldNoValues) {
 TEST_F(SpectralLine, MeanUsesTheFullWidthWhenSixteenBitsWouldWrap) {
   Settings s = rangeSettings(0, 40);
   s.tileWidth = 2000;  // 41 x 2000 = 82000 cells, more than 16 bits hold
-  s.spectralWidth = static_cast<std::uint16_t>(82000);
   for (int t = 0; t <= 40; ++t) addSpectralValue(sums, 0, t, 2000);
   endSpectralLine(sums, s, false, 0, 1);
   const std::string& text = sums.file.text();

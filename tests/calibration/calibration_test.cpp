@@ -50,11 +50,11 @@ TEST(SettleMultipliers, DirectFujiAndDefaults) {
     s.radianceMultipliersGiven = c.mrGiven;
     if (c.mrGiven) s.radianceMultipliersRGB = mrGiven;
     s.luminanceMultipliersGiven = c.mlGiven;
-    settleMultipliers(s);
-    EXPECT_EQ(s.luminanceMultipliersRGB, c.mlRgb);
-    EXPECT_EQ(s.radianceMultipliersRGB, c.mrRgb);
-    EXPECT_EQ(s.luminanceMultipliersYCGM, c.mlYcgm);
-    EXPECT_EQ(s.radianceMultipliersYCGM, c.mrYcgm);
+    const ColourMultipliers m = settleMultipliers(s);
+    EXPECT_EQ(m.luminanceRGB, c.mlRgb);
+    EXPECT_EQ(m.radianceRGB, c.mrRgb);
+    EXPECT_EQ(m.luminanceYCGM, c.mlYcgm);
+    EXPECT_EQ(m.radianceYCGM, c.mrYcgm);
   }
 }
 

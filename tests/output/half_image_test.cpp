@@ -17,13 +17,13 @@ class HalfImageTest : public ::testing::Test {
  protected:
   outtest::TempDir dir;
   Settings s;
-  FrameGeometry g = outtest::geometryFor(8, 2, 32, 32, false);  // 4 cells, 2 double lines
+  FrameGeometry g = outtest::geometryFor(8, 2, 32, false);  // 4 cells, 2 double lines
   HalfImage img;
   std::string bytes;
   std::size_t headerSize = 0;
 
   void SetUp() override { s.halfImageFile = dir.file("half.ppm"); }
-  void open() { openHalfImage(img, s, g); }
+  void open() { openHalfImage(img, s, g, settleMultipliers(s)); }
 
   // One double line: cell x gets the values v (by position), the other cells 0.
   void row(int x, std::array<std::uint16_t, 4> v, double black = 0.0) {
@@ -49,7 +49,7 @@ class HalfImageTest : public ::testing::Test {
   // The pixel of one cell with the given values, written alone.
   Rgb16 pixelOf(std::array<std::uint16_t, 4> v, double black = 0.0) {
     HalfImage one;
-    openHalfImage(one, s, g);
+    openHalfImage(one, s, g, settleMultipliers(s));
     setHalfPixel(one, s, black, 0, v.data());
     endHalfImageRow(one);
     closeHalfImage(one);
@@ -64,14 +64,14 @@ class HalfImageTest : public ::testing::Test {
 };
 
 TEST_F(HalfImageTest, MatrixOfTheColourSystems) {
-  fillHalfImageMatrix(img, s);
+  fillHalfImageMatrix(img, s, settleMultipliers(s));
   const double rgb[6][3] = {
       {2.75766, 0, 0}, {0, 0.5, 0}, {0, 0, 1.0707}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   for (int r = 0; r < 6; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(img.halfImageMatrix[r][c], rgb[r][c]) << r << c;
 
   s.ycgmColours = true;
-  fillHalfImageMatrix(img, s);
+  fillHalfImageMatrix(img, s, settleMultipliers(s));
   // Rows 1 and 3 keep the RGB entries but are not used; row 2 is G.
   const double ycgm[6][3] = {{2.75766, 0, 0}, {-0.325, 1.5, 0}, {0, 0, 1.0707},
                              {1.3, 0, -1.2},  {-1.3, 0, 1.1},   {1.0, -0.75, 1.1}};
@@ -80,7 +80,7 @@ TEST_F(HalfImageTest, MatrixOfTheColourSystems) {
 
   s.ycgmColours = false;
   s.radianceMultipliersRGB = {2.0, 3.0, 4.0};
-  fillHalfImageMatrix(img, s);
+  fillHalfImageMatrix(img, s, settleMultipliers(s));
   EXPECT_EQ(img.halfImageMatrix[0][0], 2.0);
   EXPECT_EQ(img.halfImageMatrix[1][1], 1.5);
   EXPECT_EQ(img.halfImageMatrix[2][2], 4.0);
@@ -145,7 +145,7 @@ TEST_F(HalfImageTest, SamplesAreBigEndian) {
 }
 
 TEST_F(HalfImageTest, HeaderAndRowsFor1442Samples) {
-  g = outtest::geometryFor(1442, 494, 32, 32, false);
+  g = outtest::geometryFor(1442, 494, 32, false);
   open();
   EXPECT_EQ(img.width, 721);
   for (int d = 0; d < 3; ++d) endHalfImageRow(img);
@@ -171,8 +171,7 @@ TEST_F(HalfImageTest, RowBufferKeepsEarlierPixelsAndEveryRowIsWritten) {
 
 TEST_F(HalfImageTest, FujiCellFillsTwoPixelsOfAFullSizeImage) {
   s.fujiLayout = true;
-  s.colourPatternCount = 2;
-  g = outtest::geometryFor(8, 6, 32, 32, false);
+  g = outtest::geometryFor(8, 6, 32, false);
   open();
   // As wide as the frame and as high as the double lines, like the coded image
   // and the EPS page, so that every row written is one announced.
@@ -182,8 +181,9 @@ TEST_F(HalfImageTest, FujiCellFillsTwoPixelsOfAFullSizeImage) {
   EXPECT_EQ(bytes.substr(0, 19), "P6\n   8    6\n65535\n");
   EXPECT_EQ(bytes.size(), headerSize + 6u * 8u * 6u);
   EXPECT_EQ(pixel(0, 1), (Rgb16{0, 0, 0}));
-  EXPECT_EQ(pixel(0, 2), (Rgb16{2758, 2100, 535}));
-  EXPECT_EQ(pixel(0, 3), (Rgb16{2758, 2100, 535}));
+  // The fuji layout's radiance multipliers: 1.73 x 1000, (2000 + 2200) / 2, 1.57 x 500.
+  EXPECT_EQ(pixel(0, 2), (Rgb16{1730, 2100, 785}));
+  EXPECT_EQ(pixel(0, 3), (Rgb16{1730, 2100, 785}));
   EXPECT_EQ(pixel(0, 4), (Rgb16{0, 0, 0}));
 }
 

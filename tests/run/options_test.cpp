@@ -229,15 +229,22 @@ TEST(Options, ParameterEchoIsBuiltBeforeInterpretingAndCutAt255) {
   EXPECT_EQ(s.parameterEcho, " " + std::string(254, 'x'));
 }
 
-TEST(Options, DerivedAfterTheLastArgument) {
-  Settings s = parsed({"-Cfuji", "-TI2:4", "-S16"});
-  deriveSettings(s);
-  EXPECT_EQ(s.colourPatternCount, 2);
-  EXPECT_EQ(s.spectralWidth, 48);
-  Settings d;
-  deriveSettings(d);
-  EXPECT_EQ(d.colourPatternCount, 1);
-  EXPECT_EQ(d.spectralWidth, 96);
+TEST(Options, ResolvedAgainstTheOpenedInputs) {
+  FrameGeometry g;
+  g.doubleLines = 90;
+  Settings s = parsed({"a.pgm", "-D12", "-Jp.ppm:t.txt"});
+  resolveSettings(s, g);
+  EXPECT_EQ(s.blackLevel, 12);
+  EXPECT_EQ(s.lastDoubleLine, 90);    // 0 stands for the last double line
+  EXPECT_FALSE(s.jpegComparison);     // the pixmap was not opened
+  g.headerBlackGiven = true;
+  g.headerBlackLevel = 40;
+  g.jpegPixmapUsed = true;
+  Settings t = parsed({"a.pgm", "-D12", "-B3:20", "-Jp.ppm:t.txt"});
+  resolveSettings(t, g);
+  EXPECT_EQ(t.blackLevel, 40);        // the header's black level wins over -D
+  EXPECT_EQ(t.lastDoubleLine, 20);
+  EXPECT_TRUE(t.jpegComparison);
 }
 
 TEST(Usage, MultiplierLinesFollowTheColourSystem) {

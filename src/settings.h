@@ -1,8 +1,7 @@
 // The settings record: every option of the command line with its default.
 //
-// Filled by the option parser (options.h), completed by the derivations after the
-// last argument and by the settling of the colour multipliers, and read by every
-// phase of the run. Texts hold at most 255 characters. Arrays indexed by colour or
+// Filled by the option parser (run/options.h) and completed by its one resolving
+// step once the inputs are open; every layer below the run reads it unchanged. Texts hold at most 255 characters. Arrays indexed by colour or
 // position are 0-based: colour k (1..4 in the tables and messages) is element k-1.
 #pragma once
 
@@ -62,7 +61,6 @@ struct Settings {
   std::array<std::uint8_t, 4> colourPositions{1, 2, 3, 4};
   bool fujiLayout = false;
   bool ycgmColours = false;
-  std::uint8_t colourPatternCount = 1;
   double lowerLuminanceLimit = -10000.0;
   double upperLuminanceLimit = 100000.0;
   bool dmspPower = false;
@@ -85,7 +83,6 @@ struct Settings {
   std::string spectralFile;
   std::uint8_t spectralFirstTile = 23;
   std::uint8_t spectralLastTile = 25;
-  std::uint16_t spectralWidth = 96;
   bool jpegComparison = false;
   std::string jpegImageFile;
   std::string jpegTableFile;

@@ -1,4 +1,4 @@
-#include "analysis/main_pass.h"
+#include "run/main_pass.h"
 
 #include <cmath>
 
@@ -67,6 +67,12 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   PointGeometry axis;
   pointGeometry(in.lens, 0.0, 0.0, axis);
   PointGeometry pg = axis;
+
+  TileRowLabels labels;
+  auto tileRow = [&](int d) {
+    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
+    if (to.eps.active) writeEpsRow(to.eps, s, g, cal, labels);
+  };
 
   CellSamples samples;
   CellState cell;
@@ -153,8 +159,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
 
     if (coded) endCodedRow(to.coded, doubleLine);
     if (half) endHalfImageRow(to.half);
-    if (doubleLine % s.tileHeight == 0)
-      tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, doubleLine, to.eps, out);
+    if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
     if (spectral) endSpectralLine(to.spectral, s, dark, in.dark.pedestal, doubleLine);
   }
 
@@ -165,7 +170,6 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   if (coded) closeCodedImage(to.coded);
   if (half) closeHalfImage(to.half);
   if (spectral) closeSpectral(to.spectral);
-  if (doubleLine % s.tileHeight != 0)
-    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, doubleLine, to.eps, out);
+  if (doubleLine % s.tileHeight != 0) tileRow(doubleLine);
   if (to.eps.active) finishEpsGrid(to.eps);
 }

@@ -16,7 +16,7 @@
 #include "output/coded_image.h"
 #include "output/eps_grid.h"
 #include "output/half_image.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 // What the pass reads and never changes.
