@@ -5,6 +5,7 @@
 # job with status 66, and the merged overview is the same whatever order the
 # jobs ran in. Then the README's second recipe runs the failed job again.
 # Arguments: the build folder and the source folder.
+# shellcheck source=series_fixture.sh
 . "$(dirname "$0")/series_fixture.sh"
 
 if ! command -v parallel >/dev/null 2>&1; then

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the series tests (sourced): the folders, the README's recipes and
 # the sample series. Arguments of the test: the build folder and the source
 # folder.
@@ -8,7 +9,12 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 readme=$source_dir/README.md
 scratch=$(mktemp -d)
-[ -n "${KEEP_SCRATCH:-}" ] && echo "scratch: $scratch" || trap 'rm -rf "$scratch"' EXIT
+# KEEP_SCRATCH=1 keeps the scratch folder for a look after a failure.
+if [ -n "${KEEP_SCRATCH:-}" ]; then
+  echo "scratch: $scratch"
+else
+  trap 'rm -rf "$scratch"' EXIT
+fi
 
 fail() {
   echo "FAIL: $*"
@@ -44,8 +50,9 @@ new_build_folder() {
 make_series() {
   (cd "$1" && bash -c "$(readme_block "tested recipe: sample series")") ||
     fail "the README's sample series command failed"
-  [ ! -e "$1/night/night_7.pgm" ] && [ -e "$1/night/night_7.txt" ] && [ -e "$1/night/night_16.pgm" ] ||
+  if [ -e "$1/night/night_7.pgm" ] || [ ! -e "$1/night/night_7.txt" ] || [ ! -e "$1/night/night_16.pgm" ]; then
     fail "the sample series is not frames 1 to 16 without night_7.pgm"
+  fi
 }
 
 # What a merged overview of FRAMES (numbers) must be, made without the merge:
@@ -55,11 +62,11 @@ expected_overview() {
   local folder
   folder=$(new_build_folder "reference_$RANDOM")
   (cd "$folder" && for n in $(seq 16); do ./make_sample . "$n"; done) >/dev/null
-  local heading=-WH n
+  local heading=(-WH) n
   for n in "$@"; do
-    (cd "$folder" && ./glowtab "night_$n.pgm" "-Inight_$n.txt" -D dark.pgm -O4095 $heading >/dev/null) ||
+    (cd "$folder" && ./glowtab "night_$n.pgm" "-Inight_$n.txt" -D dark.pgm -O4095 "${heading[@]}" >/dev/null) ||
       fail "reference run of night_$n failed"
-    heading=
+    heading=()
   done
   cat "$folder/overview_gtb.txt"
 }
