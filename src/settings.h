@@ -90,11 +90,3 @@ struct Settings {
   std::uint8_t jpegSkipDoubleColumns = 4;
   std::string parameterEcho;
 };
-
-// Index (0..3) of the cell position that holds colour k (0..3). The parser keeps
-// every position in 1..4; the clamp keeps a record filled any other way from
-// indexing outside a cell.
-inline int positionOf(const Settings& s, int k) {
-  const int p = s.colourPositions[k] - 1;
-  return p < 0 ? 0 : (p > 3 ? 3 : p);
-}

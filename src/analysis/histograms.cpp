@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
@@ -23,12 +24,6 @@ bool anyCount(const std::vector<std::uint32_t>& table, int v) {
     if (countAt(table, p, v) > 0) return true;
   }
   return false;
-}
-
-// Position index (0..3) of colour k; a position outside 1..4 falls back to k.
-int colourPosition(const Settings& settings, int k) {
-  const int p = positionOf(settings, k);
-  return (p >= 0 && p < 4) ? p : k;
 }
 
 int clampValue(long long v) {
@@ -83,14 +78,19 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
   const long double mean = dark.darkMean;
   double mr[4], ml[4];
   activeMultipliers(settings, calibration.multipliers, mr, ml);
+  // The luminance is the colour model's weighted sum of the radiances (stored
+  // as doubles) with the luminance multipliers as weights; in the RGB system
+  // the one green radiance stands for both greens.
+  const ColourWeights weights{settings.ycgmColours, {ml[0], ml[1], ml[2], ml[3]}};
   std::string part;
   if (settings.ycgmColours) {
     double c[4];
-    long double lum = 0.0L;
+    long double radiance[4];
     for (int k = 0; k < 4; ++k) {
       c[k] = static_cast<double>((values[k] - mean) * mr[k] / h);
-      lum += static_cast<long double>(c[k]) * ml[k];
+      radiance[k] = c[k];
     }
+    const long double lum = colourSum(weights, radiance, 0.0L);
     part = "      ";
     for (int k = 0; k < 4; ++k) part += sigTextPadded(1, 7, c[k] / divider) + "  ";
     part += sigTextPadded(1, 7, lum / divider);
@@ -99,9 +99,8 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
     const double r = static_cast<double>((values[0] - mean) * mr[0] / h);
     const double g = static_cast<double>(mr[1] * 0.5L * (greens - 2.0L * mean) / h);
     const double b = static_cast<double>((values[3] - mean) * mr[3] / h);
-    const long double lum = static_cast<long double>(r) * ml[0] +
-                            static_cast<long double>(g) * ml[1] +
-                            static_cast<long double>(b) * ml[3];
+    const long double radiance[4] = {r, g, 0.0L, b};
+    const long double lum = colourSum(weights, radiance, 0.0L);
     part = "        ";
     for (double x : {r, g, b}) part += sigTextPadded(1, 7, x / divider) + "  ";
     part += sigTextPadded(2, 7, lum / divider);
@@ -139,6 +138,8 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     const std::int64_t n = totals[p].cellCount + totals[p].overflowCount;
     if (n != expected) out.putLine("# Queer count: " + intText(n, 0));
     for (int i = 0; i < kLevelCount; ++i) {
+      // Truncated level x 0.01L x N in extended precision, which may fall one below a
+      // whole level x N / 100; the tile table's walk uses that exact integer instead.
       threshold[p][i] = static_cast<std::int64_t>(kPercentileLevels[i] * 0.01L * n);
     }
   }
@@ -220,7 +221,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     line = intText(kPercentileLevels[i], 3);
     int values[4];
     for (int k = 0; k < 4; ++k) {
-      values[k] = static_cast<int>(value[colourPosition(settings, k)][i]);
+      values[k] = static_cast<int>(value[positionOf(settings, k)][i]);
       line += intText(static_cast<long long>(values[k]) - dark.darkLevel, 6);
     }
     if (luminance) line += luminancePart(settings, calibration, dark, values);

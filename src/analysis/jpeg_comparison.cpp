@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "colour_model.h"
 #include "table_limits.h"
 #include "text/checked_io.h"
 #include "text/text.h"
@@ -12,15 +13,6 @@ namespace {
 constexpr std::size_t kPositions = 4;
 constexpr std::size_t kChannels = 3;  // red, green, blue
 constexpr std::size_t kValues = limits::kJpegValueCount;
-
-// Four-character colour names by colour number (1..4) of the RGB and YCGM systems.
-constexpr std::string_view kRgbNames[4] = {"Red ", "GrUp", "GrDw", "Blue"};
-constexpr std::string_view kYcgmNames[4] = {"Yell", "Cyan", "Gree", "Mage"};
-
-std::string_view colourName(bool ycgm, int colourNumber) {
-  if (colourNumber < 1 || colourNumber > 4) return "    ";
-  return (ycgm ? kYcgmNames : kRgbNames)[colourNumber - 1];
-}
 
 // Largest pixmap cell that is paired: the pixmap's own last cell, and never a
 // cell whose two pixels lie beyond the row buffers.
@@ -82,7 +74,7 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
     file.put("\n\n# colour");
     file.put(intText(static_cast<long long>(p + 1), 3));
     file.put(" = ");
-    file.put(colourName(settings.ycgmColours, settings.colourPositions[p]));
+    file.put(colourName(settings.ycgmColours, settings.colourPositions[p] - 1));
     file.put('\n');
     if (!filled) continue;
     for (std::size_t v = 0; v < kValues; ++v) {

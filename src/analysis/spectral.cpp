@@ -2,13 +2,11 @@
 
 #include <string_view>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
 
-// Four-character colour names by colour (0..3) of the RGB and YCGM systems.
-constexpr std::string_view kRgbNames[4] = {"Red ", "GrUp", "GrDw", "Blue"};
-constexpr std::string_view kYcgmNames[4] = {"Yell", "Cyan", "Gree", "Mage"};
 
 // The chosen range holds at least one tile column.
 bool rangeHasColumns(const Settings& s) { return s.spectralFirstTile <= s.spectralLastTile; }
@@ -34,12 +32,11 @@ long double meanOf(long double sum, long double cells) {
 void openSpectral(SpectralSums& sums, const Settings& settings) {
   if (!settings.spectralSums) return;
   sums.file.create(settings.spectralFile);
-  const std::string_view* names = settings.ycgmColours ? kYcgmNames : kRgbNames;
   sums.file.put("#line");
   for (int k = 0; k < 4; ++k) {
     if (k > 0) sums.file.put(' ');
     sums.file.put(' ');
-    sums.file.put(names[k]);
+    sums.file.put(colourName(settings.ycgmColours, k));
     sums.file.put(" av  min   max");
   }
   if (perTileColumns(settings)) {

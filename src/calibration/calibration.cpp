@@ -163,7 +163,6 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
     cal.luminanceBlack = 130.0;
   else
     cal.luminanceBlack = settings.blackLevel;
-  cal.luminanceBlackDouble = 2.0 * cal.luminanceBlack;
 
   const long double lb = cal.luminanceBase;
   const auto& mlRgb = cal.multipliers.luminanceRGB;
@@ -180,4 +179,18 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
     cal.kG = static_cast<double>(static_cast<long double>(ml[2]) * mr[2] * lb);
     cal.kM = static_cast<double>(static_cast<long double>(ml[3]) * mr[3] * lb);
   }
+}
+
+double cellLuminance(const Settings& settings, const Calibration& calibration,
+                     const std::uint16_t v[4]) {
+  if (settings.dmspPower) {
+    long double sum = 0.0L;
+    for (int p = 0; p < 4; ++p)
+      if (v[p] > 0) sum += std::exp(1.5L * std::log(static_cast<long double>(v[p])));
+    return static_cast<double>(static_cast<long double>(calibration.luminanceBase) * sum);
+  }
+  long double colours[4];
+  coloursOf(settings, v, colours);
+  return static_cast<double>(colourSum(luminanceWeights(settings, calibration), colours,
+                                       calibration.luminanceBlack));
 }

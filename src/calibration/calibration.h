@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calibration/exif_info.h"
+#include "colour_model.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "settings.h"
@@ -29,7 +30,6 @@ struct Calibration {
   double kR = 0.0, kG = 0.0, kB = 0.0;
   double kY = 0.0, kC = 0.0, kM = 0.0;
   double luminanceBlack = 0.0;
-  double luminanceBlackDouble = 0.0;  // twice the black, for the two RGB greens
   bool geometryKnown = false;
   double focalLength = 0.0;  // after the focal multiplier
   double sensorWidth = 0.0;  // after -W
@@ -61,3 +61,15 @@ void deriveExposure(const ExifInfo& info, Calibration& calibration);
 // the dark pedestal (used as the black with a dark frame). Fills the lens model.
 void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
                std::uint16_t pedestal, Calibration& calibration, LensModel& lens);
+
+// The luminance weights of the colours (cd/m2 per raw unit) of the colour system.
+inline ColourWeights luminanceWeights(const Settings& settings, const Calibration& c) {
+  if (settings.ycgmColours) return ColourWeights{true, {c.kY, c.kC, c.kG, c.kM}};
+  return ColourWeights{false, {c.kR, c.kG, c.kG, c.kB}};
+}
+
+// Luminance of a cell from its corrected values (by position), before falloff
+// compensation and limits: the colour model less the luminance black, or with
+// -R the DMSP power form, the sum of the positive values raised to 1.5.
+double cellLuminance(const Settings& settings, const Calibration& calibration,
+                     const std::uint16_t v[4]);

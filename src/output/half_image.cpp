@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
@@ -69,26 +70,18 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, int 
                   const std::uint16_t v[4]) {
   if (!image.active || x < 0 || x >= image.cells) return;
   const auto& m = image.halfImageMatrix;
-  const long double b = black;
-  const long double v1 = v[positionOf(settings, 0)];
-  const long double v4 = v[positionOf(settings, 3)];
   const unsigned multiplier = settings.halfImageMultiplier;
+  long double colours[4];
+  coloursOf(settings, v, colours);
 
   unsigned char* pixel = &image.row[static_cast<std::size_t>(x) * image.patternCount * 6];
   for (int c = 0; c < 3; ++c) {
-    long double s;
-    if (settings.ycgmColours) {
-      const long double v2 = v[positionOf(settings, 1)];
-      const long double v3 = v[positionOf(settings, 2)];
-      s = (v1 - b) * m[kRowY][c] + (v2 - b) * m[kRowC][c] + (v3 - b) * m[kRowGreen][c] +
-          (v4 - b) * m[kRowM][c];
-    } else {
-      // The two greens are added as integers first.
-      const long greens = static_cast<long>(v[positionOf(settings, 1)]) + v[positionOf(settings, 2)];
-      s = (v1 - b) * m[kRowR][c] + (static_cast<long double>(greens) - 2.0L * b) * m[kRowGreen][c] +
-          (v4 - b) * m[kRowB][c];
-    }
-    const unsigned sample = halfSample(s, multiplier);
+    // Channel c is the colour model's sum with the matrix column as weights.
+    const ColourWeights weights =
+        settings.ycgmColours
+            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
+            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
+    const unsigned sample = halfSample(colourSum(weights, colours, black), multiplier);
     for (int k = 0; k < image.patternCount; ++k) {
       pixel[k * 6 + c * 2] = static_cast<unsigned char>(sample >> 8);
       pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(sample & 0xFF);

@@ -25,29 +25,6 @@ GeometryNeeds geometryNeeds(const Settings& s, const Calibration& c) {
 
 }  // namespace
 
-double cellLuminanceOf(const Settings& s, const Calibration& c, const std::uint16_t v[4]) {
-  if (s.dmspPower) {
-    long double sum = 0.0L;
-    for (int p = 0; p < 4; ++p)
-      if (v[p] > 0) sum += std::exp(1.5L * std::log(static_cast<long double>(v[p])));
-    return static_cast<double>(static_cast<long double>(c.luminanceBase) * sum);
-  }
-  const long double black = c.luminanceBlack;
-  if (s.ycgmColours) {
-    const long double y = v[positionOf(s, 0)], cy = v[positionOf(s, 1)];
-    const long double g = v[positionOf(s, 2)], m = v[positionOf(s, 3)];
-    return static_cast<double>((y - black) * c.kY + (cy - black) * c.kC + (g - black) * c.kG +
-                               (m - black) * c.kM);
-  }
-  const long double r = v[positionOf(s, 0)];
-  const long double greens =
-      static_cast<long double>(static_cast<int>(v[positionOf(s, 1)]) + v[positionOf(s, 2)]);
-  const long double b = v[positionOf(s, 3)];
-  return static_cast<double>((r - black) * c.kR +
-                             (greens - static_cast<long double>(c.luminanceBlackDouble)) * c.kG +
-                             (b - black) * c.kB);
-}
-
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   const Settings& s = in.settings;
   const FrameGeometry& g = in.geometry;
@@ -129,7 +106,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       if (needs.forEveryCell) evaluateGeometry();
 
       if (!cell.cellOverfull) {
-        long double L = cellLuminanceOf(s, cal, cell.cellValue);
+        long double L = cellLuminance(s, cal, cell.cellValue);
         if (needs.beforeLuminance) {
           evaluateGeometry();
           if (pg.offAxisAngleDeg < 95.0) L /= falloffFactor(in.lens, pg);

@@ -46,8 +46,3 @@ struct PassOutputs {
 // Runs the pass over every double line, then the tile-row step of a partial last
 // tile row. The inputs must be positioned and every output opened.
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out);
-
-// Luminance of a cell from its corrected values (by position), before falloff
-// compensation and limits; the DMSP power form with settings.dmspPower.
-double cellLuminanceOf(const Settings& settings, const Calibration& calibration,
-                       const std::uint16_t v[4]);

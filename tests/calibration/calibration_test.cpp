@@ -132,7 +132,6 @@ TEST_F(CalibrateTest, RgbValues) {
   EXPECT_DOUBLE_EQ(cal.kG, 0.5 * 0.59 * 0.0014);
   EXPECT_DOUBLE_EQ(cal.kB, 0.11 * 1.0707 * 0.0014);
   EXPECT_EQ(cal.luminanceBlack, 130.0);  // the DarkStrip frame
-  EXPECT_EQ(cal.luminanceBlackDouble, 260.0);
   EXPECT_TRUE(cal.geometryKnown);
   EXPECT_DOUBLE_EQ(cal.cellAngleX, kCellAngle);
   EXPECT_DOUBLE_EQ(cal.cellAngleY, kCellAngle);
@@ -197,7 +196,6 @@ TEST_F(CalibrateTest, BlackLevelAndDivider) {
     settings.luminanceDivider = c.divider;
     run(512);
     EXPECT_EQ(cal.luminanceBlack, c.black);
-    EXPECT_EQ(cal.luminanceBlackDouble, 2 * c.black);
     EXPECT_DOUBLE_EQ(cal.luminanceBase, c.base);
   }
 }
