@@ -30,14 +30,13 @@ void setupJpegComparison(JpegComparison& comparison) {
 }
 
 void addJpegCell(JpegComparison& comparison, const Settings& settings,
-                 const FrameGeometry& geometry, const FrameInputs& inputs, int x,
-                 const std::uint16_t raw[4]) {
+                 const FrameGeometry& geometry, const FrameInputs& inputs, const CellState& cell) {
   if (!inputs.jpegRowsRead) return;
   // Sums that were never set up take nothing.
   if (comparison.jpegCount.size() < kPositions * kValues ||
       comparison.jpegColourSum.size() < kPositions * kValues * kChannels)
     return;
-  const int jx = x - settings.jpegSkipDoubleColumns;
+  const int jx = cell.x - settings.jpegSkipDoubleColumns;
   if (jx < 0 || jx > lastPairedCell(geometry)) return;
 
   // Channel sums of the cell's 2 x 2 pixmap pixels (0..1020 each).
@@ -49,7 +48,7 @@ void addJpegCell(JpegComparison& comparison, const Settings& settings,
                                         inputs.jpegRowB[left + c] + inputs.jpegRowB[right + c]);
 
   for (std::size_t p = 0; p < kPositions; ++p) {
-    const std::size_t v = raw[p];
+    const std::size_t v = cell.rawValue[p];
     // Raw values above the table's range are counted nowhere; the cell's other
     // positions still count.
     if (v >= kValues) continue;

@@ -42,11 +42,12 @@ namespace {
 
 // The average luminance over the covered solid angle; "???" when no solid angle
 // was covered.
-std::string averageLuminanceLine(const LightSums& sums, long double omega) {
+// solidAngle: the covered solid angle, the sum already multiplied by omega.
+std::string averageLuminanceLine(const LightSums& sums, double solidAngle, long double omega) {
   std::string line = "# and average luminance is";
-  if (sums.solidAngleSum != 0.0) {
+  if (solidAngle != 0.0) {
     line += sigText(3, static_cast<long double>(sums.luminanceSum) * omega /
-                           static_cast<long double>(sums.solidAngleSum));
+                           static_cast<long double>(solidAngle));
   } else {
     line += " ???";
   }
@@ -56,8 +57,11 @@ std::string averageLuminanceLine(const LightSums& sums, long double omega) {
 }  // namespace
 
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
-                  double L, const PointGeometry& pg, int x, int d) {
-  const long double l = L;
+                  const CellState& cell) {
+  const PointGeometry& pg = cell.geometry;
+  const int x = cell.x;
+  const int d = cell.doubleLine;
+  const long double l = cell.cellLuminance;
   sums.luminanceSum = stored(sums.luminanceSum + l);
 
   const long double s = pg.solidAngleDivisor;
@@ -89,10 +93,10 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
   }
 }
 
-void writeLightLines(LightSums& sums, const Settings& settings, const Calibration& calibration,
-                     const ImageTotals totals[4], OutChannel& out) {
+void writeLightLines(const LightSums& sums, const Settings& settings,
+                     const Calibration& calibration, const ImageTotals totals[4], OutChannel& out) {
   const long double omega = calibration.cellSolidAngle;
-  sums.solidAngleSum = stored(sums.solidAngleSum * omega);
+  const double solidAngle = stored(sums.solidAngleSum * omega);
 
   if (!calibration.exposureKnown) {
     out.putLine("");
@@ -102,14 +106,14 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
   if (settings.arbitraryScale) {
     std::string line = "# (some illum) from";
     if (calibration.geometryKnown) {
-      line += fixedText(sums.solidAngleSum, 5, 2);
+      line += fixedText(solidAngle, 5, 2);
       line += " sr";
     } else {
       line += " ??? sr";
     }
     line += sigTextPadded(1, 7, sums.luminanceSum * omega);
     out.putLine(line);
-    if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, omega));
+    if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, solidAngle, omega));
     return;
   }
 
@@ -131,7 +135,7 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
       line = "#";
     }
     line += " flux from";
-    line += sigText(2, sums.solidAngleSum);
+    line += sigText(2, solidAngle);
     if (gNonZero * 1.01L < gCells && !lowerSet) {
       line += "*";
       line += fixedText(gNonZero / gCells, 4, 2);
@@ -146,13 +150,13 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
   line += " lx";
   out.putLine(line);
 
-  if (sums.solidAngleSum > 3.0) {
+  if (solidAngle > 3.0) {
     line = " (SQM";
     appendSqmReading(line, sums.sqmSum, omega);
     out.putLine(line);
   }
 
-  if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, omega));
+  if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, solidAngle, omega));
 
   if (!lowerSet && !upperSet) {
     line = " (summing pixels below ";

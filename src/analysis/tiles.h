@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cell.h"
 #include "totals.h"
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
@@ -92,4 +93,12 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
   const std::size_t index =
       (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount + v;
   if (index < tiles.tileHistogram.size()) ++tiles.tileHistogram[index];
+}
+
+// Adds the four positions of the cell to its tile column.
+inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower,
+                        bool darkStripFlag) {
+  for (int p = 0; p < 4; ++p)
+    accumulateCell(tiles, cell.tileColumn, cell.x, p, cell.cellValue[p], cell.rawValue[p],
+                   cell.overfull[p], dmspPower, darkStripFlag);
 }

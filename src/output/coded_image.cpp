@@ -145,6 +145,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
   image.baseGiven = settings.baseGiven;
   image.smoothing = settings.smoothing;
+  image.smoothingRecords = !settings.dmspPower;
   image.smoothingThreshold = settings.smoothingThreshold;
   image.smoothingLength = settings.smoothingLength;
 
@@ -156,7 +157,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 }
 
 void codedCellPixel(CodedImage& image, const CellState& cell) {
-  if (!image.active || cell.x >= image.cells) return;
+  if (cell.x >= image.cells) return;
   if (!cell.cellExcluded && cell.inRowRange) {
     paintLuminance(image, cell.x, cell.cellLuminance);
   } else if (cell.cellOverfull || cell.aboveLimit) {
@@ -166,24 +167,25 @@ void codedCellPixel(CodedImage& image, const CellState& cell) {
   }
 }
 
-void recordSmoothing(CodedImage& image, int x, const std::uint16_t v[4], double black, double L) {
-  if (!image.active || !image.smoothing || x < 0 || x >= image.cells) return;
+void addSmoothingCell(CodedImage& image, const CellState& cell, double black) {
+  const int x = cell.x;
+  if (!image.smoothing || x >= image.cells) return;
+  if (cell.cellExcluded || !cell.inRowRange) {
+    image.smoothValue[x] = kNotSmoothable;
+    return;
+  }
+  if (!image.smoothingRecords) return;
+  const std::uint16_t* v = cell.cellValue;
   long double b = black;
   if (!std::isfinite(b) || b > 1e6L || b < -1e6L) b = 0.0L;
   std::int64_t sum = 0;
   for (int p = 0; p < 4; ++p)
     sum += static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v[p]) - b));
   image.smoothValue[x] = static_cast<std::int32_t>(sum / 4);
-  image.smoothLuminance[x] = L;
-}
-
-void markSmoothing(CodedImage& image, int x) {
-  if (!image.active || x < 0 || x >= image.cells) return;
-  image.smoothValue[x] = kNotSmoothable;
+  image.smoothLuminance[x] = cell.cellLuminance;
 }
 
 void endCodedRow(CodedImage& image, int d) {
-  if (!image.active) return;
   drawScaleBar(image, d);
   if (image.smoothing) {
     smoothRow(image);

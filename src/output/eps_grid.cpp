@@ -90,7 +90,6 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
 void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
                   const Calibration& calibration, int tileRow, int t, long long median,
                   double tileValue) {
-  if (!eps.active) return;
   if (t == 0 && geometry.darkStripFlag) return;
   const int th = settings.tileHeight;
   const int tw = settings.tileWidth;

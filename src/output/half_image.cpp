@@ -66,13 +66,13 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.active = true;
 }
 
-void setHalfPixel(HalfImage& image, const Settings& settings, double black, int x,
-                  const std::uint16_t v[4]) {
-  if (!image.active || x < 0 || x >= image.cells) return;
+void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
+  const int x = cell.x;
+  if (x >= image.cells) return;
   const auto& m = image.halfImageMatrix;
   const unsigned multiplier = settings.halfImageMultiplier;
   long double colours[4];
-  coloursOf(settings, v, colours);
+  coloursOf(settings, cell.cellValue, colours);
 
   unsigned char* pixel = &image.row[static_cast<std::size_t>(x) * image.patternCount * 6];
   for (int c = 0; c < 3; ++c) {
@@ -90,7 +90,6 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, int 
 }
 
 void endHalfImageRow(HalfImage& image) {
-  if (!image.active) return;
   image.file.write(image.row.data(), image.row.size());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calibration/calibration.h"
+#include "cell.h"
 #include "frames/frame_geometry.h"
 #include "settings.h"
 #include "text/checked_io.h"
@@ -29,9 +30,8 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
 // the picture is 2 x (W div 2) pixels wide and doubleLines high.
 void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
                    const ColourMultipliers& multipliers);
-// Pixel of cell x from the corrected values v (by position); black is the
-// calibration's luminanceBlack.
-void setHalfPixel(HalfImage& image, const Settings& settings, double black, int x,
-                  const std::uint16_t v[4]);
+// Pixel of the cell from its corrected values; black is the calibration's
+// luminanceBlack.
+void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell);
 void endHalfImageRow(HalfImage& image);
 void closeHalfImage(HalfImage& image);

@@ -31,6 +31,7 @@ struct PassInputs {
 // What the pass reads from and fills.
 struct PassOutputs {
   FrameInputs& inputs;
+  GeometryCache& geometryCache;
   TileTables& tiles;
   Histograms& histograms;
   LightSums& light;
@@ -44,5 +45,6 @@ struct PassOutputs {
 };
 
 // Runs the pass over every double line, then the tile-row step of a partial last
-// tile row. The inputs must be positioned and every output opened.
+// tile row. The inputs must be positioned and every output opened (the
+// geometry cache set up when the cylinder image is on).
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out);

@@ -381,7 +381,16 @@ class SmoothingTest : public CodedImageTest {
   void dark(int x, std::uint16_t mean, double L, double black = 0.0) {
     counted(x, L);
     const std::uint16_t v[4] = {mean, mean, mean, mean};
-    recordSmoothing(img, x, v, black, L);
+    addSmoothingCell(img, countedCell(x, v, L), black);
+  }
+  // A counted cell x with the corrected values v and luminance L.
+  static CellState countedCell(int x, const std::uint16_t v[4], double L) {
+    CellState cell;
+    cell.x = static_cast<std::uint16_t>(x);
+    cell.inRowRange = true;
+    for (int p = 0; p < 4; ++p) cell.cellValue[p] = v[p];
+    cell.cellLuminance = L;
+    return cell;
   }
   void bright(int x) { dark(x, 1000, 1.0); }
 };
@@ -421,7 +430,7 @@ TEST_F(SmoothingTest, ExcludedCellBreaksTheRun) {
   c.cellOverfull = true;
   c.inRowRange = true;
   codedCellPixel(img, c);
-  markSmoothing(img, 10);
+  addSmoothingCell(img, c, 0.0);
   for (int x = 11; x < 27; ++x) dark(x, 10, alternating(x));
   for (int x = 27; x < 40; ++x) bright(x);
   endCodedRow(img, 1);
@@ -461,7 +470,7 @@ TEST_F(SmoothingTest, MeanValueRoundsHalvesToEvenAndTruncates) {
       {{0, 0, 0, 0}, 130.0, -130},
   };
   for (const auto& c : cases) {
-    recordSmoothing(img, 3, c.v, c.black, 1.0);
+    addSmoothingCell(img, countedCell(3, c.v, 1.0), c.black);
     EXPECT_EQ(img.smoothValue[3], c.mean) << c.v[0] << " black " << c.black;
   }
 }

@@ -9,6 +9,14 @@
 
 namespace {
 
+// Cell x with the corrected values v (by position).
+CellState cellWith(int x, const std::uint16_t v[4]) {
+  CellState cell;
+  cell.x = static_cast<std::uint16_t>(x);
+  for (int p = 0; p < 4; ++p) cell.cellValue[p] = v[p];
+  return cell;
+}
+
 using Rgb16 = std::array<int, 3>;
 
 // A half-size image written to a temporary folder; pixels are read back from
@@ -27,7 +35,7 @@ class HalfImageTest : public ::testing::Test {
 
   // One double line: cell x gets the values v (by position), the other cells 0.
   void row(int x, std::array<std::uint16_t, 4> v, double black = 0.0) {
-    setHalfPixel(img, s, black, x, v.data());
+    setHalfPixel(img, s, black, cellWith(x, v.data()));
     endHalfImageRow(img);
   }
 
@@ -50,7 +58,7 @@ class HalfImageTest : public ::testing::Test {
   Rgb16 pixelOf(std::array<std::uint16_t, 4> v, double black = 0.0) {
     HalfImage one;
     openHalfImage(one, s, g, settleMultipliers(s));
-    setHalfPixel(one, s, black, 0, v.data());
+    setHalfPixel(one, s, black, cellWith(0, v.data()));
     endHalfImageRow(one);
     closeHalfImage(one);
     const std::string data = e2e::readFile(s.halfImageFile);
@@ -190,8 +198,8 @@ TEST_F(HalfImageTest, FujiCellFillsTwoPixelsOfAFullSizeImage) {
 TEST_F(HalfImageTest, CellsOutsideTheRowAreIgnored) {
   open();
   const std::uint16_t v[4] = {1000, 1000, 1000, 1000};
-  setHalfPixel(img, s, 0.0, 4, v);
-  setHalfPixel(img, s, 0.0, -1, v);
+  setHalfPixel(img, s, 0.0, cellWith(4, v));
+  setHalfPixel(img, s, 0.0, cellWith(65535, v));
   endHalfImageRow(img);
   finish();
   for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(0, x), (Rgb16{0, 0, 0})) << x;
