@@ -8,6 +8,10 @@ namespace tables {
 
 namespace {
 
+// No number glowtab writes is longer (a 64-bit integer has at most 20
+// characters, a significant-digit number fewer).
+constexpr std::size_t kLongestNumber = 24;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits from `at`; returns the position after them.
@@ -91,8 +95,9 @@ class Matcher {
     if (start == std::string_view::npos) return false;
     if (isNumber(slot.substr(start), it.number) && take(item, pos + width, slot.substr(start)))
       return true;
-    if (start != 0) return false;
-    for (std::size_t end = pos + width + 1; end <= line_.size() && line_[end - 1] != ' '; ++end) {
+    if (start != 0 || !it.widens) return false;
+    const std::size_t last = std::min(line_.size(), pos + kLongestNumber);
+    for (std::size_t end = pos + width + 1; end <= last && line_[end - 1] != ' '; ++end) {
       const std::string_view number = line_.substr(pos, end - pos);
       if (isNumber(number, it.number) && take(item, end, number)) return true;
     }
@@ -109,7 +114,7 @@ class Matcher {
     if (line_[pos] == ' ') ++start;
     else if (line_[pos] != '-') return false;
     std::size_t run = start;
-    while (run < line_.size() && line_[run] != ' ') ++run;
+    while (run < line_.size() && run < start + kLongestNumber && line_[run] != ' ') ++run;
     for (std::size_t end = run; end > start; --end) {
       const std::string_view number = line_.substr(start, end - start);
       if (!isNumber(number, it.number)) continue;
@@ -130,10 +135,11 @@ class Matcher {
 }  // namespace
 
 LayoutItem text(std::string characters) {
-  return {LayoutItem::Text, static_cast<int>(characters.size()), Number::Integer, std::move(characters)};
+  return {LayoutItem::Text, static_cast<int>(characters.size()), Number::Integer, std::move(characters), true};
 }
-LayoutItem right(int width, Number number) { return {LayoutItem::Right, width, number, ""}; }
-LayoutItem left(int width, Number number) { return {LayoutItem::Left, width, number, ""}; }
+LayoutItem right(int width, Number number) { return {LayoutItem::Right, width, number, "", true}; }
+LayoutItem fitted(int width) { return {LayoutItem::Right, width, Number::Integer, "", false}; }
+LayoutItem left(int width, Number number) { return {LayoutItem::Left, width, number, "", true}; }
 
 Layout operator+(Layout a, const Layout& b) {
   a.insert(a.end(), b.begin(), b.end());

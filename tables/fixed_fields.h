@@ -9,7 +9,10 @@
 // and white space cannot split them. A line layout lists the fields and fixed
 // texts in order; reading matches the line against it column by column, and
 // where a field was written longer than its width it tries the lengths the
-// writer could have used, shortest first, until the whole line fits.
+// writer could have used, shortest first, until the whole line fits. Fields
+// whose values always fit their width are never tried longer, which settles
+// lines such as "  137163212345" (an average of 1371632 widened, then a
+// maximum of 12345 in its 5 columns).
 #pragma once
 
 #include <optional>
@@ -33,12 +36,15 @@ struct LayoutItem {
   int width = 0;
   Number number = Number::Integer;
   std::string text;
+  bool widens = true;  // false for a number whose range always fits its width
 };
 
 using Layout = std::vector<LayoutItem>;
 
 LayoutItem text(std::string characters);
 LayoutItem right(int width, Number number = Number::Integer);
+// A right-aligned integer that never needs more than `width` columns.
+LayoutItem fitted(int width);
 LayoutItem left(int width, Number number = Number::Real);
 
 // A layout made of several pieces in order.

@@ -36,10 +36,13 @@ inline const std::string kReadingsLuminanceYcgm = "  Y        C        G        
 inline const std::string kQueerCount = "# Queer count: ";
 
 // First line of a tile: tile row, tile column, cell count, then per colour
-// minimum, average, maximum and overfull count.
+// minimum, average, maximum and overfull count. The per-colour counts (16-bit)
+// and values (16-bit, less an offset of at most 512) always fit their columns;
+// the tile row, the tile column, the cell count (the sum of two 16-bit counts)
+// and the average (of powers of the values with -R) can be longer.
 inline Layout tileFirstLine() {
   Layout l{right(2), right(3), right(5)};
-  for (int k = 0; k < 4; ++k) l = l + Layout{right(6), right(5), right(5), right(5)};
+  for (int k = 0; k < 4; ++k) l = l + Layout{fitted(6), right(5), fitted(5), fitted(5)};
   return l;
 }
 
@@ -47,7 +50,7 @@ inline Layout tileFirstLine() {
 // values and the count of cells with a non-zero raw value.
 inline Layout tilePercentiles() {
   Layout l;
-  for (int k = 0; k < 4; ++k) l = l + Layout{right(6), right(5), right(5), right(5)};
+  for (int k = 0; k < 4; ++k) l = l + Layout{fitted(6), fitted(5), fitted(5), fitted(5)};
   return l;
 }
 // The tile value: three blanks and a significant-digit number in 7 columns, or
