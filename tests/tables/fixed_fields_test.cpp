@@ -74,7 +74,7 @@ const LineCase kLines[] = {
      Fields{"100", "3965", "3964", "3966", "3965", "0.96", "0.35", "0.37", "0.533"}},
     {"SummaryLine", "# Red  average=  28.1  minimum=  -10  maximum= 3965   over 4095:  47",
      tables::summaryLine("Red "), Fields{"28.1", "-10", "3965", "4095", "47"}},
-    {"SummaryLineNotANumber", "# Red  average=  NaN  minimum=15862  maximum=    0   over 15850: 65535",
+    {"SummaryLineNotANumber", "# Red  average=   NaN  minimum=15862  maximum=    0   over 15850: 65535",
      tables::summaryLine("Red "), Fields{"NaN", "15862", "0", "15850", "65535"}},
     {"LettersInANumberField", " 1  x 1024" + fourTimes("    -5    5  750    0"), tables::tileFirstLine(),
      std::nullopt},
