@@ -161,7 +161,7 @@ TEST_F(TablesRun, DarkStripWithoutCountedCellsStopsAfterTheTileTable) {
   e2e::writeFile(dir + "/f.pgm",
                  e2e::pgmCells(2, 7, 4095, [](int, int, unsigned v[4]) { v[0] = v[1] = v[2] = v[3] = 0; }));
   const auto r = run({"f.pgm", "-S2", "-nr"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 65);
   EXPECT_EQ(r.out, heading(" f.pgm -S2 -nr") + kRgbTileHeading +
                        " 1  0    1     0    0    0    0     0    0    0    0     0    0    0    0"
                        "     0    0    0    0\n"

@@ -210,11 +210,14 @@ TEST_P(RawPipeline, TablesMatchTheDecodedSamples) {
   }
   TempDir cwd;
   const auto r = e2e::runGlowtab(args, cwd.path(), "", 300.0);
-  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 
-  // A frame beyond this build's limits stops with one line before any result.
+  // A frame beyond this build's limits stops with one line before any result,
+  // as an input it cannot take (status 65).
   const int cells = frame->width / 2;
+  const bool beyondLimits = cells / c.model.tileWidth > limits::kMaxTileColumns - 1 ||
+                            cells - 1 > limits::kLastCellLimit;
+  EXPECT_EQ(r.status, beyondLimits ? 65 : 0);
   if (cells / c.model.tileWidth > limits::kMaxTileColumns - 1) {
     EXPECT_EQ(r.out, "Please, choose a larger tile size, to have less than 100 tiles a row\n\n");
     return;
@@ -334,7 +337,7 @@ TEST(RawPipelineRefusal, DemosaicedDngIsRefusedByItsHeader) {
   ASSERT_TRUE(shell("dcraw -D -4 -c " + quoted(dng) + " > " + quoted(dir / "iphone.pgm")));
   ASSERT_EQ(pipeline::firstLine(dir / "iphone.pgm"), "P6");
   const auto r = e2e::runGlowtab({"iphone.pgm", "-Nimage.ppm"}, dir.path());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 65);
   EXPECT_EQ(r.out, "not a 16-bit PGM\n\n");
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(e2e::fileExists(dir / "overview_gtb.txt"));
