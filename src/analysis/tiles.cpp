@@ -65,8 +65,8 @@ void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCou
       while (next < kLevelCount && threshold[next] <= running) values[next++] = v;
     }
   }
-  // Levels left open take the maximum; a tile without cells (minimum above
-  // maximum) gives them the minimum.
+  // Levels left open take the end of the walk (the maximum, at most kValueTop);
+  // a tile without cells (minimum above maximum) gives them the minimum.
   const int rest = (a.minimum > a.maximum) ? a.minimum : high;
   while (next < kLevelCount) values[next++] = rest;
 }
