@@ -84,7 +84,7 @@ void readInfoFile(const Settings& settings, const FrameGeometry& geometry, ExifI
   InFile file;
   if (file.open(settings.infoFile) != 0) {
     out.putLine("The Info File not found.");
-    throw RunEnd{0};
+    throw RunEnd{0, kStatusNoInput};
   }
   // The first line is taken even from an empty file (as an empty line).
   std::string line;

@@ -77,7 +77,7 @@ void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkS
     dark.darkLevel = static_cast<std::int32_t>(darkStrip.sum / darkStrip.count);
     return;
   }
-  orderlyStop("Some queer situation with dark value, stopping");
+  orderlyStop("Some queer situation with dark value, stopping", kStatusBadInput);
 }
 
 void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,

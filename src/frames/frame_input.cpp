@@ -45,7 +45,7 @@ void readUntilDataLine(InFile& file, std::string& line, OnLine onLine) {
 // Checks the magic line of a graymap or pixmap; an empty file has no magic.
 void expectMagic(InFile& file, std::string_view magic, std::string_view message) {
   std::string line;
-  if (!file.readLine(line) || line != magic) orderlyStop(message);
+  if (!file.readLine(line) || line != magic) orderlyStop(message, kStatusBadInput);
 }
 
 // Reads the rest of a dark or offset graymap's header (size and maximum, both
@@ -72,7 +72,7 @@ void openSideFrame(const std::string& path, std::string_view missingMessage,
   const bool pgm = splitFileName(path).extension == ".pgm";
   int err = frame.file.open(path);
   if (pgm) {
-    if (err != 0) orderlyStop(missingMessage);
+    if (err != 0) orderlyStop(missingMessage, kStatusNoInput);
     expectMagic(frame.file, "P5", kNotPgm);
     skipFrameHeader(frame.file);
     headerBytes = frame.file.bytesRead();
@@ -164,7 +164,7 @@ void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& in
     return;
   }
   InFile& file = inputs.jpeg;
-  if (file.open(settings.jpegImageFile) != 0) orderlyStop("The jpg->PPM image not found.");
+  if (file.open(settings.jpegImageFile) != 0) orderlyStop("The jpg->PPM image not found.", kStatusNoInput);
   expectMagic(file, "P6", kNotPpm);
 
   std::string line;
@@ -213,7 +213,7 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
   } else {
     frame.pgm = true;
     geometry.pgmFormat = true;
-    if (frame.file.open(settings.mainFrameFile) != 0) orderlyStop("The Main Frame not found.");
+    if (frame.file.open(settings.mainFrameFile) != 0) orderlyStop("The Main Frame not found.", kStatusNoInput);
     expectMagic(frame.file, "P5", kNotPgm);
 
     std::string line;
@@ -260,10 +260,11 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
 
   const int cells = geometry.lastCell + 1;
   const int wholeTiles = cells / tileWidth;
-  if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles);
+  if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles, kStatusBadInput);
   if (geometry.lastCell > limits::kLastCellLimit) {
     orderlyStop("Sorry, maximum line length is linlhC*2" + intText(2 * limits::kLastCellLimit, 6) +
-                " change this constant in source code if more is needed.");
+                " change this constant in source code if more is needed.",
+                kStatusBadInput);
   }
   geometry.lastTile =
       static_cast<std::uint16_t>(cells % tileWidth == 0 ? wholeTiles - 1 : wholeTiles);

@@ -73,7 +73,7 @@ std::string_view runtimeErrorMessage(int code) {
   return {};
 }
 
-int reportEnd(int code) {
+int reportEnd(int code, int stopStatus) {
   OutChannel& o = out();
   int status = code;
   try {
@@ -90,6 +90,7 @@ int reportEnd(int code) {
   }
   int flushCode = o.flushQuietly();
   if (status == 0) status = flushCode;
+  if (status == 0) status = stopStatus;
   return status & 0xFFFF;
 }
 

@@ -46,7 +46,7 @@ void codingBase(std::string_view value, Settings& s) {
     s.baseLuminance = b;
   }
   if (n >= 2) s.stepsPerDecade = lowByte(fieldAt(':', 2, value));
-  if (s.baseLuminance == 0.0 || s.stepsPerDecade == 0) orderlyStop("-bL parameter is wrong");
+  if (s.baseLuminance == 0.0 || s.stepsPerDecade == 0) orderlyStop("-bL parameter is wrong", kStatusBadParameter);
   s.baseGiven = true;
 }
 

@@ -64,9 +64,9 @@ void writeHeading(const char* start, const Settings& s, OutChannel& o) {
 // Phases 3 and 4: the checks of the settings and the set-up before any input is opened.
 void checkAndSetUp(RunState& r) {
   Settings& s = r.settings;
-  if (s.tileWidth < 2 || s.tileHeight < 2) orderlyStop("Please, choose a larger tile size");
+  if (s.tileWidth < 2 || s.tileHeight < 2) orderlyStop("Please, choose a larger tile size", kStatusBadParameter);
   if (s.smoothingThreshold < 2 || s.smoothingLength < 2)
-    orderlyStop("Please, choose larger parameters for smoothing than 1");
+    orderlyStop("Please, choose larger parameters for smoothing than 1", kStatusBadParameter);
   deriveSettings(s);
   setupHistograms(r.histograms);
   if (s.jpegComparison) setupJpegComparison(r.jpeg);
@@ -145,13 +145,15 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
 
 int runSequence(const std::vector<std::string>& arguments) {
   int code = 0;
+  int stopStatus = 0;
   try {
     auto state = std::make_unique<RunState>();
     run(*state, arguments);
   } catch (const RunEnd& end) {
     code = end.code;
+    stopStatus = end.stopStatus;
   } catch (const std::bad_alloc&) {
     code = 203;
   }
-  return reportEnd(code);                                    // 17
+  return reportEnd(code, stopStatus);                                    // 17
 }

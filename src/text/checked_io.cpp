@@ -57,9 +57,9 @@ int ioErrorCode(int errnoValue, bool writing) {
 
 void failIo(int errnoValue, bool writing) { throw RunEnd{ioErrorCode(errnoValue, writing)}; }
 
-void orderlyStop(std::string_view message) {
+void orderlyStop(std::string_view message, int status) {
   out().putLine(message);
-  throw RunEnd{0};
+  throw RunEnd{0, status};
 }
 
 // ---------------------------------------------------------------- OutChannel

@@ -129,7 +129,7 @@ TEST(ExifInfoFile, MissingInfoFileStopsAfterTheHeading) {
   const std::string dir = e2e::makeTempDir();
   e2e::writeFile(dir + "/f.pgm", e2e::pgm(8, 8, 65535, [](int, int) { return 100u; }));
   auto r = e2e::runGlowtab({"f.pgm", "-Inone.txt"}, dir);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 66);
   EXPECT_EQ(r.out, kHeading + "  f.pgm -Inone.txt\nThe Info File not found.\n\n");
   EXPECT_FALSE(e2e::fileExists(dir + "/overview_gtb.txt"));
 }

@@ -53,14 +53,14 @@ TEST_F(RunControl, UsageTextForNoArgumentAndHelpOptions) {
 
 TEST_F(RunControl, OrderlyStopsWriteOneLineThenTheFinalLineEnd) {
   const std::vector<StopCase> cases = {
-      {{"-BL0"}, "-bL parameter is wrong\n\n", 0},
-      {{"-BL0.1:0"}, "-bL parameter is wrong\n\n", 0},
+      {{"-BL0"}, "-bL parameter is wrong\n\n", 64},
+      {{"-BL0.1:0"}, "-bL parameter is wrong\n\n", 64},
       // The tile check comes before the main frame is looked for.
-      {{"missing.pgm", "-S1"}, "Please, choose a larger tile size\n\n", 0},
-      {{"missing.pgm", "-S", "8:1"}, "Please, choose a larger tile size\n\n", 0},
-      {{"missing.pgm", "-SM1"}, "Please, choose larger parameters for smoothing than 1\n\n", 0},
-      {{"missing.pgm", "-SM50:1"}, "Please, choose larger parameters for smoothing than 1\n\n", 0},
-      {{"missing.pgm"}, "The Main Frame not found.\n\n", 0},
+      {{"missing.pgm", "-S1"}, "Please, choose a larger tile size\n\n", 64},
+      {{"missing.pgm", "-S", "8:1"}, "Please, choose a larger tile size\n\n", 64},
+      {{"missing.pgm", "-SM1"}, "Please, choose larger parameters for smoothing than 1\n\n", 64},
+      {{"missing.pgm", "-SM50:1"}, "Please, choose larger parameters for smoothing than 1\n\n", 64},
+      {{"missing.pgm"}, "The Main Frame not found.\n\n", 66},
       // A headerless frame that does not exist is a run-time error.
       {{"missing.raw"}, "\nRuntime Error 2: File not found.\n", 2},
       {{"nodir/missing.raw"}, "\nRuntime Error 2: File not found.\n", 2},
@@ -77,9 +77,10 @@ TEST_F(RunControl, MissingDarkAndOffsetFramesStopBeforeTheHeading) {
   e2e::writeFile(dir + "/f.pgm", e2e::pgm(8, 8, 65535, [](int, int) { return 100u; }));
   auto dark = runGlowtab({"f.pgm", "-D", "nodark.pgm", "-nr"}, dir);
   EXPECT_EQ(dark.out, "The Dark Frame not found.\n\n");
+  EXPECT_EQ(dark.status, 66);
   auto offset = runGlowtab({"f.pgm", "-Onooffset.pgm", "-nr"}, dir);
   EXPECT_EQ(offset.out, "The Offset Frame not found.\n\n");
-  EXPECT_EQ(offset.status, 0);
+  EXPECT_EQ(offset.status, 66);
 }
 
 TEST_F(RunControl, FailedWritesToStandardOutputEndWithTheirCode) {
