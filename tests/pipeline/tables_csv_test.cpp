@@ -242,7 +242,10 @@ TEST_P(TablesCsv, EveryNumberMatchesTheDecodedSamples) {
 
   TempDir dir;
   const auto run = e2e::runGlowtab(args, dir.path(), "", 300.0);
-  ASSERT_EQ(run.status, c.frame == Frame::Truncated ? 100 : 0) << run.out.substr(0, 2000);
+  // glowtab's own status: the read error's code for the truncated frame, 65
+  // for the orderly stop of an inconsistent dark value.
+  const int glowtabStatus = c.frame == Frame::Truncated ? 100 : c.stopped ? 65 : 0;
+  ASSERT_EQ(run.status, glowtabStatus) << run.out.substr(0, 2000);
   e2e::writeFile(dir / "out.txt", run.out);
   const auto conv = e2e::runProgram(GLOWTAB_TABLES_BINARY, {"-p", "run", "out.txt"}, dir.path());
   EXPECT_EQ(conv.status, c.stopped ? 65 : 0) << conv.err;

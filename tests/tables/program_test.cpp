@@ -309,6 +309,20 @@ TEST_F(SampleFolder, ReadErrorOfGlowtabIsAStop) {
   EXPECT_EQ(csvRows(path("short_summary.csv")).size(), 0u);
 }
 
+// A missing info file stops the run right after the parameter echo.
+TEST_F(SampleFolder, StopBeforeTheTablesGivesEmptyTables) {
+  const auto g = e2e::runGlowtab({"night.pgm", "-nr", "-Inothere.txt"}, dir_);
+  ASSERT_NE(g.out.find("The Info File not found."), std::string::npos) << g.out;
+  e2e::writeFile(path("noinfo.txt"), g.out);
+  const auto r = runTables({"noinfo.txt"}, dir_);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find("The Info File not found."), std::string::npos) << r.err;
+  for (const char* f : kFiles) {
+    EXPECT_TRUE(e2e::fileExists(path(std::string("noinfo") + f))) << f;
+    EXPECT_EQ(csvRows(path(std::string("noinfo") + f)).size(), 0u) << f;
+  }
+}
+
 // Text that is not glowtab's output: a message, status 65, no file written.
 TEST_F(SampleFolder, TextThatIsNotGlowtabOutput) {
   const std::string whole = glowtab({"-Inight.txt", "-O4095"});
