@@ -124,7 +124,7 @@ std::vector<std::string> words(const std::string& line) {
 
 long long integer(const std::string& field) { return std::stoll(field); }
 
-class TablesCsv : public ::testing::TestWithParam<CsvCase> {
+class TablesCsvPipeline : public ::testing::TestWithParam<CsvCase> {
  protected:
   static void TearDownTestSuite() {
     made_.clear();
@@ -203,10 +203,10 @@ class TablesCsv : public ::testing::TestWithParam<CsvCase> {
   static std::set<std::string> made_;
 };
 
-std::unique_ptr<TempDir> TablesCsv::work_;
-std::set<std::string> TablesCsv::made_;
+std::unique_ptr<TempDir> TablesCsvPipeline::work_;
+std::set<std::string> TablesCsvPipeline::made_;
 
-TEST_P(TablesCsv, EveryNumberMatchesTheDecodedSamples) {
+TEST_P(TablesCsvPipeline, EveryNumberMatchesTheDecodedSamples) {
   const CsvCase& c = GetParam();
   const std::string framePath = frameFile(c);
   // The model reads the whole frame (a truncated frame's tables are the first
@@ -422,7 +422,7 @@ TEST_P(TablesCsv, EveryNumberMatchesTheDecodedSamples) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RoundTrip, TablesCsv, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(RoundTrip, TablesCsvPipeline, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
