@@ -20,7 +20,6 @@ bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// A line layout tried in turn against the alternatives of a light line.
 using Fields = std::vector<std::string>;
 
 class Reader {
@@ -411,9 +410,7 @@ class Reader {
 
 ReadReport readResults(const std::string& text, Results& results) {
   results = Results{};
-  Reader reader(text, results);
-  ReadReport report = reader.read();
-  return report;
+  return Reader(text, results).read();
 }
 
 }  // namespace tables

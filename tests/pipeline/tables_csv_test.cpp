@@ -136,8 +136,12 @@ class TablesCsvPipeline : public ::testing::TestWithParam<CsvCase> {
     if (c.source == Source::Sample) {
       if (!e2e::fileExists(siblingProgram("make_sample"))) GTEST_SKIP() << "make_sample is not built";
     } else {
-      if (!pipeline::haveData(std::string("raw/") + dng(c)))
+      if (!pipeline::haveData(std::string("raw/") + dng(c))) {
+        // Continuous integration has the data folder: there a missing file is a fault.
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") FAIL() << "no camera raw files at " << pipeline::dataDir();
         GTEST_SKIP() << "no camera raw files at " << pipeline::dataDir();
+      }
       for (const char* tool : {"dcraw", "pamcut", "pamfunc"})
         if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     }

@@ -239,6 +239,26 @@ TEST(GeneratedFrames, WidenedAveragesAndDarkLevel) {
   EXPECT_TRUE(level);
 }
 
+// A position whose cells of one tile are all 0 leaves that tile out of the
+// image totals, and glowtab notes the short count before the histograms.
+TEST(GeneratedFrames, QueerCount) {
+  const std::string dir = e2e::makeTempDir();
+  e2e::writeFile(dir + "/dim.pgm", e2e::pgmCells(40, 40, 65535, [](int x, int y, unsigned v[4]) {
+                   v[0] = x < 20 && y < 20 ? 0 : 100;
+                   v[1] = v[2] = v[3] = 100;
+                 }));
+  const auto g = e2e::runGlowtab({"dim.pgm", "-nr", "-S20"}, dir);
+  ASSERT_EQ(g.status, 0);
+  ASSERT_NE(g.out.find("\n# Queer count: 1200\n"), std::string::npos) << g.out;
+  e2e::writeFile(dir + "/dim.txt", g.out);
+  const auto r = runTables({"dim.txt"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto light = csvRows(dir + "/dim_light.csv");
+  ASSERT_FALSE(light.empty());
+  EXPECT_EQ(light[0], (std::vector<std::string>{"queer count", "1200", ""}));
+  EXPECT_EQ(csvRows(dir + "/dim_tiles.csv").size(), 16u);
+}
+
 // Runs that stopped: the tables hold what was there, the status is 65.
 struct StopCase {
   const char* name;
