@@ -78,8 +78,8 @@ class Reader {
   ReadReport stopped(const std::string& why) { return {ReadOutcome::Stopped, why}; }
 
   // A line that fits nothing expected at this point: the message of a stop
-  // when only empty lines follow it (or when it is the unfinished last line),
-  // else a sign that the text is not glowtab's output.
+  // (an orderly stop, a run-time error) when only empty lines follow it, else
+  // a sign that the text is not glowtab's output.
   ReadReport unknownLine() {
     for (std::size_t j = i_ + 1; j < lines_.size(); ++j)
       if (!lines_[j].empty()) return notGlowtab(where() + "does not fit glowtab's tables: \"" + lines_[i_] + "\"");
