@@ -259,6 +259,30 @@ TEST(GeneratedFrames, QueerCount) {
   EXPECT_EQ(csvRows(dir + "/dim_tiles.csv").size(), 16u);
 }
 
+// Green cells of raw value 0 (half of them): the green share after the solid
+// angle, the share in the limits line and the zero shares of the summary.
+TEST_F(SampleFolder, GreenZeroShares) {
+  e2e::writeFile(path("green.pgm"), e2e::pgmCells(40, 40, 65535, [](int x, int, unsigned v[4]) {
+                   v[0] = v[3] = 100;
+                   v[1] = v[2] = x % 2 ? 100 : 0;
+                 }));
+  const auto g = e2e::runGlowtab({"green.pgm", "-Inight.txt", "-nr", "-nh", "-S20"}, dir_);
+  ASSERT_EQ(g.status, 0);
+  ASSERT_NE(g.out.find(" and with non-zero green: there is 50.0 % of them)\n"), std::string::npos) << g.out;
+  e2e::writeFile(path("green.txt"), g.out);
+  const auto r = runTables({"green.txt"}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> q;
+  for (const auto& row : csvRows(path("green_light.csv"))) q[row[0]] = row[1];
+  EXPECT_EQ(q["non-zero green share"], "0.50");
+  EXPECT_EQ(q["non-zero green"], "50.0");
+  EXPECT_EQ(q["summing pixels below"], "15850");
+  EXPECT_EQ(q["dark level"], "0");
+  const auto summary = csvRows(path("green_summary.csv"));
+  ASSERT_EQ(summary.size(), 4u);
+  EXPECT_EQ(summary[0][6] + "," + summary[1][6] + "," + summary[2][6] + "," + summary[3][6], ",50.0,50.0,");
+}
+
 // Runs that stopped: the tables hold what was there, the status is 65.
 struct StopCase {
   const char* name;
