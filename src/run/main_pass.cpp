@@ -131,6 +131,9 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       formCell(s, g, to.inputs, x, cell.doubleLine, samples);
       correctCell(in, plan, samples, cell);
 
+      // Every consumer takes the corrected values themselves; the tile and image
+      // histograms count a value above the top of their range (after a dark
+      // frame or in a 65535 graymap) at that top.
       if (plan.jpeg) addJpegCell(to.jpeg, s, g, to.inputs, cell);
       addTileCell(to.tiles, cell, s.dmspPower, g.darkStripFlag);
       if (plan.spectral && t >= s.spectralFirstTile && t <= s.spectralLastTile)
