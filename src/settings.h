@@ -8,6 +8,24 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The program's version, as the headings of the tables and files name it.
+inline constexpr std::string_view kVersion = "1.17";
+
+// Defaults that other parts of the program fall back to or compare with.
+// The coded image's base luminance (cd/m2) and the lowest luminance it codes
+// with that base, in extended precision as the coding works with them.
+inline constexpr long double kDefaultBaseLuminance = 4e-05L;
+inline constexpr long double kDefaultCodeFloor = 3.1774e-05L;
+inline constexpr int kDefaultStepsPerDecade = 5;
+// A luminance limit (-L, -U) counts as set when it differs from its default.
+inline constexpr double kDefaultLowerLuminanceLimit = -10000.0;
+inline constexpr double kDefaultUpperLuminanceLimit = 100000.0;
+// The settings record keeps the defaults as doubles; they are the doubles the
+// same numbers have always been.
+static_assert(static_cast<double>(kDefaultBaseLuminance) == 4e-05);
+static_assert(static_cast<double>(kDefaultCodeFloor) == 3.1774e-05);
 
 struct Settings {
   std::string mainFrameFile;
@@ -36,9 +54,9 @@ struct Settings {
   bool seeingPointCentre = true;
   std::uint16_t firstDoubleLine = 0;
   std::uint16_t lastDoubleLine = 0;  // 0 means the last double line
-  double baseLuminance = 4e-05;
-  std::uint8_t stepsPerDecade = 5;
-  double codeFloor = 3.1774e-05;
+  double baseLuminance = static_cast<double>(kDefaultBaseLuminance);
+  std::uint8_t stepsPerDecade = kDefaultStepsPerDecade;
+  double codeFloor = static_cast<double>(kDefaultCodeFloor);
   bool baseGiven = false;
   std::uint16_t tileWidth = 32;
   std::uint16_t tileHeight = 32;
@@ -61,8 +79,8 @@ struct Settings {
   std::array<std::uint8_t, 4> colourPositions{1, 2, 3, 4};
   bool fujiLayout = false;
   bool ycgmColours = false;
-  double lowerLuminanceLimit = -10000.0;
-  double upperLuminanceLimit = 100000.0;
+  double lowerLuminanceLimit = kDefaultLowerLuminanceLimit;
+  double upperLuminanceLimit = kDefaultUpperLuminanceLimit;
   bool dmspPower = false;
   bool radialTable = false;
   std::string radialTableFile;

@@ -12,9 +12,6 @@
 namespace {
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
-// Default luminance limits; a limit counts as set when it differs from these.
-constexpr double kDefaultLowerLimit = -10000.0;
-constexpr double kDefaultUpperLimit = 100000.0;
 // Cells closer to the seeing point than this (squared degrees) are left out.
 constexpr long double kMinVeilingDistance2 = 0.1L;
 
@@ -122,8 +119,8 @@ void writeLightLines(const LightSums& sums, const Settings& settings,
   const ImageTotals& g2 = totals[positionOf(settings, 2)];
   const long double gNonZero = static_cast<long double>(g1.nonZeroCount + g2.nonZeroCount);
   const long double gCells = static_cast<long double>(g1.cellCount + g2.cellCount);
-  const bool lowerSet = settings.lowerLuminanceLimit != kDefaultLowerLimit;
-  const bool upperSet = settings.upperLuminanceLimit != kDefaultUpperLimit;
+  const bool lowerSet = settings.lowerLuminanceLimit != kDefaultLowerLuminanceLimit;
+  const bool upperSet = settings.upperLuminanceLimit != kDefaultUpperLuminanceLimit;
 
   std::string line;
   if (calibration.geometryKnown) {
@@ -175,7 +172,7 @@ void writeLightLines(const LightSums& sums, const Settings& settings,
   }
   // The share of non-zero green cells, unless nearly all are non-zero, the
   // lower limit already cuts the dark cells, or there is no green cell at all.
-  if (gNonZero * 1.01L > gCells || settings.lowerLuminanceLimit > kDefaultLowerLimit ||
+  if (gNonZero * 1.01L > gCells || settings.lowerLuminanceLimit > kDefaultLowerLuminanceLimit ||
       gCells == 0.0L) {
     line += ")";
   } else {

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frames/dark_correction.h"
+
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
-// The base luminance used for the coded image when the given one has no logarithm.
-constexpr long double kDefaultBaseLuminance = 4e-05L;
-constexpr int kDefaultStepsPerDecade = 5;
 
 // Fisheye converters are named by a focal multiplier below 0.4.
 bool isFisheyeConverter(double focalMultiplier) {
@@ -96,12 +95,12 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
     // A cell is two pixels wide; in the fuji layout a double line is one pixel high.
     const long double angleX = 2.0L * cal.sensorWidth / span;
     const long double angleY = settings.fujiLayout ? cal.sensorWidth / span : angleX;
-    cal.cellAngleX = static_cast<double>(angleX);
-    cal.cellAngleY = static_cast<double>(angleY);
+    lens.cellAngleX = static_cast<double>(angleX);
+    lens.cellAngleY = static_cast<double>(angleY);
     cal.cellSolidAngle =
-        static_cast<double>(static_cast<long double>(cal.cellAngleX) * cal.cellAngleY);
-    cal.cellWidthDeg = static_cast<double>(cal.cellAngleX * 180.0L / kPi);
-    cal.cellHeightDeg = static_cast<double>(cal.cellAngleY * 180.0L / kPi);
+        static_cast<double>(static_cast<long double>(lens.cellAngleX) * lens.cellAngleY);
+    cal.cellWidthDeg = static_cast<double>(lens.cellAngleX * 180.0L / kPi);
+    cal.cellHeightDeg = static_cast<double>(lens.cellAngleY * 180.0L / kPi);
 
     long centreX = imageWidth / 4;
     long centreY = geometry.doubleLines / 2;
@@ -113,19 +112,18 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
       centreX += 13;
       centreY += 70;
     }
-    cal.imageCentreX = clampedCentre(centreX);
-    cal.imageCentreY = clampedCentre(centreY);
+    lens.imageCentreX = clampedCentre(centreX);
+    lens.imageCentreY = clampedCentre(centreY);
   } else {
-    cal.cellAngleX = 0.0;
-    cal.cellAngleY = 0.0;
+    // Every position lies on the axis.
+    lens.imageCentreX = 0;
+    lens.imageCentreY = 0;
+    lens.cellAngleX = 0.0;
+    lens.cellAngleY = 0.0;
     cal.cellSolidAngle = 1.0;
     cal.cellWidthDeg = 0.0;
     cal.cellHeightDeg = 0.0;
   }
-  lens.imageCentreX = cal.imageCentreX;
-  lens.imageCentreY = cal.imageCentreY;
-  lens.cellAngleX = cal.cellAngleX;
-  lens.cellAngleY = cal.cellAngleY;
 
   if (cal.geometryKnown) {
     // The seeing point's direction is that of the coordinates as given; only then
@@ -136,10 +134,15 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
       cal.seeingAzimuth = pg.imageAzimuth;
       cal.seeingOffAxis = pg.offAxisAngle;
     }
-    if (cal.seeingX == 0.0) cal.seeingX = cal.imageCentreX;
-    if (cal.seeingY == 0.0) cal.seeingY = cal.imageCentreY;
+    if (cal.seeingX == 0.0) cal.seeingX = lens.imageCentreX;
+    if (cal.seeingY == 0.0) cal.seeingY = lens.imageCentreY;
   }
   cal.veilingLuminance = settings.veilingLuminance && cal.geometryKnown;
+
+  // The lens model turns directions into the horizon frame only for the
+  // consumers that read them there; the fuji falloff follows the focal length.
+  lens.horizonFrame = (settings.radialTable && settings.horizonMode) || settings.cylinderImage;
+  lens.devignettingZone = settings.fujiLayout ? chooseDevignettingZone(cal.focalLength) : 0;
 
   // Constants of the coded image. A base without a logarithm (negative, or out
   // of range) codes as the default base; steps of 0 never pass the option check.

@@ -33,13 +33,9 @@ struct Calibration {
   bool geometryKnown = false;
   double focalLength = 0.0;  // after the focal multiplier
   double sensorWidth = 0.0;  // after -W
-  double cellAngleX = 0.0;
-  double cellAngleY = 0.0;
   double cellSolidAngle = 1.0;
   double cellWidthDeg = 0.0;
   double cellHeightDeg = 0.0;
-  std::uint16_t imageCentreX = 0;
-  std::uint16_t imageCentreY = 0;
   bool fisheyeConverter = false;  // 0 < focalMultiplier < 0.4
   bool falloffCompensation = false;
   // Veiling luminance (-G): on only when the geometry is known.

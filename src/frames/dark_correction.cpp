@@ -73,12 +73,12 @@ void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkS
 }
 
 void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,
-                     bool falloffCompensation, const DarkState& dark,
+                     bool falloffCompensation, int devignettingZone, const DarkState& dark,
                      const DarkStripTotals& darkStrip, const ImageTotals totals[4],
                      OutChannel& out) {
   // The Fuji note opens the report line.
   if (settings.fujiLayout && falloffCompensation) {
-    out.put("# Fuji Devignetting: " + intText(dark.devignettingZone, 0) + " ");
+    out.put("# Fuji Devignetting: " + intText(devignettingZone, 0) + " ");
   }
   out.putLine(darkReportLine(settings, geometry, dark, darkStrip));
 

@@ -88,9 +88,7 @@ void smoothRow(CodedImage& image) {
 }
 
 // The floor is kFloorRatio times the base luminance.
-constexpr long double kDefaultBase = 4e-05L;
-constexpr long double kFloorRatio = 3.1774e-05L / 4e-05L;
-constexpr int kDefaultSteps = 5;
+constexpr long double kFloorRatio = kDefaultCodeFloor / kDefaultBaseLuminance;
 
 // The coding constants. A base without a logarithm (a negative -BL value) is
 // coded from the default base, as the calibration does; the floor then goes
@@ -98,9 +96,9 @@ constexpr int kDefaultSteps = 5;
 void setCodingConstants(CodedImage& image, const Settings& settings,
                         const Calibration& calibration) {
   long double logBase = calibration.logBase;
-  if (!std::isfinite(logBase)) logBase = std::log(kDefaultBase);
+  if (!std::isfinite(logBase)) logBase = std::log(kDefaultBaseLuminance);
   long double step = calibration.codeStep;
-  if (!std::isfinite(step) || !(step > 0.0L)) step = std::log(10.0L) / kDefaultSteps;
+  if (!std::isfinite(step) || !(step > 0.0L)) step = std::log(10.0L) / kDefaultStepsPerDecade;
   image.logBase = static_cast<double>(logBase);
   image.codeStep = static_cast<double>(step);
   const long double base = settings.baseLuminance;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.17";
 // Page width of a dark-strip camera raw, whatever the row length.
 constexpr int kDarkStripPageWidth = 3086;
 // Tile labels of a dark-strip image are moved this far to the left.
@@ -42,7 +41,7 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   f.putLine(box);
   f.putLine("");
   f.putLine("");
-  f.putLine(std::string("% Results of \"glowtab\" (version ") + kVersion + ") with parameters:");
+  f.putLine(std::string("% Results of \"glowtab\" (version ") + std::string(kVersion) + ") with parameters:");
   f.putLine("% " + settings.parameterEcho);
   f.putLine("");
 

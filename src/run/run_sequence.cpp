@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.17";
-
 // Everything one run holds, set up once before the pass.
 struct RunState {
   Settings settings;
@@ -93,11 +91,6 @@ void calibrateRun(RunState& r, OutChannel& o) {
     deriveExposure(r.info, r.calibration);
   }
   calibrate(s, r.geometry, r.info, r.dark.pedestal, r.calibration, r.lens);
-  r.lens.horizonFrame = (s.radialTable && s.horizonMode) || s.cylinderImage;
-  if (s.fujiLayout) {
-    r.dark.devignettingZone = chooseDevignettingZone(r.calibration.focalLength);
-    r.lens.devignettingZone = r.dark.devignettingZone;
-  }
 }
 
 // The output images, the spectral file, the tile table heading and the EPS prologue.
@@ -124,7 +117,9 @@ void passOverImage(RunState& r, OutChannel& o) {
   mainPass(in, to, o);
 }
 
-// The tables after the pass, in their order.
+// The tables after the pass, in their order. The dark level is settled first,
+// as the histograms and the dark report print their values less it; every
+// writer then only reads what the pass left, so none changes what another reads.
 void writeFinalTables(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   if (s.cylinderImage) writeCylinderImage(r.cylinder, s);
@@ -134,8 +129,8 @@ void writeFinalTables(RunState& r, OutChannel& o) {
   writeHistogramsAndPercentiles(r.histograms, r.tiles.imageTotals, r.tiles.darkStrip, s,
                                 r.geometry, r.calibration, r.dark, o);
   writeLightLines(r.light, s, r.calibration, r.tiles.imageTotals, o);
-  writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.dark, r.tiles.darkStrip,
-                  r.tiles.imageTotals, o);
+  writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.lens.devignettingZone,
+                  r.dark, r.tiles.darkStrip, r.tiles.imageTotals, o);
 }
 
 void run(RunState& r, const std::vector<std::string>& arguments) {

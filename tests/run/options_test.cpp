@@ -200,7 +200,7 @@ TEST(Options, FormsAndTheirEffects) {
       {{"-T60"}, [](const Settings& s) { return s.luminanceDivider == 60.0; }, "divider"},
       {{"-T", "ix"}, [](const Settings& s) { return s.luminanceDivider == 0.0; },
        "separate -T has no tile form"},
-      {{"-Vspec.txt"}, [](const Settings& s) { return s.spectralSums && s.spectralFile == "spec.txt"; },
+      {{"-Vspectral.txt"}, [](const Settings& s) { return s.spectralSums && s.spectralFile == "spectral.txt"; },
        "spectral file"},
       {{"-V"}, [](const Settings& s) { return !s.spectralSums; }, "-V alone"},
       {{"-P2:3"}, [](const Settings& s) { return s.bitShift == 2 && s.halfImageMultiplier == 3; },
