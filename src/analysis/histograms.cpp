@@ -37,13 +37,13 @@ int clampValue(long long v) {
 void activeMultipliers(const Settings& settings, const ColourMultipliers& m, double mr[4],
                        double ml[4]) {
   if (settings.ycgmColours) {
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       mr[k] = m.radianceYCGM[k];
       ml[k] = m.luminanceYCGM[k];
     }
   } else {
-    const int rgb[4] = {0, 1, 1, 2};
-    for (int k = 0; k < 4; ++k) {
+    const std::size_t rgb[4] = {0, 1, 1, 2};
+    for (std::size_t k = 0; k < 4; ++k) {
       mr[k] = m.radianceRGB[rgb[k]];
       ml[k] = m.luminanceRGB[rgb[k]];
     }
@@ -57,14 +57,14 @@ void writeLuminanceFormula(const Settings& settings, const ColourMultipliers& m,
     const auto& mr = m.radianceYCGM;
     const auto& ml = m.luminanceYCGM;
     const char* names[4] = {"*Y+", "*C+", "*G+", "*M)*"};
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       line += fixedText(mr[k], 5, 3) + "*" + fixedText(ml[k], 4, 2) + names[k];
     }
   } else {
     const auto& mr = m.radianceRGB;
     const auto& ml = m.luminanceRGB;
     const char* names[3] = {"*R+", "*G+", "*B)*"};
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
       line += fixedText(mr[k], 5, 3) + "*" + fixedText(ml[k], 4, 2) + names[k];
     }
   }

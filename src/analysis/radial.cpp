@@ -52,12 +52,13 @@ bool takenBySelection(const Settings& settings, const PointGeometry& pg) {
 }
 
 inline void addToPixel(CylinderImage& image, int pixel, double L) {
-  std::uint32_t& count = image.pixelCount[pixel];
+  const auto at = static_cast<std::size_t>(pixel);
+  std::uint32_t& count = image.pixelCount[at];
   // A saturated counter takes nothing more, so that the mean stays the mean
   // of what was counted.
   if (count == std::numeric_limits<std::uint32_t>::max()) return;
-  image.pixelSum[pixel] =
-      stored(static_cast<long double>(image.pixelSum[pixel]) + static_cast<long double>(L));
+  image.pixelSum[at] =
+      stored(static_cast<long double>(image.pixelSum[at]) + static_cast<long double>(L));
   ++count;
 }
 
@@ -144,7 +145,8 @@ void addCylinderCell(CylinderImage& image, const Settings& settings, const CellS
   const int r0 = own % kRows;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      const std::int32_t p = image.pixelCache[cacheSlot(d - 1 + j) * length + x + i];
+      const std::int32_t p =
+          image.pixelCache[static_cast<std::size_t>(cacheSlot(d - 1 + j) * length + x + i)];
       if (p < 0) continue;
       const int c1 = p / kRows;
       const int r1 = p % kRows;
@@ -184,7 +186,7 @@ void writeCylinderImage(const CylinderImage& image, const Settings& settings) {
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       int v = 0;
-      const int p = c * kRows + r;
+      const auto p = static_cast<std::size_t>(c * kRows + r);
       if (filled && image.pixelCount[p] > 0 && image.pixelSum[p] > 0.0) {
         const long double mean = static_cast<long double>(image.pixelSum[p]) /
                                  static_cast<long double>(image.pixelCount[p]);

@@ -25,12 +25,12 @@ ColourMultipliers settleMultipliers(const Settings& settings) {
                       settings.radianceMultipliersYCGM, settings.luminanceMultipliersYCGM};
   if (settings.directMultipliersGiven) {
     if (settings.ycgmColours) {
-      for (int k = 0; k < 4; ++k) {
+      for (std::size_t k = 0; k < 4; ++k) {
         m.luminanceYCGM[k] = settings.directMultipliers[k];
         m.radianceYCGM[k] = 1.0;
       }
     } else {
-      for (int k = 0; k < 3; ++k) m.luminanceRGB[k] = settings.directMultipliers[k];
+      for (std::size_t k = 0; k < 3; ++k) m.luminanceRGB[k] = settings.directMultipliers[k];
       // The green radiance multiplier keeps its value.
       m.radianceRGB[0] = 1.0;
       m.radianceRGB[2] = 1.0;

@@ -28,7 +28,8 @@ constexpr int kBaseMarkPixel = 5;
 
 // Both pixels of cell x in the fuji layout, the one pixel otherwise.
 void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
-  unsigned char* p = &image.row[static_cast<std::size_t>(x) * image.patternCount * 3];
+  unsigned char* p =
+      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 3];
   for (int k = 0; k < image.patternCount; ++k)
     for (int c = 0; c < 3; ++c) p[k * 3 + c] = rgb[c];
 }
@@ -66,7 +67,7 @@ void smoothRow(CodedImage& image) {
   if (length < 1) return;
   std::uint8_t n = 0;
   for (int x = 0; x < image.cells; ++x) {
-    const std::int32_t v = image.smoothValue[x];
+    const std::int32_t v = image.smoothValue[static_cast<std::size_t>(x)];
     if (v < image.smoothingThreshold && v > kNotSmoothable)
       ++n;
     else
@@ -75,7 +76,7 @@ void smoothRow(CodedImage& image) {
     n = 0;
     const int first = x - length + 1;
     long double sum = 0.0L;
-    for (int i = first; i <= x; ++i) sum += image.smoothLuminance[i];
+    for (int i = first; i <= x; ++i) sum += image.smoothLuminance[static_cast<std::size_t>(i)];
     const long double mean = sum / length;
     unsigned char rgb[3];
     if (!(mean >= image.codeFloor)) {
@@ -139,7 +140,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
   setCodingConstants(image, settings, calibration);
-  for (int c = 0; c < 3; ++c)
+  for (std::size_t c = 0; c < 3; ++c)
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
   image.baseGiven = settings.baseGiven;
   image.smoothing = settings.smoothing;
@@ -169,7 +170,7 @@ void addSmoothingCell(CodedImage& image, const CellState& cell, double black) {
   const int x = cell.x;
   if (!image.smoothing || x >= image.cells) return;
   if (cell.cellExcluded || !cell.inRowRange) {
-    image.smoothValue[x] = kNotSmoothable;
+    image.smoothValue[static_cast<std::size_t>(x)] = kNotSmoothable;
     return;
   }
   if (!image.smoothingRecords) return;
@@ -179,8 +180,8 @@ void addSmoothingCell(CodedImage& image, const CellState& cell, double black) {
   std::int64_t sum = 0;
   for (int p = 0; p < 4; ++p)
     sum += static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v[p]) - b));
-  image.smoothValue[x] = static_cast<std::int32_t>(sum / 4);
-  image.smoothLuminance[x] = cell.cellLuminance;
+  image.smoothValue[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(sum / 4);
+  image.smoothLuminance[static_cast<std::size_t>(x)] = cell.cellLuminance;
 }
 
 void endCodedRow(CodedImage& image, int d) {

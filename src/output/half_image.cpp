@@ -74,7 +74,8 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, cons
   long double colours[4];
   coloursOf(settings, cell.cellValue, colours);
 
-  unsigned char* pixel = &image.row[static_cast<std::size_t>(x) * image.patternCount * 6];
+  unsigned char* pixel =
+      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
   for (int c = 0; c < 3; ++c) {
     // Channel c is the colour model's sum with the matrix column as weights.
     const ColourWeights weights =

@@ -90,8 +90,8 @@ void tileLetters(std::string_view letters, Settings& s) {
 // -O r:g:b; a component outside 0..255 leaves the overfull cells white.
 void overfullColour(std::string_view value, Settings& s) {
   s.overfullWhite = false;
-  for (int i = 0; i < 3; ++i) {
-    const int v = textToInt16(fieldAt(':', i + 1, value));
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int v = textToInt16(fieldAt(':', static_cast<int>(i) + 1, value));
     if (v >= 0 && v <= 255)
       s.overfullColour[i] = static_cast<std::uint8_t>(v);
     else
@@ -135,7 +135,8 @@ void spectralTiles(std::string_view value, Settings& s) {
 // -M: direct multipliers; fields beyond the fourth are ignored.
 void directMultipliers(std::string_view value, Settings& s) {
   const int n = fieldCount(':', value);
-  for (int i = 0; i < n && i < 4; ++i) s.directMultipliers[i] = textToReal(fieldAt(':', i + 1, value));
+  for (int i = 0; i < n && i < 4; ++i)
+    s.directMultipliers[static_cast<std::size_t>(i)] = textToReal(fieldAt(':', i + 1, value));
   s.directMultipliersGiven = true;
 }
 
@@ -144,10 +145,10 @@ void multiplierSet(std::string_view value, std::array<double, 3>& rgb, std::arra
                    bool& given) {
   const int n = fieldCount(':', value);
   if (n == 3) {
-    for (int i = 0; i < 3; ++i) rgb[i] = textToReal(fieldAt(':', i + 1, value));
+    for (std::size_t i = 0; i < 3; ++i) rgb[i] = textToReal(fieldAt(':', static_cast<int>(i) + 1, value));
     given = true;
   } else if (n == 4) {
-    for (int i = 0; i < 4; ++i) ycgm[i] = textToReal(fieldAt(':', i + 1, value));
+    for (std::size_t i = 0; i < 4; ++i) ycgm[i] = textToReal(fieldAt(':', static_cast<int>(i) + 1, value));
     given = true;
   }
 }
