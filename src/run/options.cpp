@@ -19,8 +19,9 @@ std::string cut(std::string_view text) {
 }
 
 // File names are taken from the whole argument, never cut: a name longer than
-// a text may be stops the run before any file is opened (checkFileNames).
-// Every other value is read from the argument cut to 255 characters.
+// a text may be stops the run before any file is opened (checkFileNames). So
+// are the other fields of a value that holds a file name (-D file:scale, -J,
+// -R); every other value is read from the argument cut to 255 characters.
 
 std::uint8_t lowByte(std::string_view text) {
   return static_cast<std::uint8_t>(textToInt16(text) & 0xFF);
@@ -155,29 +156,21 @@ void multiplierSet(std::string_view value, std::array<double, 3>& rgb, std::arra
   }
 }
 
-// Takes an optional ":divisions:" off the front of a -R value; returns the
-// divisions field, or "" when there is none.
-std::string takeDivisions(std::string& rest) {
-  if (rest.empty() || rest[0] != ':') return {};
-  rest.erase(0, 1);
-  std::string divisions = fieldAt(':', 1, rest);
-  const std::size_t colon = rest.find(':');
-  if (colon != std::string::npos) rest.erase(0, colon + 1);
-  return divisions;
-}
-
 // -R followed by text: the radial table, an azimuth range, a horizon band or
-// the cylinder image, with an optional ":divisions:" in front. wholeRest is
-// the same text before the cut, for the file names.
-void radialForms(std::string_view typedRest, std::string_view wholeRest, Settings& s) {
-  std::string rest(typedRest);
-  std::string names(wholeRest);
-  if (!rest.empty() && rest[0] == ':') s.radialDivisions = low16(takeDivisions(rest));
-  takeDivisions(names);
-  const int n = fieldCount(':', rest);
+// the cylinder image, with an optional ":divisions:" in front.
+void radialForms(std::string_view value, Settings& s) {
+  std::string rest(value);
+  if (!rest.empty() && rest[0] == ':') {
+    rest.erase(0, 1);
+    s.radialDivisions = low16(wholeFieldAt(':', 1, rest));
+    const std::size_t colon = rest.find(':');
+    if (colon != std::string::npos) rest.erase(0, colon + 1);
+  }
+  const int n = wholeFieldCount(':', rest);
+  auto field = [&rest](int i) { return wholeFieldAt(':', i, rest); };
   if (n == 2) {
-    s.cylinderImageFile = wholeFieldAt(':', 1, names);
-    s.cylinderValue = textToReal(fieldAt(':', 2, rest));
+    s.cylinderImageFile = field(1);
+    s.cylinderValue = textToReal(field(2));
     if (s.cylinderValue > 0.0) {
       s.cylinderImage = true;
       s.cylinderValueLn = static_cast<double>(std::log(static_cast<long double>(s.cylinderValue)));
@@ -188,11 +181,11 @@ void radialForms(std::string_view typedRest, std::string_view wholeRest, Setting
   // and is ignored, rather than failing to create a file without a name at
   // the end of the run.
   if (n == 0) return;
-  s.radialTableFile = wholeFieldAt(':', 1, names);
+  s.radialTableFile = field(1);
   s.radialTable = true;
   if (n == 3) {
-    double a = textToReal(fieldAt(':', 2, rest));
-    double b = textToReal(fieldAt(':', 3, rest));
+    double a = textToReal(field(2));
+    double b = textToReal(field(3));
     if (a < 0.0) a += 360.0;
     if (b < 0.0) b += 360.0;
     s.azimuthWraps = a > b;
@@ -200,9 +193,9 @@ void radialForms(std::string_view typedRest, std::string_view wholeRest, Setting
     s.maxAzimuth = degToRad(b);
     s.azimuthRange = true;
   } else if (n == 4) {
-    s.horizonAzimuth = degToRad(textToReal(fieldAt(':', 2, rest)));
-    s.minHeight = degToRad(textToReal(fieldAt(':', 3, rest)));
-    s.maxHeight = degToRad(textToReal(fieldAt(':', 4, rest)));
+    s.horizonAzimuth = degToRad(textToReal(field(2)));
+    s.minHeight = degToRad(textToReal(field(3)));
+    s.maxHeight = degToRad(textToReal(field(4)));
     s.horizonMode = true;
   }
 }
@@ -214,9 +207,9 @@ void separateValue(char letter, std::string_view value, std::string_view whole, 
     case 'B': doubleLineRange(value, s); break;
     case 'C': colourLayout(value, "fuji", s); break;
     case 'D': {
-      const int n = fieldCount(':', value);
+      const int n = wholeFieldCount(':', whole);
       if (n >= 1) s.darkFrameFile = wholeFieldAt(':', 1, whole);
-      if (n >= 2) s.darkScale = textToReal(fieldAt(':', 2, value));
+      if (n >= 2) s.darkScale = textToReal(wholeFieldAt(':', 2, whole));
       break;
     }
     case 'E': s.epsFile = whole; break;
@@ -289,12 +282,12 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
     }
     case 'I': s.infoFile = wholeRest; break;
     case 'J': {
-      const int n = fieldCount(':', typedRest);
+      const int n = wholeFieldCount(':', wholeRest);
       if (n >= 2) {
         s.jpegImageFile = wholeFieldAt(':', 1, wholeRest);
         s.jpegTableFile = wholeFieldAt(':', 2, wholeRest);
-        if (n >= 3) s.jpegSkipDoubleLines = lowByte(fieldAt(':', 3, typedRest));
-        if (n >= 4) s.jpegSkipDoubleColumns = lowByte(fieldAt(':', 4, typedRest));
+        if (n >= 3) s.jpegSkipDoubleLines = lowByte(wholeFieldAt(':', 3, wholeRest));
+        if (n >= 4) s.jpegSkipDoubleColumns = lowByte(wholeFieldAt(':', 4, wholeRest));
         s.jpegComparison = true;
       }
       break;
@@ -332,7 +325,7 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
       if (rest.empty())
         s.dmspPower = true;
       else
-        radialForms(typedRest, wholeRest, s);
+        radialForms(wholeRest, s);
       break;
     case 'S': tileOrSmoothing(rest, s); break;
     case 'T':

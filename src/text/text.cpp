@@ -345,8 +345,11 @@ std::string roundDecimalText(bool negative, const char* digits, int count, int i
 
 std::string leftTrim(std::string_view text) { return std::string(trimmedView(capped(text))); }
 
-int fieldCount(char sep, std::string_view text) {
-  std::string_view rest = trimmedView(capped(text));
+namespace {
+
+// The number of fields of text, however long the text is.
+int countFields(char sep, std::string_view text) {
+  std::string_view rest = trimmedView(text);
   int count = 0;
   while (!rest.empty()) {
     ++count;
@@ -356,6 +359,12 @@ int fieldCount(char sep, std::string_view text) {
   }
   return count;
 }
+
+}  // namespace
+
+int fieldCount(char sep, std::string_view text) { return countFields(sep, capped(text)); }
+
+int wholeFieldCount(char sep, std::string_view text) { return countFields(sep, text); }
 
 namespace {
 
