@@ -130,13 +130,15 @@ struct RunOptions {
   int overfullLimit = 15850;
 };
 
-constexpr int kTop = 15862;  // top of the statistics value range
+// Top of the histograms: a larger value is counted there, but keeps its true
+// value in the sums, minima and maxima.
+constexpr int kTop = 15862;
 constexpr int kLevels[6] = {1, 10, 50, 90, 99, 100};
 
 struct PositionTotals {
   double sum = 0;
   std::int64_t cellCount = 0, nonZeroCount = 0, overflowCount = 0;
-  int minimum = kTop, maximum = 0;
+  int minimum = kTop, maximum = 0;  // kTop and 0 until a tile is added
 };
 
 struct ExpectedTables {
@@ -159,12 +161,18 @@ struct ExpectedTables {
 };
 
 // Value at a percentile level of sorted cell values: the first value whose
-// running count reaches the threshold (the smallest value for a threshold 0).
+// running count reaches the threshold (the smallest value for a threshold 0),
+// counted at kTop when it lies above.
 inline int levelValue(const std::vector<int>& sorted, std::int64_t threshold) {
   if (sorted.empty()) return kTop;
-  if (threshold <= 0) return sorted.front();
-  if (threshold > static_cast<std::int64_t>(sorted.size())) return sorted.back();
-  return sorted[static_cast<std::size_t>(threshold - 1)];
+  int v;
+  if (threshold <= 0)
+    v = sorted.front();
+  else if (threshold > static_cast<std::int64_t>(sorted.size()))
+    v = sorted.back();
+  else
+    v = sorted[static_cast<std::size_t>(threshold - 1)];
+  return std::min(v, kTop);
 }
 
 inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
@@ -204,7 +212,8 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
               const auto r = static_cast<std::int16_t>(u + 512 - (*o.flatDark >> o.bitShift));
               c = std::max<int>(r, 0);
             }
-            const int v = std::min(c, kTop);
+            const int v = c;                   // sums, minimum, maximum
+            const int h = std::min(c, kTop);   // histograms
             if (u >= o.overfullLimit) {
               ++overflow[p];
             } else if (x > 0 || !e.darkStrip) {
@@ -214,9 +223,9 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
             }
             values[p].push_back(v);
             if (strip) {
-              if (x > 0) ++stripHist[p][v];
+              if (x > 0) ++stripHist[p][h];
             } else {
-              imageValues[p].push_back(v);
+              imageValues[p].push_back(h);
             }
           }
         }
@@ -236,18 +245,21 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
                               levelValue(values[p], 50 * n / 100) - offset,
                               levelValue(values[p], 90 * n / 100) - offset, (long long)nonZero[p]);
         if (nonZero[p] > 0) {
+          // The first tile added gives the totals its minimum and maximum.
           if (strip) {
+            const bool firstTile = e.stripCount == 0;
             e.stripSum += sum[p];
             e.stripCount += cellCount[p];
-            e.stripMinimum = std::min(e.stripMinimum, minimum);
-            e.stripMaximum = std::max(e.stripMaximum, maximum);
+            e.stripMinimum = firstTile ? minimum : std::min(e.stripMinimum, minimum);
+            e.stripMaximum = firstTile ? maximum : std::max(e.stripMaximum, maximum);
           } else {
             auto& tot = e.totals[p];
+            const bool firstTile = tot.nonZeroCount == 0;
             tot.sum += static_cast<double>(sum[p]);
             tot.cellCount += cellCount[p];
             tot.nonZeroCount += nonZero[p];
-            tot.minimum = std::min(tot.minimum, minimum);
-            tot.maximum = std::max(tot.maximum, maximum);
+            tot.minimum = firstTile ? minimum : std::min(tot.minimum, minimum);
+            tot.maximum = firstTile ? maximum : std::max(tot.maximum, maximum);
           }
         }
         if (!strip) e.totals[p].overflowCount += overflow[p];
@@ -265,12 +277,14 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
     e.darkMean = static_cast<long double>(e.stripSum) / e.stripCount;
   }
 
-  // Whole-image histogram and the percentile walk over it.
+  // Whole-image histogram and the percentile walk over it, from the smallest
+  // to the largest value of the totals as far as the histogram reaches.
   int low = kTop, high = 0;
   for (const auto& t : e.totals) {
     low = std::min(low, t.minimum);
     high = std::max(high, t.maximum);
   }
+  high = std::min(high, kTop);
   std::vector<std::vector<std::int64_t>> hist(4, std::vector<std::int64_t>(kTop + 1));
   for (int p = 0; p < 4; ++p)
     for (int v : imageValues[p]) ++hist[p][v];
@@ -300,7 +314,7 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
                                       found[1][i] - e.darkLevel, found[2][i] - e.darkLevel,
                                       found[3][i] - e.darkLevel));
   if (e.darkStrip) {
-    for (int v = e.stripMinimum; v <= e.stripMaximum; ++v) {
+    for (int v = std::min(e.stripMinimum, kTop); v <= std::min(e.stripMaximum, kTop); ++v) {
       if (!stripHist[0][v] && !stripHist[1][v] && !stripHist[2][v] && !stripHist[3][v]) continue;
       e.stripHistogram.push_back(format("%4d%6lld%6lld%6lld%6lld", v - e.darkLevel,
                                         (long long)stripHist[0][v], (long long)stripHist[1][v],
