@@ -40,7 +40,9 @@ void checkOutputsAreNotInputs(const Settings& s, const FrameGeometry& geometry,
 
   for (const std::string* name : outputs) {
     if (!fileIdOf(*name, id)) continue;  // not there yet: nothing to destroy
-    for (const FileId& input : inputIds)
-      if (id == input) orderlyStop("An output file is one of the input files.", kStatusBadParameter);
+    for (const FileId& input : inputIds) {
+      if (id == input)
+        orderlyStop("An output file is one of the input files.", kStatusBadParameter);
+    }
   }
 }

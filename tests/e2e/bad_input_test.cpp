@@ -287,7 +287,8 @@ std::vector<Row> rows() {
       {"long size line", {{"f.pgm", "P5\n16 16" + std::string(5000, ' ') + frame.substr(8)}}, {},
        {"f.pgm", "-nr"}, End::complete, 0, ""},
       {"long main frame name", {}, {}, {longText + ".pgm"}, End::stop, 64, kNameTooLong},
-      {"long info file name", {kFrame}, {}, {"f.pgm", "-I" + longText}, End::stop, 64, kNameTooLong},
+      {"long info file name", {kFrame}, {}, {"f.pgm", "-I" + longText}, End::stop, 64,
+       kNameTooLong},
       {"long output file name", {kFrame}, {}, {"f.pgm", "-nr", "-E" + longText}, End::stop, 64,
        kNameTooLong},
       {"many arguments", {kFrame}, {}, [] {
@@ -314,7 +315,8 @@ std::vector<Row> rows() {
       // Folders where files belong: they exist, but cannot be read as files.
       {"folder as main frame", {}, {"f.pgm"}, {"f.pgm"}, End::error, 5, denied},
       {"folder as headerless frame", {}, {"f.raw"}, {"f.raw"}, End::error, 5, denied},
-      {"folder as dark frame", {kFrame}, {"d.pgm"}, {"f.pgm", "-D", "d.pgm"}, End::error, 5, denied},
+      {"folder as dark frame", {kFrame}, {"d.pgm"}, {"f.pgm", "-D", "d.pgm"}, End::error, 5,
+       denied},
       {"folder as offset frame", {kFrame}, {"o.pgm"}, {"f.pgm", "-Oo.pgm"}, End::error, 5, denied},
       {"folder as pixmap", {kFrame}, {"p.ppm"}, {"f.pgm", "-Jp.ppm:t.txt"}, End::error, 5, denied},
       {"folder as info file", {kFrame}, {"i.txt"}, {"f.pgm", "-Ii.txt"}, End::errorLater, 5,
@@ -608,8 +610,9 @@ TEST(BadInput, TextsAreCutAt255CharactersFileNamesNever) {
   std::filesystem::remove_all(dir);
 }
 
-// Runs inChild-style as user nobody when the tests run as root (permissions do
-// not keep root from reading); false when the privileges cannot be dropped.
+// Makes the calling process (a child about to run glowtab) user nobody when
+// it runs as root, whom permissions do not keep from reading; false when the
+// privileges cannot be dropped.
 bool dropPrivileges() {
   if (::geteuid() != 0) return true;
   constexpr uid_t kNobody = 65534;
@@ -742,7 +745,8 @@ TEST(BadInput, ControlCharactersInNamesBecomeBlanks) {
   // Standard output: both echo lines, the resolution echo and the dark report.
   EXPECT_TRUE(startsWith(r.out, kHeading + echo + "\n")) << r.out.substr(0, 300);
   EXPECT_TRUE(endsWith(r.out, "with parameters:\n" + echo + "\n\n"));
-  EXPECT_TRUE(e2e::hasLine(r.out, "# Resolution   : 640 x 480 in jpeg (16x16 in " + blankFrame + ")"));
+  EXPECT_TRUE(
+      e2e::hasLine(r.out, "# Resolution   : 640 x 480 in jpeg (16x16 in " + blankFrame + ")"));
   EXPECT_TRUE(e2e::hasLine(r.out, "# dark frame " + blankFrame + " subtracted from all values"));
   // The EPS comment.
   EXPECT_EQ(linesStarting(e2e::readFile(dir + "/g.eps"), "%  "),
@@ -761,9 +765,9 @@ TEST(BadInput, ControlCharactersInNamesBecomeBlanks) {
   const auto c = e2e::runGlowtab({frameName, "-Ii.txt", "-Rc.pgm:0.01", "-nr"}, dir);
   ASSERT_EQ(c.status, 0);
   const std::string header = e2e::readFile(dir + "/c.pgm").substr(0, 200);
-  EXPECT_TRUE(startsWith(header.substr(header.find("\n# results of glowtab")),
-                         "\n# results of glowtab  " + blankFrame + " -Ii.txt -Rc.pgm:0.01 -nr\n255\n"))
-      << header;
+  const std::string comment =
+      "\n# results of glowtab  " + blankFrame + " -Ii.txt -Rc.pgm:0.01 -nr\n255\n";
+  EXPECT_TRUE(startsWith(header.substr(header.find("\n# results of glowtab")), comment)) << header;
   std::filesystem::remove_all(dir);
 }
 
@@ -771,7 +775,8 @@ TEST(BadInput, OverviewLineAfterAFailedWrite) {
   const std::string dir = e2e::makeTempDir();
   e2e::writeFile(dir + "/f.pgm", goodFrame());
   const std::string overview = dir + "/overview_gtb.txt";
-  const std::string earlier = "earlier  1.000  2.8 100   7.1 1.0E-4     1.0    1.0    1.0    1.0  \n";
+  const std::string earlier =
+      "earlier  1.000  2.8 100   7.1 1.0E-4     1.0    1.0    1.0    1.0  \n";
   e2e::writeFile(overview, earlier);
   // The file may grow by 10 bytes only: the run's line is written in part.
   const rlim_t size = earlier.size() + 10;
@@ -782,7 +787,8 @@ TEST(BadInput, OverviewLineAfterAFailedWrite) {
   });
   EXPECT_EQ(failed.status, 101);
   EXPECT_EQ(failed.err, "");
-  EXPECT_TRUE(endsWith(failed.out, kEndHeading + std::string("  f.pgm\n\nRuntime Error 101: Disk write error.\n")))
+  const std::string end = "  f.pgm\n\nRuntime Error 101: Disk write error.\n";
+  EXPECT_TRUE(endsWith(failed.out, kEndHeading + end))
       << failed.out.substr(failed.out.size() - 200);
   ASSERT_EQ(e2e::readFile(overview).size(), size);
   // The next runs' lines each stand on a line of their own.

@@ -82,8 +82,11 @@ TEST(FieldAt, Cases) {
 
 TEST(WholeFieldAt, SplitsLikeFieldAtWithoutTheCut) {
   // Same fields as fieldAt on short texts.
-  for (const auto& c : {FieldCase{':', 2, "12: 5 :x", "5 "}, FieldCase{':', 1, "  dark.pgm:0.5", "dark.pgm"},
-                        FieldCase{':', 3, "a::b", "b"}, FieldCase{':', 2, "a", ""}}) {
+  const FieldCase cases[] = {{':', 2, "12: 5 :x", "5 "},
+                             {':', 1, "  dark.pgm:0.5", "dark.pgm"},
+                             {':', 3, "a::b", "b"},
+                             {':', 2, "a", ""}};
+  for (const auto& c : cases) {
     EXPECT_EQ(wholeFieldAt(c.sep, c.n, c.text), c.field) << c.text;
     EXPECT_EQ(wholeFieldAt(c.sep, c.n, c.text), fieldAt(c.sep, c.n, c.text)) << c.text;
   }
