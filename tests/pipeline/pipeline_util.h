@@ -128,6 +128,7 @@ struct RunOptions {
   int blackLevel = 0;         // -D<number>
   std::optional<int> flatDark;  // a dark frame whose every sample is this value
   int overfullLimit = 15850;
+  const Graymap* darkFrame = nullptr;  // a dark frame of the same size, instead of a flat one
 };
 
 // Top of the histograms: a larger value is counted there, but keeps its true
@@ -141,6 +142,25 @@ struct PositionTotals {
   int minimum = kTop, maximum = 0;  // kTop and 0 until a tile is added
 };
 
+// The numbers of one colour of one tile, as the tile lines print them (less
+// the print offset); the average is 0 where the line prints "    0".
+struct TileColourNumbers {
+  int minimum = 0, maximum = 0, p10 = 0, p50 = 0, p90 = 0;
+  std::int64_t average = 0, overfull = 0, nonZero = 0;
+};
+struct TileNumbers {
+  int row = 0, column = 0;
+  bool darkStrip = false;
+  std::int64_t count = 0;
+  TileColourNumbers colours[4];  // by position 1 to 4
+};
+// A row of a lossless histogram: the value less the dark level and the counts
+// of positions 1 to 4.
+struct HistogramNumbers {
+  int value = 0;
+  std::int64_t counts[4] = {};
+};
+
 struct ExpectedTables {
   bool darkStrip = false;
   int doubleLines = 0;
@@ -150,6 +170,10 @@ struct ExpectedTables {
   std::vector<std::string> histogram;   // lines of the image histogram
   std::vector<std::string> stripHistogram;
   std::vector<std::string> percentileRows;
+  // The same tables as numbers.
+  std::vector<TileNumbers> tiles;
+  std::vector<HistogramNumbers> histogramRows, stripHistogramRows;
+  int percentiles[6][4] = {};  // by level and position, less the dark level
   PositionTotals totals[4];
   std::int64_t stripSum = 0, stripCount = 0;
   int stripMinimum = kTop, stripMaximum = 0;
@@ -186,7 +210,7 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
   const int cells = g.width / 2;
   const int tw = o.tileWidth, th = o.tileHeight;
   const int tileColumns = cells / tw + (cells % tw ? 1 : 0);
-  const bool dark = o.flatDark.has_value();
+  const bool dark = o.flatDark.has_value() || o.darkFrame != nullptr;
   const int offset = dark ? 512 : 0;
   const int pedestal = dark ? 512 : o.blackLevel;
 
@@ -209,7 +233,8 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
             const int u = raw[p] >> o.bitShift;
             int c = u;
             if (dark) {
-              const auto r = static_cast<std::int16_t>(u + 512 - (*o.flatDark >> o.bitShift));
+              const int d = o.darkFrame ? o.darkFrame->at(2 * x + p % 2, ya + p / 2) : *o.flatDark;
+              const auto r = static_cast<std::int16_t>(u + 512 - (d >> o.bitShift));
               c = std::max<int>(r, 0);
             }
             const int v = c;                   // sums, minimum, maximum
@@ -232,10 +257,24 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
       }
       std::string first_line = format("%2d%3d%5lld", row, t, (long long)(cellCount[0] + overflow[0]));
       std::string second_line;
+      TileNumbers numbers;
+      numbers.row = row;
+      numbers.column = t;
+      numbers.darkStrip = strip;
+      numbers.count = cellCount[0] + overflow[0];
       for (int p = 0; p < 4; ++p) {
         std::sort(values[p].begin(), values[p].end());
         const int minimum = values[p].front(), maximum = values[p].back();
         const std::int64_t n = cellCount[p] + overflow[p];
+        TileColourNumbers& cn = numbers.colours[p];
+        cn.minimum = minimum - offset;
+        cn.maximum = maximum - offset;
+        cn.average = nonZero[p] == 0 ? 0 : (sum[p] - cellCount[p] * offset) / nonZero[p];
+        cn.overfull = overflow[p];
+        cn.nonZero = nonZero[p];
+        cn.p10 = levelValue(values[p], 10 * n / 100) - offset;
+        cn.p50 = levelValue(values[p], 50 * n / 100) - offset;
+        cn.p90 = levelValue(values[p], 90 * n / 100) - offset;
         first_line += format("%6d", minimum - offset);
         first_line += nonZero[p] == 0
                           ? std::string("    0")
@@ -266,6 +305,7 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
       }
       e.tileLines.push_back(first_line);
       e.tileLines.push_back(second_line);
+      e.tiles.push_back(numbers);
     }
   }
 
@@ -302,6 +342,7 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
     e.histogram.push_back(format("%4d%7lld%7lld%7lld%7lld", v - e.darkLevel, (long long)hist[0][v],
                                  (long long)hist[1][v], (long long)hist[2][v],
                                  (long long)hist[3][v]));
+    e.histogramRows.push_back({v - e.darkLevel, {hist[0][v], hist[1][v], hist[2][v], hist[3][v]}});
     for (int p = 0; p < 4; ++p) {
       running[p] += hist[p][v];
       while (next[p] < 6 && threshold[p][next[p]] <= running[p]) found[p][next[p]++] = v;
@@ -309,6 +350,8 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
   }
   for (int p = 0; p < 4; ++p)
     while (next[p] < 6) found[p][next[p]++] = lastValue;
+  for (int i = 0; i < 6; ++i)
+    for (int p = 0; p < 4; ++p) e.percentiles[i][p] = found[p][i] - e.darkLevel;
   for (int i = 0; i < 6; ++i)
     e.percentileRows.push_back(format("%3d%6d%6d%6d%6d", kLevels[i], found[0][i] - e.darkLevel,
                                       found[1][i] - e.darkLevel, found[2][i] - e.darkLevel,
@@ -319,6 +362,8 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
       e.stripHistogram.push_back(format("%4d%6lld%6lld%6lld%6lld", v - e.darkLevel,
                                         (long long)stripHist[0][v], (long long)stripHist[1][v],
                                         (long long)stripHist[2][v], (long long)stripHist[3][v]));
+      e.stripHistogramRows.push_back(
+          {v - e.darkLevel, {stripHist[0][v], stripHist[1][v], stripHist[2][v], stripHist[3][v]}});
     }
   }
   return e;
