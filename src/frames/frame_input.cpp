@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 
 #include "text/text.h"
 
@@ -72,7 +73,7 @@ void openSideFrame(const std::string& path, std::string_view missingMessage,
   const bool pgm = splitFileName(path).extension == ".pgm";
   int err = frame.file.open(path);
   if (pgm) {
-    if (err != 0) orderlyStop(missingMessage, kStatusNoInput);
+    if (err != 0) failOpen(err, missingMessage);
     expectMagic(frame.file, "P5", kNotPgm);
     skipFrameHeader(frame.file);
     headerBytes = frame.file.bytesRead();
@@ -163,7 +164,8 @@ void openJpegPixmap(const Settings& settings, FrameGeometry& geometry, FrameInpu
   geometry.jpegPixmapUsed = splitFileName(settings.jpegImageFile).extension == ".ppm";
   if (!geometry.jpegPixmapUsed) return;
   InFile& file = inputs.jpeg;
-  if (file.open(settings.jpegImageFile) != 0) orderlyStop("The jpg->PPM image not found.", kStatusNoInput);
+  if (int err = file.open(settings.jpegImageFile); err != 0)
+    failOpen(err, "The jpg->PPM image not found.");
   expectMagic(file, "P6", kNotPpm);
 
   std::string line;
@@ -195,6 +197,8 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
     // Headerless raw frame (standard input when no name is given), with the
     // built-in geometry.
     if (settings.mainFrameFile.empty()) {
+      // A terminal holds no frame: reading it would wait for typing.
+      if (::isatty(STDIN_FILENO)) orderlyStop("The Main Frame not found.", kStatusNoInput);
       frame.file.openStandardInput();
     } else if (int err = frame.file.open(settings.mainFrameFile); err != 0) {
       failIo(err, false);
@@ -212,7 +216,8 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
   } else {
     frame.pgm = true;
     geometry.pgmFormat = true;
-    if (frame.file.open(settings.mainFrameFile) != 0) orderlyStop("The Main Frame not found.", kStatusNoInput);
+    if (int err = frame.file.open(settings.mainFrameFile); err != 0)
+      failOpen(err, "The Main Frame not found.");
     expectMagic(frame.file, "P5", kNotPgm);
 
     std::string line;

@@ -86,7 +86,7 @@ TEST_F(SpectralLine, SingleTileColumnMeansOverTheTileWidthAndResets) {
 }
 
 TEST_F(SpectralLine, DefaultRangeHasThreePerTileMeansPerColour) {
-  const Settings s = rangeSettings(23, 25);  // cells 736..831, spectralWidth 96
+  const Settings s = rangeSettings(23, 25);  // cells 736..831, 96 wide
   addCells(sums, s, 736, 767, 0, 96);        // tile 23: 3072
   addCells(sums, s, 768, 799, 0, 0);         // tile 24: zeros lower the mean
   addCells(sums, s, 800, 807, 0, 192);       // tile 25, narrow: 1536

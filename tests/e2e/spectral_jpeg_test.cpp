@@ -48,7 +48,7 @@ class SpectralJpeg : public ::testing::Test {
 
 // ---------------------------------------------------------------- spectral sums
 
-// -TI5 with tiles 4 cells wide: the range is cells 20..23 (spectralWidth 4) and
+// -TI5 with tiles 4 cells wide: the range is cells 20..23 (4 cells wide) and
 // neither the heading nor the lines carry per-tile columns.
 TEST_F(SpectralJpeg, SingleTileColumnHasNoPerTileColumns) {
   write("f.pgm", e2e::pgmCells(30, 2, 65535, [](int cx, int dl, unsigned v[4]) {
@@ -73,7 +73,7 @@ TEST_F(SpectralJpeg, SingleTileColumnHasNoPerTileColumns) {
 }
 
 // The default range -TI23:25 with tiles 4 cells wide covers cells 92..103
-// (spectralWidth 12) of a frame of 102 cells: tile 25 holds only cells 100 and
+// (12 cells wide) of a frame of 102 cells: tile 25 holds only cells 100 and
 // 101, yet every mean divides by the full width.
 TEST_F(SpectralJpeg, DefaultRangeWithPerTileMeans) {
   write("f.pgm", e2e::pgmCells(102, 3, 65535, [](int cx, int dl, unsigned v[4]) {
