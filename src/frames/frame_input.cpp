@@ -64,7 +64,7 @@ std::uint64_t rowBytes(const FrameGeometry& geometry) {
 
 // A 16-bit value shifted right; shifts of 16 or more leave nothing.
 std::uint16_t shiftedRight(std::uint16_t value, unsigned shift) {
-  return shift >= 16 ? 0 : static_cast<std::uint16_t>(value >> shift);
+  return shift >= 16 ? std::uint16_t{0} : static_cast<std::uint16_t>(value >> shift);
 }
 
 // Opens a dark or offset frame by its own extension.

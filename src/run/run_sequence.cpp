@@ -111,6 +111,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
 }
 
+// The inputs placed at their first image row, then the one pass over the image.
 void passOverImage(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   positionInputs(s, r.geometry, r.inputs);
