@@ -55,7 +55,7 @@ inline constexpr int kCylinderRows = 1900;
 inline constexpr std::size_t kMaxText = 255;
 
 // A line of a graymap's or pixmap's text header may hold at most this many
-// bytes; a longer one is not a header.
+// bytes before its line end; a longer one is not a header.
 inline constexpr std::size_t kMaxHeaderLineBytes = 65536;
 // Widths and heights of frames and pixmaps are 16-bit signed numbers.
 inline constexpr int kMaxFrameSide = 32767;
