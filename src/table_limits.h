@@ -38,7 +38,8 @@ inline constexpr int kMaxRowSamples =
 inline constexpr int kMaxRowBytes = 2 * kMaxRowSamples;
 
 // Corrected values are counted in 0 .. kValueTop (the top of every histogram
-// and the reset value of every minimum).
+// and the reset value of every minimum); a larger value is counted at the top
+// of the histograms but keeps its true value in the sums, minima and maxima.
 inline constexpr int kValueTop = 15862;
 inline constexpr int kValueCount = kValueTop + 1;
 // Raw values of the JPEG comparison table: 0 .. kJpegValueTop.

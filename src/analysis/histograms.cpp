@@ -31,6 +31,8 @@ int colourPosition(const Settings& settings, int k) {
   return (p >= 0 && p < 4) ? p : k;
 }
 
+// A value of the totals as a histogram value: the totals keep values above
+// kValueTop, the histograms count them at kValueTop.
 int clampValue(long long v) {
   return static_cast<int>(std::clamp<long long>(v, 0, limits::kValueTop));
 }
@@ -172,7 +174,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   }
 
   // 4. Levels still open take the end of the walk.
-  const std::int64_t walkEnd = (low <= high) ? high : low;
+  const std::int64_t walkEnd = (low <= high) ? walkHigh : walkLow;
   for (int p = 0; p < 4; ++p) {
     while (next[p] < kLevelCount) value[p][next[p]++] = walkEnd;
   }
@@ -184,8 +186,9 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     out.putLine(ycgm ? "# value  Y     C     G     M   counts"
                      : "# value  R    G1    G2     B   counts");
     if (darkStrip.minimum <= darkStrip.maximum) {
+      const int stripLow = clampValue(darkStrip.minimum);
       const int stripHigh = clampValue(darkStrip.maximum);
-      for (int v = darkStrip.minimum; v <= stripHigh; ++v) {
+      for (int v = stripLow; v <= stripHigh; ++v) {
         if (!anyCount(histograms.darkStrip, v)) continue;
         line = intText(static_cast<long long>(v) - dark.darkLevel, 4);
         for (int p = 0; p < 4; ++p) line += intText(countAt(histograms.darkStrip, p, v), 6);

@@ -22,8 +22,8 @@ struct Histograms {
 void setupHistograms(Histograms& histograms);
 
 // Counts corrected value v at position p of cell x (a value above kValueTop counts
-// at the top, like everywhere in the statistics); inDarkStrip
-// when darkStripFlag is set and the cell lies in tile column 0.
+// at the top, as in the tile histograms; the totals keep its true value);
+// inDarkStrip when darkStripFlag is set and the cell lies in tile column 0.
 inline void countCellValue(Histograms& h, int p, std::uint16_t v, bool inDarkStrip, int x) {
   if (v > limits::kValueTop) v = limits::kValueTop;
   if (inDarkStrip) {

@@ -99,9 +99,9 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
                                                 g.offsetFrameUsed, s.darkScale, in.dark.pedestal)
                                  : raw;
         if (cell.overfull[p]) cell.cellExcluded = true;
-        // The tile statistics and the histograms count values above the top of
-        // the value range (after a dark frame or in a 65535 graymap) at the top;
-        // the spectral sums take the corrected value itself.
+        // Every consumer takes the corrected value itself; the tile and image
+        // histograms count a value above the top of their range (after a dark
+        // frame or in a 65535 graymap) at that top.
         const std::uint16_t v = cell.cellValue[p];
         accumulateCell(to.tiles, t, x, p, v, raw, cell.overfull[p], s.dmspPower, g.darkStripFlag);
         if (inSpectralRange) addSpectralValue(to.spectral, p, t, v);

@@ -41,8 +41,13 @@ std::uint32_t* tileCounts(TileTables& tiles, int t, int p) {
          (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount;
 }
 
+// The part of a tile's minimum .. maximum that the histogram covers: values
+// above kValueTop are counted at kValueTop.
+int histogramValue(int v) { return std::min(v, limits::kValueTop); }
+
 // Values of the six levels for position p of tile t: thresholds
-// floor(level x N / 100), taken in order while walking minimum .. maximum.
+// floor(level x N / 100), taken in order while walking minimum .. maximum of the
+// histogram, so no level lies above kValueTop.
 void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCount]) {
   const TileAccumulator& a = tiles.acc[t][p];
   const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
@@ -50,8 +55,8 @@ void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCou
   for (int i = 0; i < kLevelCount; ++i) threshold[i] = kPercentileLevels[i] * n / 100;
 
   int next = 0;
-  const int low = a.minimum;
-  const int high = std::min<int>(a.maximum, limits::kValueTop);
+  const int low = histogramValue(a.minimum);
+  const int high = histogramValue(a.maximum);
   if (low <= high) {
     const std::uint32_t* counts = tileCounts(tiles, t, p);
     std::int64_t running = 0;
@@ -60,9 +65,9 @@ void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCou
       while (next < kLevelCount && threshold[next] <= running) values[next++] = v;
     }
   }
-  // Levels left open take the maximum; a tile without cells (minimum above
-  // maximum) gives them the minimum.
-  const int rest = (a.minimum > a.maximum) ? a.minimum : a.maximum;
+  // Levels left open take the end of the walk (the maximum, at most kValueTop);
+  // a tile without cells (minimum above maximum) gives them the minimum.
+  const int rest = (a.minimum > a.maximum) ? a.minimum : high;
   while (next < kLevelCount) values[next++] = rest;
 }
 
@@ -86,7 +91,8 @@ void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
       DarkStripTotals& d = tiles.darkStrip;
       d.sum += a.valueSum;
       d.count += a.cellCount;
-      d.minimum = std::min(d.minimum, a.minimum);
+      // The first tile added replaces the reset values (minimum above maximum).
+      d.minimum = (d.minimum > d.maximum) ? a.minimum : std::min(d.minimum, a.minimum);
       d.maximum = std::max(d.maximum, a.maximum);
     } else {
       ImageTotals& it = tiles.imageTotals[p];
@@ -94,7 +100,8 @@ void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
         it.sum += static_cast<double>(a.valueSum);
         it.cellCount += a.cellCount;
         it.nonZeroCount += a.nonZeroCount;
-        it.minimum = std::min<std::int32_t>(it.minimum, a.minimum);
+        it.minimum = (it.minimum > it.maximum) ? a.minimum
+                                               : std::min<std::int32_t>(it.minimum, a.minimum);
         it.maximum = std::max<std::int32_t>(it.maximum, a.maximum);
       }
       it.overflowCount += a.overflowCount;
@@ -159,8 +166,7 @@ void resetTile(TileTables& tiles, int t) {
     TileAccumulator& a = tiles.acc[t][p];
     if (a.minimum <= a.maximum) {
       std::uint32_t* counts = tileCounts(tiles, t, p);
-      const int high = std::min<int>(a.maximum, limits::kValueTop);
-      std::fill(counts + a.minimum, counts + high + 1, 0u);
+      std::fill(counts + histogramValue(a.minimum), counts + histogramValue(a.maximum) + 1, 0u);
     }
     a = TileAccumulator{};
   }

@@ -40,8 +40,9 @@ struct TileTables {
 // Allocates and clears the tables for tile columns 0 .. lastTile (before the pass).
 void setupTiles(TileTables& tiles, const FrameGeometry& geometry);
 
-// Adds position p (0..3) of cell x in tile column t: corrected value v (a value
-// above kValueTop counts at the top), value before dark subtraction u, overfull flag.
+// Adds position p (0..3) of cell x in tile column t: corrected value v, value
+// before dark subtraction u, overfull flag. A value above kValueTop enters the
+// sum, minimum and maximum as it is and is counted at the top of the histogram.
 inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
                            std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag);
 
@@ -63,7 +64,8 @@ inline int tilePrintOffset(const FrameGeometry& geometry) {
 
 // Position p of a cell: overfull positions count only as overflow; the first cell
 // of a double line stays out of the DarkStrip's sums and counts; every value
-// enters the minimum, maximum and histogram.
+// enters the minimum, maximum and histogram. Only the histogram has a bound: a
+// value above kValueTop is counted there at kValueTop.
 inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
                            std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag) {
   // A stray tile column or position never reaches a table.
@@ -71,7 +73,6 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
       static_cast<unsigned>(p) > 3u) {
     return;
   }
-  if (v > limits::kValueTop) v = limits::kValueTop;
   TileAccumulator& a = tiles.acc[t][p];
   if (overfull) {
     ++a.overflowCount;
@@ -87,9 +88,13 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
     if (u > 0) ++a.nonZeroCount;
     ++a.cellCount;
   }
-  if (v < a.minimum) a.minimum = v;
+  // The tile's first value replaces the reset values (minimum above maximum),
+  // so a tile whose values all lie above the reset minimum shows its own.
+  if (v < a.minimum || a.minimum > a.maximum) a.minimum = v;
   if (v > a.maximum) a.maximum = v;
+  const std::size_t counted = v > limits::kValueTop ? limits::kValueTop : v;
   const std::size_t index =
-      (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount + v;
+      (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount +
+      counted;
   if (index < tiles.tileHistogram.size()) ++tiles.tileHistogram[index];
 }

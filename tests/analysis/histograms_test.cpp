@@ -31,7 +31,8 @@ class HistogramTest : public ::testing::Test {
     t.sum += static_cast<double>(v) * count;
     t.cellCount += count;
     t.nonZeroCount += count;
-    t.minimum = std::min<std::int32_t>(t.minimum, v);
+    // As the tile totals: the first value replaces the reset minimum.
+    t.minimum = t.minimum > t.maximum ? v : std::min<std::int32_t>(t.minimum, v);
     t.maximum = std::max<std::int32_t>(t.maximum, v);
   }
 
@@ -162,6 +163,50 @@ TEST_F(HistogramTest, EmptyImageGivesTheTopOfTheRange) {
       " 99 15862 15862 15862 15862\n"
       "100 15862 15862 15862 15862\n";
   EXPECT_EQ(write(), expected);
+}
+
+TEST_F(HistogramTest, TotalsAboveTheRangeWalkTheTopOnly) {
+  // R: 16000 twice, counted at 15862, and two overfull cells left out of the
+  // histogram (a tile without non-zero cells): N = 4, thresholds 0, 0, 2, 3, 3,
+  // 4, so the 90 % and higher levels stay open after the walk and take its end,
+  // 15862, not the totals' maximum. G1: 15850 and 16383 (thresholds 0, 0, 1, 1,
+  // 1, 2); G2 and B: one 15900 (thresholds 0 up to 99 %, which take the first
+  // value of the walk).
+  geometry.doubleLines = 0;  // no count check in the way
+  addImage(0, 16000, 2);
+  totals[0].overflowCount = 2;
+  addImage(1, 15850);
+  addImage(1, 16383);
+  addImage(2, 15900);
+  addImage(3, 15900);
+  // A DarkStrip whose every counted value lies above the range.
+  geometry.darkStripFlag = true;
+  countCellValue(histograms, 1, 16100, true, 1);
+  countCellValue(histograms, 2, 16200, true, 1);
+  strip.minimum = 16100;
+  strip.maximum = 16300;
+  dark.darkLevel = 0;
+  const std::string out = write();
+  const std::string expected =
+      "\n"
+      "# Image histogram, lossless\n"
+      "# value   R     G1     G2      B   counts \n"
+      "15850      0      1      0      0\n"
+      "15862      2      1      1      1\n"
+      "\n"
+      "# Dark strip histogram, lossless\n"
+      "# value  R    G1    G2     B   counts\n"
+      "15862     0     1     1     0\n"
+      "\n"
+      "# Image percentils         \n"
+      "# %    R     G1    G2    B readings\n"
+      "  1 15850 15850 15850 15850\n"
+      " 10 15850 15850 15850 15850\n"
+      " 50 15862 15850 15850 15850\n"
+      " 90 15862 15850 15850 15850\n"
+      " 99 15862 15850 15850 15850\n"
+      "100 15862 15862 15862 15862\n";
+  EXPECT_EQ(out.substr(out.find("\n# Image histogram")), expected);
 }
 
 // Uniform positions (200 cells each): 30, 40, 41, 50; dark level 10, mean 10.5.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,21 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TileTest, FirstLineCountsAverageAndOverfull) {
-  // Positions 1 to 3: values 100, 0 (raw 0), 300 and one overfull cell at the
-  // top. N = 4, valueSum 400 over 2 non-zero cells, 3 counted cells.
+  // Positions 1 to 3: values 100, 0 (raw 0), 300 and one overfull cell above
+  // the top of the histogram. N = 4, valueSum 400 over 2 non-zero cells, 3
+  // counted cells.
   for (int p = 0; p < 3; ++p) {
     add(0, p, 100, 100);
     add(1, p, 0, 0);
-    add(2, p, 15862, 15900, true);
+    add(2, p, 15900, 15900, true);
     add(3, p, 300, 300);
   }
   // Position 4: four cells of raw value 0, so no average.
   for (int x = 0; x < 4; ++x) add(x, 3, 0, 0);
   const auto lines = rowStep(4);
   ASSERT_EQ(lines.size(), 4u);
-  const std::string g1 = "     0  20015862    1";
+  const std::string g1 = "     0  20015900    1";
   EXPECT_EQ(lines[0], " 1  0    4" + g1 + g1 + g1 + "     0    0    0    0");
-  // Sorted values 0, 100, 300, 15862 with thresholds 0, 2, 3 for 10/50/90 %.
+  // Sorted values 0, 100, 300, 15900 with thresholds 0, 2, 3 for 10/50/90 %.
   const std::string g2 = "     0  100  300    2";
   EXPECT_EQ(lines[1], "          " + g2 + g2 + g2 + "     0    0    0    0");
   // Tile column 1 has no cells: the minimum stays at its reset value 15862 and
@@ -185,18 +187,60 @@ TEST_F(TileTest, TotalsLeaveOutTilesWithoutNonZeroCellsButKeepTheirOverflow) {
   // Tile 0, position 1: two counted cells and one overfull one.
   add(0, 0, 200, 200);
   add(1, 0, 400, 400);
-  add(2, 0, 15862, 16000, true);
+  add(2, 0, 16000, 16000, true);
   // Tile 1, position 1: raw zeros and one overfull cell: no sums, but overflow.
   add(4, 0, 0, 0);
-  add(5, 0, 15862, 15999, true);
+  add(5, 0, 15999, 15999, true);
   rowStep(4);
   const ImageTotals& t = tiles->imageTotals[0];
   EXPECT_EQ(t.sum, 600.0);
   EXPECT_EQ(t.cellCount, 2);
   EXPECT_EQ(t.nonZeroCount, 2);
   EXPECT_EQ(t.minimum, 200);
-  EXPECT_EQ(t.maximum, 15862);
+  EXPECT_EQ(t.maximum, 16000);
   EXPECT_EQ(t.overflowCount, 2);
+}
+
+TEST_F(TileTest, ValuesAboveTheHistogramKeepTheirValueOutsideThePercentiles) {
+  // Tile 0, position 1: every value above 15862; position 2: 15850 and above.
+  // valueSum 48300 and 47763 over 3 cells; all four values of position 1 and
+  // the upper three of position 2 are counted at 15862.
+  const std::uint16_t above[4] = {16100, 16000, 16200, 16383};
+  const std::uint16_t mixed[4] = {15850, 15863, 16050, 16383};
+  for (int x = 0; x < 4; ++x) {
+    add(x, 0, above[x], above[x], x == 3);
+    add(x, 1, mixed[x], mixed[x], x == 3);
+  }
+  // Tile 1, position 1: one value far above, the only one of its tile.
+  add(4, 0, 65535, 65535);
+  const auto lines = rowStep(4);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 52), " 1  0    4 160001610016383    1 158501592116383    1");
+  EXPECT_EQ(lines[1].substr(10, 42), " 158621586215862    3 158501586215862    3");
+  EXPECT_EQ(lines[2].substr(0, 31), " 1  1    1 655356553565535    0");
+  EXPECT_EQ(lines[3].substr(10, 21), " 158621586215862    1");
+  // The totals take the tiles' true minima and maxima, the first tile in place
+  // of the reset values.
+  EXPECT_EQ(tiles->imageTotals[0].minimum, 16000);
+  EXPECT_EQ(tiles->imageTotals[0].maximum, 65535);
+  EXPECT_EQ(tiles->imageTotals[0].sum, 48300.0 + 65535.0);
+  EXPECT_EQ(tiles->imageTotals[1].minimum, 15850);
+  EXPECT_EQ(tiles->imageTotals[1].maximum, 16383);
+  // The step clears every count it made, the ones at the top included.
+  EXPECT_EQ(std::count_if(tiles->tileHistogram.begin(), tiles->tileHistogram.end(),
+                          [](std::uint32_t c) { return c != 0; }),
+            0);
+}
+
+TEST_F(TileTest, DarkStripTotalsTakeTheirTrueMinimumAboveTheHistogram) {
+  geometry.darkStripFlag = true;
+  addAll(0, 16300, 16300);  // the first cell: minimum and maximum only
+  addAll(1, 15900, 15900);
+  addAll(2, 15870, 15870);
+  rowStep(4);
+  EXPECT_EQ(tiles->darkStrip.minimum, 15870);
+  EXPECT_EQ(tiles->darkStrip.maximum, 16300);
+  EXPECT_EQ(tiles->darkStrip.sum, 4 * (15900 + 15870));
 }
 
 TEST_F(TileTest, EachTileRowStartsAfresh) {
@@ -238,9 +282,14 @@ TEST_F(TileTest, DmspSumsRoundEachPowerAndDoNotOverflow) {
   // Position 2: 2000 cells of 15000, 15000^1.5 = 1837117.3 -> 1837117 each,
   // a sum of 3674234000 (beyond 2^31).
   for (int i = 0; i < 2000; ++i) add(i % 4, 1, 15000, 15000);
+  // Position 3: 16384, above the histogram range, is raised as it is:
+  // 16384^1.5 = 2097152.
+  add(0, 2, 16384, 16384);
+  add(1, 2, 16384, 16384);
   const auto lines = rowStep(4);
   ASSERT_GE(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 44), " 1  0    2     2    4    3    0 15000" "1837117");
+  EXPECT_EQ(lines[0].substr(54, 23), " 16384" "2097152" "16384" "    0");
   EXPECT_EQ(tiles->imageTotals[1].sum, 2000.0 * 1837117.0);
 }
 

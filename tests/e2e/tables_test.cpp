@@ -52,8 +52,9 @@ const char* const kDarkStripTiles =
     // minimum and histogram); N = 2 gives thresholds 0, 0, 1, 1, 1, 2, all met at 7.
     " 1  0    2     7  101  102    0     7  101  102    0     7  101  102    0     7  101  102    0\n"
     "               7    7    7    2     7    7    7    2     7    7    7    2     7    7    7    2\n"
-    // Row 1, tile 1: base + 3, 4, 4, 5; blue's 15900 is overfull, counted at 15862.
-    " 1  1    4   203  204  205    0   303  304  305    0   403  404  405    0   503  50315862    1\n"
+    // Row 1, tile 1: base + 3, 4, 4, 5; blue's 15900 is overfull: its maximum, but
+    // counted at 15862 in the percentiles.
+    " 1  1    4   203  204  205    0   303  304  305    0   403  404  405    0   503  50315900    1\n"
     "             203  204  204    4   303  304  304    4   403  404  404    4   503  504  504    3\n"
     // Row 1, tile 2 (cell 4 only): base + 5, 6.
     " 1  2    2   205  205  206    0   305  305  306    0   405  405  406    0   505  505  506    0\n"
@@ -119,7 +120,7 @@ const char* const kDarkStripReport =
     "# Red  average= 103.0  minimum=  101  maximum=  105   over 15850:   0\n"
     "# GrUp average= 203.0  minimum=  201  maximum=  205   over 15850:   0\n"
     "# GrDw average= 303.0  minimum=  301  maximum=  305   over 15850:   0\n"
-    "# Blue average= 403.0  minimum=  401  maximum=15760   over 15850:   1\n";
+    "# Blue average= 403.0  minimum=  401  maximum=15798   over 15850:   1\n";
 
 class TablesRun : public ::testing::Test {
  protected:
@@ -299,9 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Flux density 400 x Omega 1 x 4 cells / divisor 1 = 1600.
         YcgmCase{"-FT", "# Average Luminous flux density (Brightness) / 1 lm.m-2", "    1.60E3"}));
 
-TEST_F(TablesRun, CorrectedValuesAboveTheRangeCountAtItsTop) {
+TEST_F(TablesRun, CorrectedValueAboveTheRangeAfterADarkFrame) {
   // One cell of 15800 (not overfull) less a dark frame of 0: 15800 + 512 = 16312,
-  // counted as 15862 in the tiles and histograms, printed less 512.
+  // the minimum, average and maximum; counted as 15862 in the percentiles and
+  // histograms. Everything printed less 512.
   e2e::writeFile(dir + "/f.pgm", e2e::pgmCells(1, 1, 65535, [](int, int, unsigned v[4]) {
                    v[0] = v[1] = v[2] = v[3] = 15800;
                  }));
@@ -310,7 +312,7 @@ TEST_F(TablesRun, CorrectedValuesAboveTheRangeCountAtItsTop) {
                  }));
   const auto r = run({"f.pgm", "-D", "d.pgm", "-S2", "-nr"});
   EXPECT_EQ(r.status, 0);
-  const std::string g1 = std::string(" 15350") + "15350" + "15350" + "    0";
+  const std::string g1 = std::string(" 15800") + "15800" + "15800" + "    0";
   const std::string g2 = std::string(" 15350") + "15350" + "15350" + "    1";
   EXPECT_TRUE(e2e::hasLine(r.out, " 1  0    1" + g1 + g1 + g1 + g1)) << r.out;
   EXPECT_TRUE(e2e::hasLine(r.out, "          " + g2 + g2 + g2 + g2)) << r.out;
@@ -318,9 +320,164 @@ TEST_F(TablesRun, CorrectedValuesAboveTheRangeCountAtItsTop) {
   EXPECT_TRUE(e2e::hasLine(r.out, " 50 15350 15350 15350 15350")) << r.out;
   EXPECT_TRUE(e2e::hasLine(r.out, "# dark frame d.pgm subtracted from all values")) << r.out;
   EXPECT_TRUE(e2e::hasLine(
-      r.out, "# Red  average=15350.0  minimum=15350  maximum=15350   over 15850:   0"))
+      r.out, "# Red  average=15800.0  minimum=15800  maximum=15800   over 15850:   0"))
       << r.out;
 }
+
+// Frames of values 15850 to 16383 read with -O16383 -S2 -nr: values above 15862
+// give the tiles' minima, averages and maxima and the per-colour summary their
+// true value, while the percentiles and histograms count them at 15862. A tile
+// holds 2 cells by 2 double lines; tileValues[p][i] is the value of position p
+// in its cell i = 2 x (double line) + (cell within the tile).
+using TileValues = std::vector<std::vector<unsigned>>;
+
+struct AboveRangeCase {
+  const char* name;
+  int maxval;                        // 65535: no DarkStrip; 16383: 12 skipped rows and a DarkStrip
+  std::vector<TileValues> tiles;     // tile columns left to right
+  const char* tileLines;
+  const char* histograms;            // from the image histogram heading on
+  const char* percentiles;           // the six readings rows
+  const char* report;                // dark report and per-colour summary
+};
+
+void PrintTo(const AboveRangeCase& c, std::ostream* os) { *os << c.name; }
+
+// The graymap of a case: one tile row of two processed double lines.
+std::string aboveRangeFrame(const AboveRangeCase& c) {
+  const int skipped = c.maxval == 65535 ? 0 : 6;  // stored double lines before the pass
+  const int cellsWide = 2 * static_cast<int>(c.tiles.size());
+  return e2e::pgmCells(cellsWide, skipped + 2, c.maxval, [&](int cx, int dl, unsigned v[4]) {
+    const int d = dl - skipped;
+    for (int p = 0; p < 4; ++p)
+      v[p] = d < 0 ? 4000 : c.tiles[static_cast<std::size_t>(cx / 2)][p][2 * d + cx % 2];
+  });
+}
+
+const AboveRangeCase kAboveRangeCases[] = {
+    {"EveryValueAbove", 65535,
+     {{{15863, 15900, 16000, 16100},
+       {16200, 16250, 16300, 16368},
+       {16383, 16000, 16001, 16002},  // 16383 is overfull: not in the sum
+       {16382, 16382, 16382, 16382}}},
+     // Averages 63863 div 4, 65118 div 4, 48003 div 3; every value is counted at
+     // 15862, so all levels are 15862.
+     " 1  0    4 158631596516100    0 162001627916368    0 160001600116383    1 163821638216382    0\n"
+     "           158621586215862    4 158621586215862    4 158621586215862    3 158621586215862    4\n",
+     "15862      4      4      4      4\n",
+     "  1 15862 15862 15862 15862\n"
+     " 10 15862 15862 15862 15862\n"
+     " 50 15862 15862 15862 15862\n"
+     " 90 15862 15862 15862 15862\n"
+     " 99 15862 15862 15862 15862\n"
+     "100 15862 15862 15862 15862\n",
+     // Minima above 15862 even though the totals' minimum starts at 15862.
+     "# dark=0 has been substracted from all values\n"
+     "# Red  average=15965.8  minimum=15863  maximum=16100   over 16383:   0\n"
+     "# GrUp average=16279.5  minimum=16200  maximum=16368   over 16383:   0\n"
+     "# GrDw average=16001.0  minimum=16000  maximum=16383   over 16383:   1\n"
+     "# Blue average=16382.0  minimum=16382  maximum=16382   over 16383:   0\n"},
+    {"MixBelowAndAbove", 65535,
+     {// Tile 0: every value above 15862.
+      {{15900, 15950, 16000, 16050},
+       {16368, 16368, 16368, 16368},
+       {15870, 15880, 15890, 15900},
+       {16383, 16100, 16100, 16100}},
+      // Tile 1: values on both sides of 15862.
+      {{15850, 15862, 15863, 16368},
+       {15850, 15851, 15852, 15853},
+       {15855, 15860, 15865, 15870},
+       {15861, 15862, 15863, 16383}}},
+     " 1  0    4 159001597516050    0 163681636816368    0 158701588515900    0 161001610016383    1\n"
+     "           158621586215862    4 158621586215862    4 158621586215862    4 158621586215862    3\n"
+     // Averages 63943 div 4, 63406 div 4, 63450 div 4, 47586 div 3. N = 4:
+     // thresholds 0, 0, 2, 3, 3, 4.
+     " 1  1    4 158501598516368    0 158501585115853    0 158551586215870    0 158611586216383    1\n"
+     "           158501586215862    4 158501585115852    4 158551586015862    4 158611586215862    3\n",
+     "15850      1      1      0      0\n"
+     "15851      0      1      0      0\n"
+     "15852      0      1      0      0\n"
+     "15853      0      1      0      0\n"
+     "15855      0      0      1      0\n"
+     "15860      0      0      1      0\n"
+     "15861      0      0      0      1\n"
+     "15862      7      4      6      7\n",
+     // N = 8: thresholds 0, 0, 4, 7, 7, 8.
+     "  1 15850 15850 15850 15850\n"
+     " 10 15850 15850 15850 15850\n"
+     " 50 15862 15853 15862 15862\n"
+     " 90 15862 15862 15862 15862\n"
+     " 99 15862 15862 15862 15862\n"
+     "100 15862 15862 15862 15862\n",
+     // Sums 127843, 128878, 126990 over 8 cells and 95886 over 6.
+     "# dark=0 has been substracted from all values\n"
+     "# Red  average=15980.4  minimum=15850  maximum=16368   over 16383:   0\n"
+     "# GrUp average=16109.8  minimum=15850  maximum=16368   over 16383:   0\n"
+     "# GrDw average=15873.8  minimum=15855  maximum=15900   over 16383:   0\n"
+     "# Blue average=15981.0  minimum=15861  maximum=16383   over 16383:   2\n"},
+    {"DarkStrip", 16383,
+     {// The DarkStrip: cell 0 (only in the minimum and maximum) holds 16300,
+      // cell 1 holds 15870 and 15900.
+      {{16300, 15870, 16300, 15900},
+       {16300, 15870, 16300, 15900},
+       {16300, 15870, 16300, 15900},
+       {16300, 15870, 16300, 15900}},
+      {{15850, 15862, 15863, 16368},
+       {16000, 16001, 16002, 16003},
+       {15850, 15851, 15852, 15853},
+       {15855, 16100, 16200, 16383}}},
+     // DarkStrip: count 2, average 31770 div 2; its four values are all counted
+     // at 15862 (thresholds 0, 0, 1, 1, 1, 2).
+     " 1  0    2 158701588516300    0 158701588516300    0 158701588516300    0 158701588516300    0\n"
+     "           158621586215862    2 158621586215862    2 158621586215862    2 158621586215862    2\n"
+     " 1  1    4 158501598516368    0 160001600116003    0 158501585115853    0 158551605116383    1\n"
+     "           158501586215862    4 158621586215862    4 158501585115852    4 158551586215862    3\n",
+     // The dark level is the DarkStrip mean 127080 / 8 = 15885.0, subtracted
+     // from every value below.
+     " -35      1      0      1      0\n"
+     " -34      0      0      1      0\n"
+     " -33      0      0      1      0\n"
+     " -32      0      0      1      0\n"
+     " -30      0      0      0      1\n"
+     " -23      3      4      0      3\n"
+     "\n"
+     "# Dark strip histogram, lossless\n"
+     "# value  R    G1    G2     B   counts\n"
+     " -23     2     2     2     2\n",
+     // N = 4: thresholds 0, 0, 2, 3, 3, 4.
+     "  1   -35   -35   -35   -35\n"
+     " 10   -35   -35   -35   -35\n"
+     " 50   -23   -23   -34   -23\n"
+     " 90   -23   -23   -33   -23\n"
+     " 99   -23   -23   -33   -23\n"
+     "100   -23   -23   -32   -23\n",
+     // DarkStrip minimum 15870 and maximum 16300; averages (63943 - 4 x 15885) / 4,
+     // (64006 - 63540) / 4, (63406 - 63540) / 4, (48155 - 3 x 15885) / 3.
+     "# dark average=15885.0  minimum=  -15  maximum=  415 (dark is subtracted from the other data)\n"
+     "# Red  average= 100.8  minimum=  -35  maximum=  483   over 16383:   0\n"
+     "# GrUp average= 116.5  minimum=  115  maximum=  118   over 16383:   0\n"
+     "# GrDw average= -33.5  minimum=  -35  maximum=  -32   over 16383:   0\n"
+     "# Blue average= 166.7  minimum=  -30  maximum=  498   over 16383:   1\n"},
+};
+
+class AboveRangeRun : public TablesRun, public ::testing::WithParamInterface<AboveRangeCase> {};
+
+TEST_P(AboveRangeRun, TrueValuesOutsideTheHistograms) {
+  const AboveRangeCase& c = GetParam();
+  e2e::writeFile(dir + "/f.pgm", aboveRangeFrame(c));
+  const auto r = run({"f.pgm", "-O16383", "-S2", "-nr"});
+  EXPECT_EQ(r.status, 0);
+  const std::string echo = " f.pgm -O16383 -S2 -nr";
+  const std::string expected =
+      heading(echo) + kRgbTileHeading + c.tileLines + "\n# Image histogram, lossless\n" +
+      "# value   R     G1     G2      B   counts \n" + c.histograms +
+      "\n# Image percentils         \n# %    R     G1    G2    B readings\n" + c.percentiles +
+      "\n" + c.report + closing(echo);
+  EXPECT_EQ(r.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values15850To16383, AboveRangeRun, ::testing::ValuesIn(kAboveRangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TablesRun, HeaderlessFrameHasNoQueerCount) {
   // The built-in geometry: rows of 3152 samples, 12 skipped rows, 1028 double

@@ -128,15 +128,37 @@ struct RunOptions {
   int blackLevel = 0;         // -D<number>
   std::optional<int> flatDark;  // a dark frame whose every sample is this value
   int overfullLimit = 15850;
+  const Graymap* darkFrame = nullptr;  // a dark frame of the same size, instead of a flat one
 };
 
-constexpr int kTop = 15862;  // top of the statistics value range
+// Top of the histograms: a larger value is counted there, but keeps its true
+// value in the sums, minima and maxima.
+constexpr int kTop = 15862;
 constexpr int kLevels[6] = {1, 10, 50, 90, 99, 100};
 
 struct PositionTotals {
   double sum = 0;
   std::int64_t cellCount = 0, nonZeroCount = 0, overflowCount = 0;
-  int minimum = kTop, maximum = 0;
+  int minimum = kTop, maximum = 0;  // kTop and 0 until a tile is added
+};
+
+// The numbers of one colour of one tile, as the tile lines print them (less
+// the print offset); the average is 0 where the line prints "    0".
+struct TileColourNumbers {
+  int minimum = 0, maximum = 0, p10 = 0, p50 = 0, p90 = 0;
+  std::int64_t average = 0, overfull = 0, nonZero = 0;
+};
+struct TileNumbers {
+  int row = 0, column = 0;
+  bool darkStrip = false;
+  std::int64_t count = 0;
+  TileColourNumbers colours[4];  // by position 1 to 4
+};
+// A row of a lossless histogram: the value less the dark level and the counts
+// of positions 1 to 4.
+struct HistogramNumbers {
+  int value = 0;
+  std::int64_t counts[4] = {};
 };
 
 struct ExpectedTables {
@@ -148,6 +170,10 @@ struct ExpectedTables {
   std::vector<std::string> histogram;   // lines of the image histogram
   std::vector<std::string> stripHistogram;
   std::vector<std::string> percentileRows;
+  // The same tables as numbers.
+  std::vector<TileNumbers> tiles;
+  std::vector<HistogramNumbers> histogramRows, stripHistogramRows;
+  int percentiles[6][4] = {};  // by level and position, less the dark level
   PositionTotals totals[4];
   std::int64_t stripSum = 0, stripCount = 0;
   int stripMinimum = kTop, stripMaximum = 0;
@@ -159,12 +185,18 @@ struct ExpectedTables {
 };
 
 // Value at a percentile level of sorted cell values: the first value whose
-// running count reaches the threshold (the smallest value for a threshold 0).
+// running count reaches the threshold (the smallest value for a threshold 0),
+// counted at kTop when it lies above.
 inline int levelValue(const std::vector<int>& sorted, std::int64_t threshold) {
   if (sorted.empty()) return kTop;
-  if (threshold <= 0) return sorted.front();
-  if (threshold > static_cast<std::int64_t>(sorted.size())) return sorted.back();
-  return sorted[static_cast<std::size_t>(threshold - 1)];
+  int v;
+  if (threshold <= 0)
+    v = sorted.front();
+  else if (threshold > static_cast<std::int64_t>(sorted.size()))
+    v = sorted.back();
+  else
+    v = sorted[static_cast<std::size_t>(threshold - 1)];
+  return std::min(v, kTop);
 }
 
 inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
@@ -178,7 +210,7 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
   const int cells = g.width / 2;
   const int tw = o.tileWidth, th = o.tileHeight;
   const int tileColumns = cells / tw + (cells % tw ? 1 : 0);
-  const bool dark = o.flatDark.has_value();
+  const bool dark = o.flatDark.has_value() || o.darkFrame != nullptr;
   const int offset = dark ? 512 : 0;
   const int pedestal = dark ? 512 : o.blackLevel;
 
@@ -201,10 +233,12 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
             const int u = raw[p] >> o.bitShift;
             int c = u;
             if (dark) {
-              const auto r = static_cast<std::int16_t>(u + 512 - (*o.flatDark >> o.bitShift));
+              const int d = o.darkFrame ? o.darkFrame->at(2 * x + p % 2, ya + p / 2) : *o.flatDark;
+              const auto r = static_cast<std::int16_t>(u + 512 - (d >> o.bitShift));
               c = std::max<int>(r, 0);
             }
-            const int v = std::min(c, kTop);
+            const int v = c;                   // sums, minimum, maximum
+            const int h = std::min(c, kTop);   // histograms
             if (u >= o.overfullLimit) {
               ++overflow[p];
             } else if (x > 0 || !e.darkStrip) {
@@ -214,19 +248,33 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
             }
             values[p].push_back(v);
             if (strip) {
-              if (x > 0) ++stripHist[p][v];
+              if (x > 0) ++stripHist[p][h];
             } else {
-              imageValues[p].push_back(v);
+              imageValues[p].push_back(h);
             }
           }
         }
       }
       std::string first_line = format("%2d%3d%5lld", row, t, (long long)(cellCount[0] + overflow[0]));
       std::string second_line;
+      TileNumbers numbers;
+      numbers.row = row;
+      numbers.column = t;
+      numbers.darkStrip = strip;
+      numbers.count = cellCount[0] + overflow[0];
       for (int p = 0; p < 4; ++p) {
         std::sort(values[p].begin(), values[p].end());
         const int minimum = values[p].front(), maximum = values[p].back();
         const std::int64_t n = cellCount[p] + overflow[p];
+        TileColourNumbers& cn = numbers.colours[p];
+        cn.minimum = minimum - offset;
+        cn.maximum = maximum - offset;
+        cn.average = nonZero[p] == 0 ? 0 : (sum[p] - cellCount[p] * offset) / nonZero[p];
+        cn.overfull = overflow[p];
+        cn.nonZero = nonZero[p];
+        cn.p10 = levelValue(values[p], 10 * n / 100) - offset;
+        cn.p50 = levelValue(values[p], 50 * n / 100) - offset;
+        cn.p90 = levelValue(values[p], 90 * n / 100) - offset;
         first_line += format("%6d", minimum - offset);
         first_line += nonZero[p] == 0
                           ? std::string("    0")
@@ -236,24 +284,28 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
                               levelValue(values[p], 50 * n / 100) - offset,
                               levelValue(values[p], 90 * n / 100) - offset, (long long)nonZero[p]);
         if (nonZero[p] > 0) {
+          // The first tile added gives the totals its minimum and maximum.
           if (strip) {
+            const bool firstTile = e.stripCount == 0;
             e.stripSum += sum[p];
             e.stripCount += cellCount[p];
-            e.stripMinimum = std::min(e.stripMinimum, minimum);
-            e.stripMaximum = std::max(e.stripMaximum, maximum);
+            e.stripMinimum = firstTile ? minimum : std::min(e.stripMinimum, minimum);
+            e.stripMaximum = firstTile ? maximum : std::max(e.stripMaximum, maximum);
           } else {
             auto& tot = e.totals[p];
+            const bool firstTile = tot.nonZeroCount == 0;
             tot.sum += static_cast<double>(sum[p]);
             tot.cellCount += cellCount[p];
             tot.nonZeroCount += nonZero[p];
-            tot.minimum = std::min(tot.minimum, minimum);
-            tot.maximum = std::max(tot.maximum, maximum);
+            tot.minimum = firstTile ? minimum : std::min(tot.minimum, minimum);
+            tot.maximum = firstTile ? maximum : std::max(tot.maximum, maximum);
           }
         }
         if (!strip) e.totals[p].overflowCount += overflow[p];
       }
       e.tileLines.push_back(first_line);
       e.tileLines.push_back(second_line);
+      e.tiles.push_back(numbers);
     }
   }
 
@@ -265,12 +317,14 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
     e.darkMean = static_cast<long double>(e.stripSum) / e.stripCount;
   }
 
-  // Whole-image histogram and the percentile walk over it.
+  // Whole-image histogram and the percentile walk over it, from the smallest
+  // to the largest value of the totals as far as the histogram reaches.
   int low = kTop, high = 0;
   for (const auto& t : e.totals) {
     low = std::min(low, t.minimum);
     high = std::max(high, t.maximum);
   }
+  high = std::min(high, kTop);
   std::vector<std::vector<std::int64_t>> hist(4, std::vector<std::int64_t>(kTop + 1));
   for (int p = 0; p < 4; ++p)
     for (int v : imageValues[p]) ++hist[p][v];
@@ -288,6 +342,7 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
     e.histogram.push_back(format("%4d%7lld%7lld%7lld%7lld", v - e.darkLevel, (long long)hist[0][v],
                                  (long long)hist[1][v], (long long)hist[2][v],
                                  (long long)hist[3][v]));
+    e.histogramRows.push_back({v - e.darkLevel, {hist[0][v], hist[1][v], hist[2][v], hist[3][v]}});
     for (int p = 0; p < 4; ++p) {
       running[p] += hist[p][v];
       while (next[p] < 6 && threshold[p][next[p]] <= running[p]) found[p][next[p]++] = v;
@@ -296,15 +351,19 @@ inline ExpectedTables expectedTables(const Graymap& g, const RunOptions& o) {
   for (int p = 0; p < 4; ++p)
     while (next[p] < 6) found[p][next[p]++] = lastValue;
   for (int i = 0; i < 6; ++i)
+    for (int p = 0; p < 4; ++p) e.percentiles[i][p] = found[p][i] - e.darkLevel;
+  for (int i = 0; i < 6; ++i)
     e.percentileRows.push_back(format("%3d%6d%6d%6d%6d", kLevels[i], found[0][i] - e.darkLevel,
                                       found[1][i] - e.darkLevel, found[2][i] - e.darkLevel,
                                       found[3][i] - e.darkLevel));
   if (e.darkStrip) {
-    for (int v = e.stripMinimum; v <= e.stripMaximum; ++v) {
+    for (int v = std::min(e.stripMinimum, kTop); v <= std::min(e.stripMaximum, kTop); ++v) {
       if (!stripHist[0][v] && !stripHist[1][v] && !stripHist[2][v] && !stripHist[3][v]) continue;
       e.stripHistogram.push_back(format("%4d%6lld%6lld%6lld%6lld", v - e.darkLevel,
                                         (long long)stripHist[0][v], (long long)stripHist[1][v],
                                         (long long)stripHist[2][v], (long long)stripHist[3][v]));
+      e.stripHistogramRows.push_back(
+          {v - e.darkLevel, {stripHist[0][v], stripHist[1][v], stripHist[2][v], stripHist[3][v]}});
     }
   }
   return e;

@@ -5,6 +5,7 @@
 // than this build's row limit are refused with the limit's message instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -33,6 +34,7 @@ struct RawCase {
   Frame frame;
   std::vector<std::string> options;  // besides the frame and a dark frame
   RunOptions model;                  // the same settings for the worked-out tables
+  int topValue = 0;                  // when not 0: the largest value the run reads
 };
 
 void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
@@ -73,6 +75,13 @@ const RawCase kCases[] = {
     {"Bmpcc4kCut", kBmpcc, Frame::Cut1440, {}, {}},
     // Shifted into 14 bits, black 512 >> 2 = 128 given as the black level.
     {"Bmpcc4kCutShiftedBlack128", kBmpcc, Frame::Cut1440, {"-P2", "-D128"}, shifted(2, 128)},
+    // Shifted into 14 bits with the overfull limit at the top of 14 bits: values
+    // up to 65472 >> 2 = 16368 are counted, above 15862 at their true value.
+    {"Bmpcc4kCutShiftedOverfull16383", kBmpcc, Frame::Cut1440, {"-P2", "-O16383"}, [] {
+       RunOptions o = shifted(2, 0);
+       o.overfullLimit = 16383;
+       return o;
+     }(), 16368},
     // Full widths: only a build with raised row limits reads them.
     {"Canon5D3Whole", kCanon, Frame::Whole, {}, {}},
     {"Canon5D3WholeBlack2048", kCanon, Frame::Whole, {"-D2048", "-nh"}, shifted(0, 2048)},
@@ -190,6 +199,10 @@ TEST_P(RawPipeline, TablesMatchTheDecodedSamples) {
   const std::optional<Graymap> frame = pipeline::readGraymap(framePath);
   ASSERT_TRUE(frame.has_value()) << "dcraw did not write a 16-bit graymap";
   ASSERT_EQ(frame->maxval, c.frame == Frame::ClassicRaw ? 16383 : 65535);
+  if (c.topValue != 0) {
+    const int top = *std::max_element(frame->samples.begin(), frame->samples.end());
+    ASSERT_EQ(top >> c.model.bitShift, c.topValue);
+  }
 
   std::vector<std::string> args = {framePath};
   args.insert(args.end(), c.options.begin(), c.options.end());
@@ -223,6 +236,11 @@ TEST_P(RawPipeline, TablesMatchTheDecodedSamples) {
   }
 
   const ExpectedTables e = pipeline::expectedTables(*frame, c.model);
+  if (c.topValue != 0) {
+    int largest = 0;
+    for (const auto& t : e.totals) largest = std::max(largest, t.maximum);
+    EXPECT_EQ(largest, c.topValue) << "the summary's maxima keep the largest value";
+  }
   const auto lines = e2e::lines(r.out);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "Results of \"glowtab\" (version 1.17) with parameters:");

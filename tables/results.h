@@ -1,0 +1,83 @@
+// The tables of one glowtab run, as read from its standard output. Every
+// number is kept as the text glowtab printed, so that writing it again loses
+// nothing; an empty text stands for a number glowtab did not print.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tables {
+
+// One colour of one tile: the four numbers of the tile's first line, then the
+// four of its second line.
+struct TileColour {
+  std::string minimum, average, maximum, overfull;
+  std::string p10, p50, p90, nonZero;
+};
+
+struct Tile {
+  std::string row, column, count;
+  std::array<TileColour, 4> colours;  // in the order of the table head
+  bool hasSecondLine = false;         // false for a tile cut off after its first line
+  std::string value;                  // tile luminance or flux density; empty when blank
+};
+
+// A row of a lossless histogram: the value (less the dark level) and the count
+// of each of the four columns of the head.
+struct HistogramRow {
+  std::string value;
+  std::array<std::string, 4> counts;
+};
+
+// A row of the whole-image percentiles: the level in percent, the four values,
+// and when the exposure is known the readings (three colours and the luminance
+// in the RGB system, four colours and the luminance in the YCGM system).
+struct PercentileRow {
+  std::string percent;
+  std::array<std::string, 4> values;
+  std::vector<std::string> readings;
+};
+
+// A number of the light lines or the dark report.
+struct Quantity {
+  std::string name, value, unit;
+};
+
+// A line of the per-colour summary.
+struct ColourSummary {
+  int colour = 0;  // 0..3, the colour number less one
+  std::string average, minimum, maximum, overfullLimit, overfull, zeroPercent;
+};
+
+struct Results {
+  bool ycgm = false;                  // the YCGM colour system (else RGB)
+  std::array<std::string, 4> colourNames{"R", "G1", "G2", "B"};
+  bool valueHeading = false;          // the tile table has a luminance or flux heading
+  bool fluxDensity = false;           // the tile value is a flux density (lm/m2)
+  std::vector<Tile> tiles;
+  bool imageHistogram = false, stripHistogram = false, percentiles = false;
+  std::vector<HistogramRow> imageRows, stripRows;
+  std::vector<PercentileRow> percentileRows;
+  bool readings = false;              // the percentile rows carry readings
+  std::vector<Quantity> quantities;
+  std::vector<ColourSummary> summary;
+  std::optional<bool> darkStrip;      // tile column 0 is the DarkStrip, when known
+};
+
+enum class ReadOutcome {
+  Complete,    // the whole output of a run, up to its closing heading
+  Stopped,     // the output of a run that stopped before its closing heading
+  NotGlowtab,  // text that is not glowtab's standard output
+};
+
+struct ReadReport {
+  ReadOutcome outcome = ReadOutcome::NotGlowtab;
+  std::string message;  // why the run counts as stopped, or what does not fit
+};
+
+// Reads a standard output of glowtab into results.
+ReadReport readResults(const std::string& text, Results& results);
+
+}  // namespace tables

@@ -1,0 +1,85 @@
+# shellcheck shell=bash
+# Shared by the series tests (sourced): the folders, the README's recipes and
+# the sample series. Arguments of the test: the build folder and the source
+# folder.
+set -euo pipefail
+export LC_ALL=C
+
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+readme=$source_dir/README.md
+scratch=$(mktemp -d)
+# KEEP_SCRATCH=1 keeps the scratch folder for a look after a failure.
+if [ -n "${KEEP_SCRATCH:-}" ]; then
+  echo "scratch: $scratch"
+else
+  trap 'rm -rf "$scratch"' EXIT
+fi
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# The code block that follows the line "<!-- MARKER -->" in the README.
+readme_block() {
+  local block
+  block=$(awk -v marker="<!-- $1 -->" '
+    $0 == marker { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }
+  ' "$readme")
+  [ -n "$block" ] || fail "no block after <!-- $1 --> in README.md"
+  printf '%s\n' "$block"
+}
+
+# A folder laid out like the build folder of a source tree: the programs
+# beside each other, ../series beside it. Prints its path.
+new_build_folder() {
+  local folder=$scratch/src/$1
+  mkdir -p "$folder"
+  [ -e "$scratch/src/series" ] || ln -s "$source_dir/series" "$scratch/src/series"
+  for program in glowtab make_sample glowtab-merge-overview; do
+    [ -x "$build/$program" ] || fail "$build/$program is not built"
+    ln -s "$build/$program" "$folder/$program"
+  done
+  printf '%s\n' "$folder"
+}
+
+# The README's sample series in FOLDER/night: frames 1 to 16, night_7.pgm lost.
+make_series() {
+  (cd "$1" && bash -c "$(readme_block "tested recipe: sample series")") ||
+    fail "the README's sample series command failed"
+  if [ -e "$1/night/night_7.pgm" ] || [ ! -e "$1/night/night_7.txt" ] || [ ! -e "$1/night/night_16.pgm" ]; then
+    fail "the sample series is not frames 1 to 16 without night_7.pgm"
+  fi
+}
+
+# What a merged overview of FRAMES (numbers) must be, made without the merge:
+# the frames measured one after another in name order into one file, the
+# first with the heading lines.
+expected_overview() {
+  local folder
+  folder=$(new_build_folder "reference_$RANDOM")
+  (cd "$folder" && for n in $(seq 16); do ./make_sample . "$n"; done) >/dev/null
+  local heading=(-WH) n
+  for n in "$@"; do
+    (cd "$folder" && ./glowtab "night_$n.pgm" "-Inight_$n.txt" -D dark.pgm -O4095 "${heading[@]}" >/dev/null) ||
+      fail "reference run of night_$n failed"
+    heading=()
+  done
+  cat "$folder/overview_gtb.txt"
+}
+
+# What one frame's run alone writes with -WH: its two heading lines and its
+# record, as one line joined by '|'.
+solo_blocks() {
+  local folder n
+  folder=$(new_build_folder "solo_$RANDOM")
+  (cd "$folder" && for n in $(seq 16); do ./make_sample . "$n"; done) >/dev/null
+  for n in "$@"; do
+    mkdir "$folder/$n"
+    (cd "$folder/$n" && ../glowtab "../night_$n.pgm" "-I../night_$n.txt" -D ../dark.pgm -O4095 -WH >/dev/null)
+    paste -d'|' - - - < "$folder/$n/overview_gtb.txt"
+  done | sort
+}

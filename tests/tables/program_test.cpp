@@ -1,0 +1,433 @@
+// glowtab-tables as a program: glowtab's output of the sample scene and of
+// small generated frames under several option sets, stopped runs, text that is
+// not glowtab's output, and the command line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "e2e/e2e_util.h"
+
+namespace {
+
+std::string sibling(const std::string& name) {
+  const std::string glowtab = GLOWTAB_BINARY;
+  return glowtab.substr(0, glowtab.rfind('/') + 1) + name;
+}
+
+e2e::RunResult runTables(const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& stdinPath = "") {
+  return e2e::runProgram(GLOWTAB_TABLES_BINARY, args, cwd, stdinPath);
+}
+
+std::vector<std::string> splitAt(const std::string& line, char sep) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = line.find(sep, start);
+    fields.push_back(line.substr(start, at - start));
+    if (at == std::string::npos) return fields;
+    start = at + 1;
+  }
+}
+
+// The rows of a CSV file after its header row.
+std::vector<std::vector<std::string>> csvRows(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  const auto lines = e2e::lines(e2e::readFile(path));
+  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(splitAt(lines[i], ','));
+  return rows;
+}
+std::string csvHeader(const std::string& path) {
+  const auto lines = e2e::lines(e2e::readFile(path));
+  return lines.empty() ? "" : lines[0];
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+const char* const kFiles[] = {"_tiles.csv", "_histogram.csv", "_darkstrip_histogram.csv",
+                              "_percentiles.csv", "_light.csv", "_summary.csv"};
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SampleFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::fileExists(sibling("make_sample"))) GTEST_SKIP() << "make_sample is not built";
+    dir_ = e2e::makeTempDir();
+    ASSERT_EQ(e2e::runProgram(sibling("make_sample"), {}, dir_).status, 0);
+  }
+  // glowtab's output of the sample with these options, in out.txt.
+  std::string glowtab(const std::vector<std::string>& options, int status = 0) {
+    std::vector<std::string> args = {"night.pgm", "-nr"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto r = e2e::runGlowtab(args, dir_);
+    EXPECT_EQ(r.status, status) << r.out;
+    e2e::writeFile(path("out.txt"), r.out);
+    return r.out;
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+// The sample's values are small, so there its tile lines split at white space:
+// an independent reading of every number the tile table holds.
+void expectTilesAsWords(const std::string& out, const std::string& csv, bool withValue) {
+  const auto lines = e2e::lines(out);
+  std::vector<std::string> tileLines;
+  bool in = false;
+  for (const auto& l : lines) {
+    if (l == "#percentils:  10   50   90       etc.") {
+      in = true;
+    } else if (in && (l.empty() || !(l[0] == ' ' || (l[0] >= '0' && l[0] <= '9')))) {
+      if (!l.empty() && l[0] == '#' && tileLines.empty()) continue;  // the luminance heading
+      break;
+    } else if (in) {
+      tileLines.push_back(l);
+    }
+  }
+  const auto rows = csvRows(csv);
+  ASSERT_EQ(rows.size(), tileLines.size() * 2);
+  for (std::size_t t = 0; t < tileLines.size() / 2; ++t) {
+    const auto first = words(tileLines[2 * t]);
+    auto second = words(tileLines[2 * t + 1]);
+    ASSERT_EQ(first.size(), 19u) << tileLines[2 * t];
+    std::string value;
+    if (second.size() == 17) {
+      value = second[0];
+      second.erase(second.begin());
+    }
+    ASSERT_EQ(second.size(), 16u) << tileLines[2 * t + 1];
+    for (int k = 0; k < 4; ++k) {
+      const auto& row = rows[4 * t + k];
+      ASSERT_EQ(row.size(), 14u);
+      const std::vector<std::string> expected = {
+          first[0], first[1], first[2], first[3 + 4 * k], first[4 + 4 * k], first[5 + 4 * k],
+          first[6 + 4 * k], second[3 + 4 * k], second[4 * k], second[1 + 4 * k], second[2 + 4 * k],
+          withValue ? value : ""};
+      const std::vector<std::string> got = {row[0], row[1], row[4], row[5], row[6], row[7],
+                                            row[8], row[9], row[10], row[11], row[12], row[13]};
+      EXPECT_EQ(got, expected) << tileLines[2 * t] << "\n" << tileLines[2 * t + 1];
+    }
+  }
+}
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<std::string> quantities;  // names in the light file, in order
+  const char* colours;                  // the colour column of the tile rows
+  const char* valueColumn;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> kDarkAverage = {"dark average", "DarkStrip minimum", "DarkStrip maximum"};
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const std::vector<std::string> kFlux = {"solid angle", "solid angle of a cell", "illuminance"};
+
+const OptionCase kOptionCases[] = {
+    {"DarkFrame", {"-Inight.txt", "-D", "dark.pgm", "-O4095"},
+     kFlux + std::vector<std::string>{"summing pixels below", "DarkStrip average", "DarkStrip minimum",
+                                      "DarkStrip maximum"},
+     "R G1 G2 B", "luminance"},
+    {"ScaledDarkFrameAfterOffsetFrame", {"-Inight.txt", "-D", "dark.pgm:1.5", "-O", "dark.pgm", "-O4095"},
+     kFlux + std::vector<std::string>{"summing pixels below", "dark frame scale", "DarkStrip average",
+                                      "DarkStrip minimum", "DarkStrip maximum"},
+     "R G1 G2 B", "luminance"},
+    {"Ycgm", {"-Inight.txt", "-O4095", "-CYCGM"}, kFlux + std::vector<std::string>{"summing pixels below"} + kDarkAverage,
+     "Y C G M", "luminance"},
+    {"Fuji", {"-Inight.txt", "-O4095", "-Cfuji"},
+     kFlux + std::vector<std::string>{"summing pixels below", "Fuji devignetting zone"} + kDarkAverage,
+     "R G1 G2 B", "luminance"},
+    {"VeilingAndLimits", {"-Inight.txt", "-O4095", "-G", "-L0.001", "-U1"},
+     std::vector<std::string>{"veiling luminance"} + kFlux +
+         std::vector<std::string>{"luminances over", "luminances below"} + kDarkAverage,
+     "R G1 G2 B", "luminance"},
+    {"AveragesFluxDensityAndDmsp", {"-Inight.txt", "-O4095", "-FT", "-R"},
+     kFlux + std::vector<std::string>{"average luminance", "summing pixels below"} + kDarkAverage, "R G1 G2 B",
+     "flux_density"},
+    {"ArbitraryScale", {"-Inight.txt", "-O4095", "-A", "-R"},
+     std::vector<std::string>{"solid angle", "some illum", "average luminance"} + kDarkAverage, "R G1 G2 B",
+     "luminance"},
+    {"NoExposure", {"-O4095"}, kDarkAverage, "R G1 G2 B", "luminance"},
+};
+
+class SampleOptions : public SampleFolder, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(SampleOptions, WholeTablesConvert) {
+  const OptionCase& c = GetParam();
+  const std::string out = glowtab(c.options);
+  const auto r = runTables({"-p", "night", "out.txt"}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  const bool exposure = c.options[0] == "-Inight.txt";
+  expectTilesAsWords(out, path("night_tiles.csv"), exposure);
+  EXPECT_EQ(csvHeader(path("night_tiles.csv")),
+            std::string("tile_row,tile_column,dark_strip,colour,count,minimum,average,maximum,overfull,"
+                        "nonzero,p10,p50,p90,") + c.valueColumn);
+  const auto tiles = csvRows(path("night_tiles.csv"));
+  ASSERT_GE(tiles.size(), 8u);
+  EXPECT_EQ(tiles[0][3] + " " + tiles[1][3] + " " + tiles[2][3] + " " + tiles[3][3], c.colours);
+  EXPECT_EQ(tiles[0][2] + tiles[4][2], "10");  // tile column 0 is the DarkStrip
+  EXPECT_EQ(tiles[0][13], "");
+  EXPECT_EQ(tiles[4][13] != "", exposure);
+
+  std::vector<std::string> names;
+  for (const auto& row : csvRows(path("night_light.csv"))) names.push_back(row[0]);
+  EXPECT_EQ(names, c.quantities);
+
+  const auto summary = csvRows(path("night_summary.csv"));
+  ASSERT_EQ(summary.size(), 4u);
+  for (const auto& row : summary) EXPECT_EQ(row.size(), 7u);
+  const auto percentiles = csvRows(path("night_percentiles.csv"));
+  ASSERT_EQ(percentiles.size(), 6u);
+  const bool ycgm = std::string(c.colours) == "Y C G M";
+  EXPECT_EQ(percentiles[0].size(), exposure ? (ycgm ? 10u : 9u) : 5u);
+  EXPECT_EQ(csvRows(path("night_histogram.csv")).size() % 4, 0u);
+  EXPECT_GT(csvRows(path("night_histogram.csv")).size(), 0u);
+  EXPECT_GT(csvRows(path("night_darkstrip_histogram.csv")).size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SampleOptions, ::testing::ValuesIn(kOptionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame without DarkStrip, with a black level; values so high that the
+// averages of their powers (-R) are wider than their field and touch the
+// maximum: 12345 ^ 1.5 = 1371628.9. The 10, 50 and 90 % values touch too. The tile table shows the values as they
+// are (no print offset without a dark frame).
+TEST(GeneratedFrames, WidenedAveragesAndDarkLevel) {
+  const std::string dir = e2e::makeTempDir();
+  e2e::writeFile(dir + "/bright.pgm", e2e::pgmCells(40, 40, 65535, [](int, int, unsigned v[4]) {
+                   v[0] = v[1] = v[2] = v[3] = 12345;
+                 }));
+  const auto g = e2e::runGlowtab({"bright.pgm", "-nr", "-R", "-D7", "-S20"}, dir);
+  ASSERT_EQ(g.status, 0);
+  const long long power = std::llround(std::exp(1.5L * std::log(12345.0L)));
+  ASSERT_EQ(power, 1371629);
+  EXPECT_NE(g.out.find("\n 1  0  400 12345137162912345    0 12345137162912345    0"), std::string::npos)
+      << g.out;
+  EXPECT_NE(g.out.find("\n           123451234512345  400 123451234512345  400"), std::string::npos);
+  e2e::writeFile(dir + "/bright.txt", g.out);
+  const auto r = runTables({"bright.txt"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto tiles = csvRows(dir + "/bright_tiles.csv");
+  ASSERT_EQ(tiles.size(), 16u);
+  for (const auto& row : tiles) {
+    EXPECT_EQ(row[2], "0");
+    EXPECT_EQ(row[5] + " " + row[6] + " " + row[7], "12345 " + std::to_string(power) + " 12345");
+    EXPECT_EQ(row[4] + " " + row[9] + " " + row[10] + " " + row[11] + " " + row[12], "400 400 12345 12345 12345");
+  }
+  bool level = false;
+  for (const auto& row : csvRows(dir + "/bright_light.csv")) level |= row[0] == "dark level" && row[1] == "7";
+  EXPECT_TRUE(level);
+}
+
+// A position whose cells of one tile are all 0 leaves that tile out of the
+// image totals, and glowtab notes the short count before the histograms.
+TEST(GeneratedFrames, QueerCount) {
+  const std::string dir = e2e::makeTempDir();
+  e2e::writeFile(dir + "/dim.pgm", e2e::pgmCells(40, 40, 65535, [](int x, int y, unsigned v[4]) {
+                   v[0] = x < 20 && y < 20 ? 0 : 100;
+                   v[1] = v[2] = v[3] = 100;
+                 }));
+  const auto g = e2e::runGlowtab({"dim.pgm", "-nr", "-S20"}, dir);
+  ASSERT_EQ(g.status, 0);
+  ASSERT_NE(g.out.find("\n# Queer count: 1200\n"), std::string::npos) << g.out;
+  e2e::writeFile(dir + "/dim.txt", g.out);
+  const auto r = runTables({"dim.txt"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto light = csvRows(dir + "/dim_light.csv");
+  ASSERT_FALSE(light.empty());
+  EXPECT_EQ(light[0], (std::vector<std::string>{"queer count", "1200", ""}));
+  EXPECT_EQ(csvRows(dir + "/dim_tiles.csv").size(), 16u);
+}
+
+// Green cells of raw value 0 (half of them): the green share after the solid
+// angle, the share in the limits line and the zero shares of the summary.
+TEST_F(SampleFolder, GreenZeroShares) {
+  e2e::writeFile(path("green.pgm"), e2e::pgmCells(40, 40, 65535, [](int x, int, unsigned v[4]) {
+                   v[0] = v[3] = 100;
+                   v[1] = v[2] = x % 2 ? 100 : 0;
+                 }));
+  const auto g = e2e::runGlowtab({"green.pgm", "-Inight.txt", "-nr", "-nh", "-S20"}, dir_);
+  ASSERT_EQ(g.status, 0);
+  ASSERT_NE(g.out.find(" and with non-zero green: there is 50.0 % of them)\n"), std::string::npos) << g.out;
+  e2e::writeFile(path("green.txt"), g.out);
+  const auto r = runTables({"green.txt"}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> q;
+  for (const auto& row : csvRows(path("green_light.csv"))) q[row[0]] = row[1];
+  EXPECT_EQ(q["non-zero green share"], "0.50");
+  EXPECT_EQ(q["non-zero green"], "50.0");
+  EXPECT_EQ(q["summing pixels below"], "15850");
+  EXPECT_EQ(q["dark level"], "0");
+  const auto summary = csvRows(path("green_summary.csv"));
+  ASSERT_EQ(summary.size(), 4u);
+  EXPECT_EQ(summary[0][6] + "," + summary[1][6] + "," + summary[2][6] + "," + summary[3][6], ",50.0,50.0,");
+}
+
+// Runs that stopped: the tables hold what was there, the status is 65.
+struct StopCase {
+  const char* name;
+  std::function<std::string(const std::string& whole)> cut;  // from the whole output
+  std::size_t tiles;       // rows of the tile file, 4 per tile
+  bool lastTileComplete;   // the last tile has its second line
+  bool histogram;          // histogram rows
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+std::size_t nthLineEnd(const std::string& text, const std::string& lineStart, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) at = text.find("\n" + lineStart, at + 1);
+  return at;
+}
+
+const StopCase kStops[] = {
+    // Cut in the middle of the first line of tile 1 5 (the sixth tile).
+    {"InTheMiddleOfATileLine", [](const std::string& s) { return s.substr(0, nthLineEnd(s, " 1  5", 1) + 12); },
+     20, true, false},
+    // Cut after the first line of tile 1 5.
+    {"BetweenTheTwoLinesOfATile",
+     [](const std::string& s) {
+       const std::size_t at = nthLineEnd(s, " 1  5", 1);
+       return s.substr(0, s.find('\n', at + 1) + 1);
+     },
+     24, false, false},
+    {"InTheHistogram",
+     [](const std::string& s) { return s.substr(0, s.find('\n', s.find("# Image histogram") + 200) + 1); },
+     96, true, true},
+    {"AfterTheSummary",
+     [](const std::string& s) { return s.substr(0, s.find("End of results")); },
+     96, true, true},
+};
+
+class StoppedRuns : public SampleFolder, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedRuns, WriteWhatWasThere) {
+  const StopCase& c = GetParam();
+  const std::string whole = glowtab({"-Inight.txt", "-O4095"});
+  e2e::writeFile(path("cut.txt"), c.cut(whole));
+  const auto r = runTables({"cut.txt"}, dir_);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find("glowtab-tables: cut.txt: the run stopped before its end"), std::string::npos) << r.err;
+  const auto tiles = csvRows(path("cut_tiles.csv"));
+  EXPECT_EQ(tiles.size(), c.tiles);
+  ASSERT_FALSE(tiles.empty());
+  EXPECT_EQ(tiles.back()[10] != "", c.lastTileComplete);
+  EXPECT_EQ(csvRows(path("cut_histogram.csv")).empty(), !c.histogram);
+  for (const char* f : kFiles) EXPECT_TRUE(e2e::fileExists(path(std::string("cut") + f))) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedRuns, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame shorter than its header: glowtab's read error ends the tile table.
+TEST_F(SampleFolder, ReadErrorOfGlowtabIsAStop) {
+  const std::string frame = e2e::readFile(path("night.pgm"));
+  e2e::writeFile(path("short.pgm"), frame.substr(0, frame.size() / 2));
+  const auto g = e2e::runGlowtab({"short.pgm", "-nr", "-Inight.txt"}, dir_);
+  ASSERT_EQ(g.status, 100) << g.out;
+  e2e::writeFile(path("short.txt"), g.out);
+  const auto r = runTables({"short.txt"}, dir_);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find("Runtime Error 100"), std::string::npos) << r.err;
+  EXPECT_EQ(csvRows(path("short_tiles.csv")).size(), 32u);  // the first tile row
+  EXPECT_EQ(csvRows(path("short_summary.csv")).size(), 0u);
+}
+
+// A missing info file stops the run right after the parameter echo.
+TEST_F(SampleFolder, StopBeforeTheTablesGivesEmptyTables) {
+  const auto g = e2e::runGlowtab({"night.pgm", "-nr", "-Inothere.txt"}, dir_);
+  ASSERT_NE(g.out.find("The Info File not found."), std::string::npos) << g.out;
+  e2e::writeFile(path("noinfo.txt"), g.out);
+  const auto r = runTables({"noinfo.txt"}, dir_);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find("The Info File not found."), std::string::npos) << r.err;
+  for (const char* f : kFiles) {
+    EXPECT_TRUE(e2e::fileExists(path(std::string("noinfo") + f))) << f;
+    EXPECT_EQ(csvRows(path(std::string("noinfo") + f)).size(), 0u) << f;
+  }
+}
+
+// Text that is not glowtab's output: a message, status 65, no file written.
+TEST_F(SampleFolder, TextThatIsNotGlowtabOutput) {
+  const std::string whole = glowtab({"-Inight.txt", "-O4095"});
+  std::string garbled = whole;
+  const std::size_t tile = garbled.find("\n 2  3 ");
+  garbled.replace(tile + 12, 3, "x.y");
+  const auto usage = e2e::runGlowtab({}, dir_);
+  const auto missing = e2e::runGlowtab({"nothere.pgm"}, dir_);
+  const std::pair<const char*, std::string> inputs[] = {
+      {"empty input", ""},
+      {"glowtab's usage text", usage.out},
+      {"a stop before the results", missing.out},
+      {"other text", "tile_row,tile_column\n1,2\n"},
+      {"a garbled tile line", garbled},
+      {"two runs in one file", whole + whole},
+      {"the heading alone, then other text", whole.substr(0, whole.find("# Date")) + "hello\nworld\n"},
+  };
+  for (const auto& [what, text] : inputs) {
+    const std::string dir = e2e::makeTempDir();
+    e2e::writeFile(dir + "/in.txt", text);
+    const auto r = runTables({"in.txt"}, dir);
+    EXPECT_EQ(r.status, 65) << what;
+    EXPECT_EQ(r.err.rfind("glowtab-tables: in.txt: not a standard output of glowtab (", 0), 0u) << what << ": " << r.err;
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"in.txt"}) << what;
+  }
+}
+
+TEST_F(SampleFolder, CommandLine) {
+  glowtab({"-Inight.txt", "-O4095"});
+  // Standard input, with the default prefix.
+  auto r = runTables({}, dir_, path("out.txt"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* f : kFiles) EXPECT_TRUE(e2e::fileExists(path(std::string("glowtab") + f))) << f;
+  r = runTables({"-pfrom_stdin", "-"}, dir_, path("out.txt"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::readFile(path("from_stdin_tiles.csv")), e2e::readFile(path("glowtab_tiles.csv")));
+  // The prefix from the file name, and given in its other forms.
+  r = runTables({"out.txt"}, dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::readFile(path("out_tiles.csv")), e2e::readFile(path("glowtab_tiles.csv")));
+  r = runTables({"--prefix=long", "out.txt"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(e2e::fileExists(path("long_summary.csv")));
+
+  r = runTables({"-h"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: glowtab-tables [-p PREFIX] [FILE]\n", 0), 0u);
+  EXPECT_EQ(r.err, "");
+  const std::pair<std::vector<std::string>, int> bad[] = {
+      {{"-x", "out.txt"}, 64},
+      {{"out.txt", "out.txt"}, 64},
+      {{"out.txt", "-p"}, 64},
+      {{"nothere.txt"}, 66},
+      {{"-p", "no/such/folder/x", "out.txt"}, 73},
+  };
+  for (const auto& [args, status] : bad) {
+    r = runTables(args, dir_);
+    EXPECT_EQ(r.status, status) << args[0];
+    EXPECT_EQ(r.err.rfind("glowtab-tables: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
