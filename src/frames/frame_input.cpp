@@ -18,6 +18,7 @@ constexpr std::string_view kTooManyTiles =
 constexpr int kHeaderlessDoubleLines = 1028;
 constexpr int kHeaderlessLastCell = 720;
 constexpr int kHeaderlessTopSkipRows = 12;
+constexpr int kHeaderlessRows = 2 * kHeaderlessDoubleLines + kHeaderlessTopSkipRows;
 
 // A row that passes the cell limit (at most 2 x kLastCellLimit + 3 samples) and a
 // headerless row both fit the row buffers.
@@ -50,25 +51,32 @@ std::uint16_t shiftedRight(std::uint16_t value, unsigned shift) {
   return shift >= 16 ? 0 : static_cast<std::uint16_t>(value >> shift);
 }
 
-// Opens a dark or offset frame by its own extension. A graymap must have the
-// main frame's width, height and sample size.
+// Opens a dark or offset frame by its own extension. It must have the main
+// frame's width, height and sample size: a graymap's header gives them, a
+// headerless frame has the built-in geometry.
 void openSideFrame(const std::string& path, std::string_view missingMessage,
                    std::string_view mismatchMessage, const FrameGeometry& geometry,
                    FrameRows& frame, std::uint64_t& headerBytes) {
   const bool pgm = splitFileName(path).extension == ".pgm";
   int err = frame.file.open(path);
+  int width = limits::kHeaderlessRowSamples;
+  int height = kHeaderlessRows;
+  int bytes = 2;
   if (pgm) {
     if (err != 0) orderlyStop(missingMessage, kStatusNoInput);
     PnmHeader header;
     if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
-    if (header.width != geometry.rowSamples || header.height != geometry.frameRows ||
-        sampleBytes(header.maxval) != geometry.bytesPerSample)
-      orderlyStop(mismatchMessage, kStatusBadInput);
+    width = header.width;
+    height = header.height;
+    bytes = sampleBytes(header.maxval);
     headerBytes = frame.file.bytesRead();
   } else {
     if (err != 0) failIo(err, false);
     headerBytes = 0;
   }
+  if (width != geometry.rowSamples || height != geometry.frameRows ||
+      bytes != geometry.bytesPerSample)
+    orderlyStop(mismatchMessage, kStatusBadInput);
   frame.pgm = pgm;
 }
 
@@ -185,7 +193,7 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
     frame.pgm = false;
     geometry.pgmFormat = false;
     geometry.rowSamples = limits::kHeaderlessRowSamples;
-    geometry.frameRows = 2 * kHeaderlessDoubleLines + kHeaderlessTopSkipRows;
+    geometry.frameRows = kHeaderlessRows;
     geometry.bytesPerSample = 2;
     geometry.topSkipRows = kHeaderlessTopSkipRows;
     geometry.darkStripFlag = true;

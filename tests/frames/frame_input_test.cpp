@@ -313,7 +313,9 @@ TEST_F(FrameFiles, DarkAndOffsetFramesOpenByTheirOwnExtension) {
   const std::vector<Case> cases = {
       {"dark graymap", false, "d.pgm", "P5\n# c\n8 8\n# 99 = black\n65535\n", -1, "", 30},
       {"offset graymap", true, "o.pgm", "P5\n8 8\n65535\n", -1, "", 13},
-      {"dark headerless", false, "d.raw", "anything", -1, "", 0},
+      // A headerless frame has the built-in geometry, not the main frame's.
+      {"dark headerless", false, "d.raw", "anything", 0,
+       "The Dark Frame does not match the Main Frame.\n", 0},
       {"dark missing", false, "d.pgm", "", 0, "The Dark Frame not found.\n", 0},
       {"offset missing", true, "o.pgm", "", 0, "The Offset Frame not found.\n", 0},
       {"dark headerless missing", false, "d.raw", "", 2, "", 0},
@@ -360,6 +362,24 @@ TEST_F(FrameFiles, DarkAndOffsetFramesOpenByTheirOwnExtension) {
       EXPECT_EQ(c.offset ? g.offsetHeaderBytes : g.darkHeaderBytes, c.headerBytes);
     }
   }
+}
+
+TEST_F(FrameFiles, HeaderlessSideFramesMatchAHeaderlessMainFrame) {
+  // The built-in geometry on both sides; a graymap of that geometry matches too.
+  write("d.raw", "anything");
+  write("o.pgm", "P5\n3152 2068\n16383\n");
+  s.darkFrameFile = path("d.raw");
+  s.offsetFrameFile = path("o.pgm");
+  const Ending e = capture([&] {
+    openDarkFrame(s, g, *in);
+    openOffsetFrame(s, g, *in);
+  });
+  EXPECT_EQ(e.code, -1);
+  EXPECT_EQ(e.printed, "");
+  EXPECT_TRUE(g.darkFrameUsed);
+  EXPECT_TRUE(g.offsetFrameUsed);
+  EXPECT_EQ(g.darkHeaderBytes, 0u);
+  EXPECT_EQ(g.offsetHeaderBytes, 19u);
 }
 
 TEST_F(FrameFiles, PixmapHeader) {
