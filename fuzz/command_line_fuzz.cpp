@@ -2,8 +2,9 @@
 // arguments, parsed into a fresh settings record, checked and derived as the
 // run sequence does before it opens any input.
 //
-// Help options print the usage text and orderly stops print their message;
-// both end with RunEnd, as does nothing else here.
+// Help options print the usage text and orderly stops print their message
+// (a file name longer than 255 characters among them); both end with RunEnd,
+// as does nothing else here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "calibration/calibration.h"
 #include "fuzz_util.h"
+#include "run/file_checks.h"
 #include "run/options.h"
 #include "run/settings.h"
 #include "text/checked_io.h"
@@ -26,22 +28,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       arguments.back().push_back(c);
   }
   Settings settings;
+  bool checked = false;
   try {
     parseArguments(arguments, settings);
     if (settings.tileWidth < 2 || settings.tileHeight < 2) throw RunEnd{0};
     if (settings.smoothingThreshold < 2 || settings.smoothingLength < 2) throw RunEnd{0};
+    checkFileNames(settings);
+    checked = true;
     deriveSettings(settings);
     settleMultipliers(settings);
   } catch (const RunEnd&) {
   }
-  // Every text of the record keeps to its limit of 255 characters.
+  // The parameter echo keeps to its limit of 255 characters; file names are
+  // kept whole, and a run goes on only when none is longer.
+  if (settings.parameterEcho.size() > 255) __builtin_trap();
   for (const std::string* text :
        {&settings.mainFrameFile, &settings.infoFile, &settings.darkFrameFile,
         &settings.offsetFrameFile, &settings.epsFile, &settings.halfImageFile,
         &settings.logImageFile, &settings.radialTableFile, &settings.cylinderImageFile,
-        &settings.spectralFile, &settings.jpegImageFile, &settings.jpegTableFile,
-        &settings.parameterEcho}) {
-    if (text->size() > 255) __builtin_trap();
+        &settings.spectralFile, &settings.jpegImageFile, &settings.jpegTableFile}) {
+    if (checked && text->size() > 255) __builtin_trap();
   }
   // The cell layout needs every colour position in 1..4.
   for (auto p : settings.colourPositions)

@@ -84,12 +84,6 @@ bool cacheReady(const CylinderImage& image) {
 }
 
 // Removes line breaks, so that a text can sit in one header comment line.
-std::string oneLine(const std::string& text) {
-  std::string line = text;
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
-  return line;
-}
 
 }  // namespace
 
@@ -200,15 +194,15 @@ void addCylinderCell(CylinderImage& image, const Settings& settings, const CellS
 void writeCylinderImage(const CylinderImage& image, const Settings& settings) {
   if (!settings.cylinderImage) return;
   // The header is kept whole: every line is written in full (a long parameter
-  // echo makes it longer than a text of 255 characters), and line breaks in
-  // the echo become blanks so that the comment stays one line.
+  // echo makes it longer than a text of 255 characters), and control
+  // characters in the echo become blanks so that the comment stays one line.
   std::string header = "P5\n";
   header += intText(kColumns, 4);
   header += intText(kRows, 5);
   header += "\n# 255 + 70*log(luminance / ";
   header += sigText(2, settings.cylinderValue);
   header += ") coded image,\n# results of glowtab ";
-  header += oneLine(settings.parameterEcho);
+  header += blankControls(settings.parameterEcho);
   header += "\n255\n";
 
   const bool filled = image.pixelSum.size() == kPixels && image.pixelCount.size() == kPixels;
@@ -246,8 +240,8 @@ void writeRadialTable(const RadialTable& table, const LightSums& sums, const Set
 
   if (calibration.geometryKnown && !settings.arbitraryScale) {
     const long double omega = calibration.cellSolidAngle;
-    file.putLine("# " + settings.radialTableFile + " radial luminance table");
-    file.putLine("# Results of glowtab " + settings.parameterEcho + ".");
+    file.putLine("# " + blankControls(settings.radialTableFile) + " radial luminance table");
+    file.putLine("# Results of glowtab " + blankControls(settings.parameterEcho) + ".");
     std::string line = "# From";
     line += fixedText(sums.solidAngleSum * omega, 5, 2);
     line += " sr (";

@@ -66,7 +66,7 @@ void readInfoLine(const std::string& line, const Settings& settings,
     out.put("x");
     out.put(intText(height, 0));
     out.put(" in ");
-    out.put(settings.mainFrameFile);
+    out.put(blankControls(settings.mainFrameFile));
     out.putLine(")");
   } else if (label == "CCD width    ") {
     info.sensorWidth = textToReal(fieldAt('m', 1, fieldAt(':', 2, line)));
@@ -82,7 +82,8 @@ void readInfoFile(const Settings& settings, const FrameGeometry& geometry, ExifI
                   OutChannel& out) {
   if (settings.infoFile.empty()) return;
   InFile file;
-  if (file.open(settings.infoFile) != 0) {
+  if (int err = file.open(settings.infoFile); err != 0) {
+    if (!isMissingFile(err)) failIo(err, false);
     out.putLine("The Info File not found.");
     throw RunEnd{0, kStatusNoInput};
   }

@@ -30,8 +30,8 @@ std::string darkReportLine(const Settings& settings, const FrameGeometry& geomet
   const bool scaled = geometry.offsetFrameUsed && settings.darkScale != 1.0;
   const long long stripMin = static_cast<long long>(darkStrip.minimum) - dark.darkLevel;
   const long long stripMax = static_cast<long long>(darkStrip.maximum) - dark.darkLevel;
-  const std::string& name = settings.darkFrameFile;
-  const std::string& offsetName = settings.offsetFrameFile;
+  const std::string name = blankControls(settings.darkFrameFile);
+  const std::string offsetName = blankControls(settings.offsetFrameFile);
   if (geometry.darkStripFlag) {
     if (geometry.darkFrameUsed && scaled) {
       return "# dark frame " + name + " scaled by " + sigText(3, settings.darkScale) +

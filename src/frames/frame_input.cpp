@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
 
 #include "frames/pnm_header.h"
 #include "text/text.h"
@@ -63,7 +64,7 @@ void openSideFrame(const std::string& path, std::string_view missingMessage,
   int height = kHeaderlessRows;
   int bytes = 2;
   if (pgm) {
-    if (err != 0) orderlyStop(missingMessage, kStatusNoInput);
+    if (err != 0) failOpen(err, missingMessage);
     PnmHeader header;
     if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
     width = header.width;
@@ -161,7 +162,8 @@ void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& in
     return;
   }
   InFile& file = inputs.jpeg;
-  if (file.open(settings.jpegImageFile) != 0) orderlyStop("The jpg->PPM image not found.", kStatusNoInput);
+  if (int err = file.open(settings.jpegImageFile); err != 0)
+    failOpen(err, "The jpg->PPM image not found.");
   PnmHeader header;
   if (!readPnmHeader(file, '6', header) || header.maxval != 255) orderlyStop(kNotPpm, kStatusBadInput);
   checkSides(header);
@@ -186,6 +188,8 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
     // Headerless raw frame (standard input when no name is given), with the
     // built-in geometry.
     if (settings.mainFrameFile.empty()) {
+      // A terminal holds no frame: reading it would wait for typing.
+      if (::isatty(STDIN_FILENO)) orderlyStop("The Main Frame not found.", kStatusNoInput);
       frame.file.openStandardInput();
     } else if (int err = frame.file.open(settings.mainFrameFile); err != 0) {
       failIo(err, false);
@@ -204,7 +208,8 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
   } else {
     frame.pgm = true;
     geometry.pgmFormat = true;
-    if (frame.file.open(settings.mainFrameFile) != 0) orderlyStop("The Main Frame not found.", kStatusNoInput);
+    if (int err = frame.file.open(settings.mainFrameFile); err != 0)
+      failOpen(err, "The Main Frame not found.");
     PnmHeader header;
     if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
     checkSides(header);

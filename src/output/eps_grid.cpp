@@ -43,7 +43,7 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   f.putLine("");
   f.putLine("");
   f.putLine(std::string("% Results of \"glowtab\" (version ") + kVersion + ") with parameters:");
-  f.putLine("% " + settings.parameterEcho);
+  f.putLine("% " + blankControls(settings.parameterEcho));
   f.putLine("");
 
   // The label procedures: offsets and font sizes follow the tile size, in

@@ -22,7 +22,8 @@ std::string averageField(const ImageTotals& t, std::int32_t darkLevel) {
 std::string overviewText(const Settings& settings, const FrameGeometry& geometry,
                          const ExifInfo& info, const Calibration& calibration,
                          const DarkState& dark, const ImageTotals totals[4]) {
-  const std::string& name = geometry.mainBaseName;
+  // Texts from the command line and the info file, kept on the one line.
+  const std::string name = blankControls(geometry.mainBaseName);
   std::string text;
   if (settings.overviewHeading) {
     const std::string indent(name.size() > 2 ? name.size() - 2 : 0, ' ');
@@ -43,9 +44,9 @@ std::string overviewText(const Settings& settings, const FrameGeometry& geometry
   for (int k = 0; k < 4; ++k)
     text += averageField(totals[positionOf(settings, k)], dark.darkLevel);
   text += ' ';
-  text += info.timeTaken;
+  text += blankControls(info.timeTaken);
   text += ' ';
-  text += info.dateTaken;
+  text += blankControls(info.dateTaken);
   text += '\n';
   return text;
 }
@@ -55,8 +56,11 @@ void appendOverviewLine(const Settings& settings, const FrameGeometry& geometry,
                         const DarkState& dark, const ImageTotals totals[4]) {
   // The whole text of the run goes out with one write when the file is closed,
   // so that runs appending at the same time never interleave their lines.
+  // A line left unfinished by an earlier run (a full disk) is ended first, so
+  // that this run's line stands on its own.
   OutChannel file;
   file.openAppendWhole(kOverviewFile);
+  if (!file.appendsAtLineStart()) file.put('\n');
   file.put(overviewText(settings, geometry, info, calibration, dark, totals));
   file.close();
 }

@@ -95,9 +95,11 @@ int reportEnd(int code, int stopStatus) {
 }
 
 void guardStandardDescriptors() {
-  // A write to a pipe nobody reads then fails with EPIPE and ends the run with
-  // the write error's code, instead of the signal killing the process.
+  // A write to a pipe nobody reads then fails with EPIPE, and a write beyond
+  // the file size limit with EFBIG: either ends the run with the write error's
+  // code and what was written so far, instead of the signal killing the process.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // Occupy the slot so that no file opened later becomes "standard output".

@@ -12,5 +12,6 @@ std::string_view runtimeErrorMessage(int code);
 int reportEnd(int code, int stopStatus);
 // Makes sure file descriptors 0, 1 and 2 are open, so that no file the run opens
 // takes their place; a standard output that was closed is marked unusable.
-// Also ignores SIGPIPE, so that writing to a pipe without reader is a write error.
+// Also ignores SIGPIPE and SIGXFSZ, so that writing to a pipe without reader or
+// beyond the file size limit is a write error.
 void guardStandardDescriptors();

@@ -18,6 +18,11 @@ std::string cut(std::string_view text) {
   return std::string(text.substr(0, limits::kMaxText));
 }
 
+// File names are taken from the whole argument, never cut: a name longer than
+// a text may be stops the run before any file is opened (checkFileNames). So
+// are the other fields of a value that holds a file name (-D file:scale, -J,
+// -R); every other value is read from the argument cut to 255 characters.
+
 std::uint8_t lowByte(std::string_view text) {
   return static_cast<std::uint8_t>(textToInt16(text) & 0xFF);
 }
@@ -165,18 +170,19 @@ void multiplierSet(std::string_view value, std::array<double, 3>& rgb, std::arra
 
 // -R followed by text: the radial table, an azimuth range, a horizon band or
 // the cylinder image, with an optional ":divisions:" in front.
-void radialForms(std::string_view typedRest, Settings& s) {
-  std::string rest(typedRest);
+void radialForms(std::string_view value, Settings& s) {
+  std::string rest(value);
   if (!rest.empty() && rest[0] == ':') {
     rest.erase(0, 1);
-    s.radialDivisions = low16(fieldAt(':', 1, rest));
+    s.radialDivisions = low16(wholeFieldAt(':', 1, rest));
     const std::size_t colon = rest.find(':');
     if (colon != std::string::npos) rest.erase(0, colon + 1);
   }
-  const int n = fieldCount(':', rest);
+  const int n = wholeFieldCount(':', rest);
+  auto field = [&rest](int i) { return wholeFieldAt(':', i, rest); };
   if (n == 2) {
-    s.cylinderImageFile = fieldAt(':', 1, rest);
-    s.cylinderValue = textToReal(fieldAt(':', 2, rest));
+    s.cylinderImageFile = field(1);
+    s.cylinderValue = textToReal(field(2));
     if (s.cylinderValue > 0.0) {
       s.cylinderImage = true;
       s.cylinderValueLn = static_cast<double>(std::log(static_cast<long double>(s.cylinderValue)));
@@ -187,11 +193,11 @@ void radialForms(std::string_view typedRest, Settings& s) {
   // and is ignored, rather than failing to create a file without a name at
   // the end of the run.
   if (n == 0) return;
-  s.radialTableFile = fieldAt(':', 1, rest);
+  s.radialTableFile = field(1);
   s.radialTable = true;
   if (n == 3) {
-    double a = textToReal(fieldAt(':', 2, rest));
-    double b = textToReal(fieldAt(':', 3, rest));
+    double a = textToReal(field(2));
+    double b = textToReal(field(3));
     if (a < 0.0) a += 360.0;
     if (b < 0.0) b += 360.0;
     s.azimuthWraps = a > b;
@@ -199,35 +205,36 @@ void radialForms(std::string_view typedRest, Settings& s) {
     s.maxAzimuth = degToRad(b);
     s.azimuthRange = true;
   } else if (n == 4) {
-    s.horizonAzimuth = degToRad(textToReal(fieldAt(':', 2, rest)));
-    s.minHeight = degToRad(textToReal(fieldAt(':', 3, rest)));
-    s.maxHeight = degToRad(textToReal(fieldAt(':', 4, rest)));
+    s.horizonAzimuth = degToRad(textToReal(field(2)));
+    s.minHeight = degToRad(textToReal(field(3)));
+    s.maxHeight = degToRad(textToReal(field(4)));
     s.horizonMode = true;
   }
 }
 
-// The argument after "-X" alone, taken as typed.
-void separateValue(char letter, std::string_view value, Settings& s) {
+// The argument after "-X" alone, taken as typed: value cut to 255 characters,
+// whole as it is.
+void separateValue(char letter, std::string_view value, std::string_view whole, Settings& s) {
   switch (letter) {
     case 'B': doubleLineRange(value, s); break;
     case 'C': colourLayout(value, "fuji", s); break;
     case 'D': {
-      const int n = fieldCount(':', value);
-      if (n >= 1) s.darkFrameFile = fieldAt(':', 1, value);
-      if (n >= 2) s.darkScale = textToReal(fieldAt(':', 2, value));
+      const int n = wholeFieldCount(':', whole);
+      if (n >= 1) s.darkFrameFile = wholeFieldAt(':', 1, whole);
+      if (n >= 2) s.darkScale = textToReal(wholeFieldAt(':', 2, whole));
       break;
     }
-    case 'E': s.epsFile = cut(value); break;
+    case 'E': s.epsFile = whole; break;
     case 'F': tileLetters(value, s); break;
-    case 'I': s.infoFile = cut(value); break;
-    case 'K': s.halfImageFile = cut(value); break;
+    case 'I': s.infoFile = whole; break;
+    case 'K': s.halfImageFile = whole; break;
     case 'L': s.lowerLuminanceLimit = textToReal(value); break;
-    case 'N': s.logImageFile = cut(value); break;
+    case 'N': s.logImageFile = whole; break;
     case 'O':
       if (isUnsignedInteger(value))
         s.overfullLimit = static_cast<std::uint16_t>(textToInt32(value));
       else
-        s.offsetFrameFile = cut(value);
+        s.offsetFrameFile = whole;
       break;
     case 'P': bitShift(value, s); break;
     case 'S': tileOrSmoothing(value, s); break;
@@ -239,9 +246,10 @@ void separateValue(char letter, std::string_view value, Settings& s) {
 }
 
 // An argument "-..." (without its "-"): upper is the upper-case copy, typed the
-// same characters as typed.
-void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
-                  OptionParser& parser) {
+// same characters as typed, both cut to 255 characters; whole is the argument
+// as typed before the cut.
+void attachedForm(std::string_view upper, std::string_view typed, std::string_view whole,
+                  Settings& s, OptionParser& parser) {
   if (upper.empty()) return;  // "-" alone means nothing
   const char letter = upper[0];
   if (upper.size() == 1 && kWaitingLetters.find(letter) != std::string_view::npos) {
@@ -250,6 +258,7 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
   }
   const std::string_view rest = after(upper, 1);
   const std::string_view typedRest = after(typed, 1);
+  const std::string wholeRest(after(whole, 1));
   switch (letter) {
     case 'H':
     case '?':
@@ -263,7 +272,7 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
       break;
     case 'C': colourLayout(rest, "FUJI", s); break;
     case 'D': s.blackLevel = blackLevel(rest); break;
-    case 'E': s.epsFile = cut(typedRest); break;
+    case 'E': s.epsFile = wholeRest; break;
     case 'F':
       if (rest.size() >= 1 && rest[0] == 'C') {
         const std::string_view v = after(rest, 1);
@@ -283,19 +292,19 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
       if (n >= 2) s.seeingPointY = textToInt16(fieldAt(':', 2, rest));
       break;
     }
-    case 'I': s.infoFile = cut(typedRest); break;
+    case 'I': s.infoFile = wholeRest; break;
     case 'J': {
-      const int n = fieldCount(':', typedRest);
+      const int n = wholeFieldCount(':', wholeRest);
       if (n >= 2) {
-        s.jpegImageFile = fieldAt(':', 1, typedRest);
-        s.jpegTableFile = fieldAt(':', 2, typedRest);
-        if (n >= 3) s.jpegSkipDoubleLines = lowByte(fieldAt(':', 3, typedRest));
-        if (n >= 4) s.jpegSkipDoubleColumns = lowByte(fieldAt(':', 4, typedRest));
+        s.jpegImageFile = wholeFieldAt(':', 1, wholeRest);
+        s.jpegTableFile = wholeFieldAt(':', 2, wholeRest);
+        if (n >= 3) s.jpegSkipDoubleLines = lowByte(wholeFieldAt(':', 3, wholeRest));
+        if (n >= 4) s.jpegSkipDoubleColumns = lowByte(wholeFieldAt(':', 4, wholeRest));
         s.jpegComparison = true;
       }
       break;
     }
-    case 'K': s.halfImageFile = cut(typedRest); break;
+    case 'K': s.halfImageFile = wholeRest; break;
     case 'L': s.lowerLuminanceLimit = textToReal(rest); break;
     case 'M':
       if (rest.size() >= 1 && rest[0] == 'R')
@@ -313,7 +322,7 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
       else if (upper == "NR")
         s.appendOverview = false;
       else
-        s.logImageFile = cut(typedRest);
+        s.logImageFile = wholeRest;
       break;
     case 'O':
       if (isUnsignedInteger(rest))
@@ -321,14 +330,14 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
       else if (fieldCount(':', rest) == 3)
         overfullColour(rest, s);
       else
-        s.offsetFrameFile = cut(typedRest);
+        s.offsetFrameFile = wholeRest;
       break;
     case 'P': bitShift(rest, s); break;
     case 'R':
       if (rest.empty())
         s.dmspPower = true;
       else
-        radialForms(typedRest, s);
+        radialForms(wholeRest, s);
       break;
     case 'S': tileOrSmoothing(rest, s); break;
     case 'T':
@@ -340,7 +349,7 @@ void attachedForm(std::string_view upper, std::string_view typed, Settings& s,
     case 'U': s.upperLuminanceLimit = textToReal(rest); break;
     case 'V':
       if (!typedRest.empty()) {
-        s.spectralFile = cut(typedRest);
+        s.spectralFile = wholeRest;
         s.spectralSums = true;
       }
       break;
@@ -365,16 +374,16 @@ void parseArgument(std::string_view argument, Settings& settings, OptionParser& 
   if (parser.pendingOption != ' ') {
     const char letter = parser.pendingOption;
     parser.pendingOption = ' ';
-    separateValue(letter, typed, settings);
+    separateValue(letter, typed, argument, settings);
     return;
   }
   if (typed.empty() || typed[0] != '-') {
-    settings.mainFrameFile = typed;
+    settings.mainFrameFile = std::string(argument);
     return;
   }
   const std::string upper = upperCase(typed);
-  attachedForm(std::string_view(upper).substr(1), std::string_view(typed).substr(1), settings,
-               parser);
+  attachedForm(std::string_view(upper).substr(1), std::string_view(typed).substr(1),
+               argument.substr(1), settings, parser);
 }
 
 void parseArguments(const std::vector<std::string>& arguments, Settings& settings) {

@@ -21,10 +21,12 @@
 #include "output/half_image.h"
 #include "output/overview.h"
 #include "run/end_handler.h"
+#include "run/file_checks.h"
 #include "run/options.h"
 #include "run/settings.h"
 #include "run/usage.h"
 #include "text/checked_io.h"
+#include "text/text.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ void writeHeading(const char* start, const Settings& s, OutChannel& o) {
   o.put(kVersion);
   o.putLine(") with parameters:");
   o.put(' ');
-  o.putLine(s.parameterEcho);
+  o.putLine(blankControls(s.parameterEcho));
 }
 
 // Phases 3 and 4: the checks of the settings and the set-up before any input is opened.
@@ -67,6 +69,7 @@ void checkAndSetUp(RunState& r) {
   if (s.tileWidth < 2 || s.tileHeight < 2) orderlyStop("Please, choose a larger tile size", kStatusBadParameter);
   if (s.smoothingThreshold < 2 || s.smoothingLength < 2)
     orderlyStop("Please, choose larger parameters for smoothing than 1", kStatusBadParameter);
+  checkFileNames(s);
   deriveSettings(s);
   setupHistograms(r.histograms);
   if (s.jpegComparison) setupJpegComparison(r.jpeg);
@@ -118,6 +121,7 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
   parseArguments(arguments, s);                              // 2
   checkAndSetUp(r);                                          // 3, 4
   openInputs(r);                                             // 5
+  checkOutputsAreNotInputs(s, r.geometry, r.inputs);
   writeHeading("Results", s, o);                             // 6
   if (!s.infoFile.empty()) {                                 // 7
     readInfoFile(s, r.geometry, r.info, o);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,28 @@ void orderlyStop(std::string_view message, int status) {
   throw RunEnd{0, status};
 }
 
+bool isMissingFile(int openError) { return openError == ENOENT || openError == ENOTDIR; }
+
+void failOpen(int openError, std::string_view notFoundMessage) {
+  if (isMissingFile(openError)) orderlyStop(notFoundMessage, kStatusNoInput);
+  failIo(openError, false);
+}
+
+namespace {
+
+FileId idOf(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+bool fileIdOf(const std::string& path, FileId& id) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  id = idOf(st);
+  return true;
+}
+
 // ---------------------------------------------------------------- OutChannel
 
 OutChannel::~OutChannel() {
@@ -93,12 +116,28 @@ void OutChannel::create(const std::string& path) {
 }
 
 void OutChannel::openAppendWhole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // Opened for reading too where that is allowed, so that the last byte can be
+  // looked at (appendsAtLineStart); appending is the same either way.
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
   if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) failIo(errno, true);
+  // Runs appending at the same time take turns until close, so that each sees
+  // the others' text whole when it looks at the last byte. Without locks
+  // (a file system that has none) the append is still one write.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   fd_ = fd;
   whole_ = true;
   buffer_.clear();
+}
+
+bool OutChannel::appendsAtLineStart() const {
+  if (fd_ < 0 || memory_) return true;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  char last = '\n';
+  if (::pread(fd_, &last, 1, st.st_size - 1) != 1) return true;
+  return last == '\n';
 }
 
 void OutChannel::openMemory() {
@@ -190,6 +229,13 @@ int InFile::open(const std::string& path) {
   position_ = 0;
   eof_ = false;
   return 0;
+}
+
+bool InFile::fileId(FileId& id) const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  id = idOf(st);
+  return true;
 }
 
 void InFile::openStandardInput() {

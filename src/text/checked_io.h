@@ -28,6 +28,24 @@ int ioErrorCode(int errnoValue, bool writing);
 [[noreturn]] void failIo(int errnoValue, bool writing);
 // Writes message and a line end to standard output and ends the run with status.
 [[noreturn]] void orderlyStop(std::string_view message, int status);
+// True when an open failed because the file does not exist (ENOENT, ENOTDIR).
+bool isMissingFile(int openError);
+// Ends the run after an input could not be opened (openError from InFile::open):
+// with notFoundMessage (status kStatusNoInput) when the file does not exist,
+// otherwise with the run-time error of the failure (access denied, too many
+// open files, a folder, ...).
+[[noreturn]] void failOpen(int openError, std::string_view notFoundMessage);
+
+// Device and inode number of a file: two names with the same identity are the
+// same file (a hard link, a symlink, another path).
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+// The identity of the file a name leads to (symlinks followed); false when
+// there is none (the name does not exist or cannot be looked up).
+bool fileIdOf(const std::string& path, FileId& id);
 
 // A buffered writer over a file descriptor. Text and binary blocks alike.
 class OutChannel {
@@ -39,10 +57,15 @@ class OutChannel {
 
   // Creates or truncates the file; a failure ends the run with its code.
   void create(const std::string& path);
-  // Opens for appending, creating the file when it is missing. Everything
-  // written is kept and sent with one write() at close, so that runs appending
-  // to the same file at once never interleave their lines.
+  // Opens for appending, creating the file when it is missing, and holds an
+  // exclusive lock on it until close. Everything written is kept and sent with
+  // one write() at close, so that runs appending to the same file at once
+  // never interleave their lines.
   void openAppendWhole(const std::string& path);
+  // After openAppendWhole: false when the file holds text whose last byte is
+  // not a line feed (a line left unfinished), true otherwise, also when the
+  // last byte cannot be read.
+  bool appendsAtLineStart() const;
   bool isOpen() const { return fd_ >= 0 || memory_; }
   // Keeps everything written in memory (for tests); read it with text().
   void openMemory();
@@ -92,6 +115,8 @@ class InFile {
   // Standard input.
   void openStandardInput();
   bool isOpen() const { return fd_ >= 0; }
+  // The identity of the open file (standard input included); false when closed.
+  bool fileId(FileId& id) const;
 
   // Reads one line ended by a line feed (or the end of the file); a carriage
   // return just before the line feed is not part of the line. Returns false at

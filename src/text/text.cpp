@@ -345,8 +345,11 @@ std::string roundDecimalText(bool negative, const char* digits, int count, int i
 
 std::string leftTrim(std::string_view text) { return std::string(trimmedView(capped(text))); }
 
-int fieldCount(char sep, std::string_view text) {
-  std::string_view rest = trimmedView(capped(text));
+namespace {
+
+// The number of fields of text, however long the text is.
+int countFields(char sep, std::string_view text) {
+  std::string_view rest = trimmedView(text);
   int count = 0;
   while (!rest.empty()) {
     ++count;
@@ -357,18 +360,46 @@ int fieldCount(char sep, std::string_view text) {
   return count;
 }
 
-std::string fieldAt(char sep, int n, std::string_view text) {
-  if (n < 1) return std::string();
-  std::string_view rest = trimmedView(capped(text));
+}  // namespace
+
+int fieldCount(char sep, std::string_view text) { return countFields(sep, capped(text)); }
+
+int wholeFieldCount(char sep, std::string_view text) { return countFields(sep, text); }
+
+namespace {
+
+// The n-th field of text, however long the text is.
+std::string_view fieldView(char sep, int n, std::string_view text) {
+  if (n < 1) return {};
+  std::string_view rest = trimmedView(text);
   int index = 0;
   while (!rest.empty()) {
     ++index;
     std::size_t pos = separatorPosition(sep, rest);
-    if (index == n) return std::string(pos == std::string_view::npos ? rest : rest.substr(0, pos));
+    if (index == n) return pos == std::string_view::npos ? rest : rest.substr(0, pos);
     if (pos == std::string_view::npos) break;
     rest = trimmedView(rest.substr(pos + 1));
   }
-  return std::string();
+  return {};
+}
+
+}  // namespace
+
+std::string fieldAt(char sep, int n, std::string_view text) {
+  return std::string(fieldView(sep, n, capped(text)));
+}
+
+std::string wholeFieldAt(char sep, int n, std::string_view text) {
+  return std::string(fieldView(sep, n, text));
+}
+
+std::string blankControls(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) c = ' ';
+  }
+  return result;
 }
 
 std::string wordAt(int n, std::string_view text) { return fieldAt(' ', n, text); }

@@ -15,6 +15,14 @@ int fieldCount(char sep, std::string_view text);
 std::string fieldAt(char sep, int n, std::string_view text);
 // fieldAt(' ', n, text).
 std::string wordAt(int n, std::string_view text);
+// fieldCount and fieldAt of the whole text, without the 255-character limit:
+// for option values that hold file names, which are never cut.
+int wholeFieldCount(char sep, std::string_view text);
+std::string wholeFieldAt(char sep, int n, std::string_view text);
+// The text with every control character (bytes 0..31 and 127) turned into a
+// blank, for names and texts written into an output: a line feed in a file
+// name can then neither break a line nor start a line of its own.
+std::string blankControls(std::string_view text);
 // a..z turned into A..Z; every other byte unchanged.
 std::string upperCase(std::string_view text);
 

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -42,6 +46,19 @@ struct File {
   std::string bytes;
 };
 
+// Another name for a file of the row: a symlink, or a hard link.
+struct Link {
+  std::string name;
+  std::string target;
+  bool hard = false;
+};
+
+// A limit of the run's process (setrlimit), as "ulimit -f" or "ulimit -n" set it.
+struct Limit {
+  int resource = -1;  // RLIMIT_FSIZE (bytes) or RLIMIT_NOFILE; -1: none
+  rlim_t value = 0;
+};
+
 struct Row {
   std::string name;
   std::vector<File> files;
@@ -50,6 +67,9 @@ struct Row {
   End end;
   int status;
   std::string line;  // the stop's message or the run-time error line
+  std::vector<Link> links = {};
+  std::string input = {};  // a file of the row as standard input; "" for /dev/null
+  Limit limit = {};
 };
 
 // --- inputs ------------------------------------------------------------------
@@ -125,6 +145,14 @@ std::string lineLengthMessage() {
 std::string tooWideHeader() {
   return header(std::to_string(2 * (limits::kLastCellLimit + 1) + 2) + " 16", "65535");
 }
+
+// A file name of n characters.
+std::string nameOf(std::size_t n, const std::string& extension = "") {
+  return std::string(n - extension.size(), 'n') + extension;
+}
+
+constexpr const char* kOutputIsInput = "An output file is one of the input files.";
+constexpr const char* kNameTooLong = "A file name is longer than 255 characters.";
 
 std::vector<Row> rows() {
   const std::string frame = goodFrame();
@@ -282,11 +310,11 @@ std::vector<Row> rows() {
        {"f.pgm", "-nr"}, End::complete, 0, ""},
       {"long size line", {{"f.pgm", "P5\n16 16" + std::string(5000, ' ') + frame.substr(8)}}, {},
        {"f.pgm", "-nr"}, End::complete, 0, ""},
-      {"long main frame name", {}, {}, {longText + ".pgm"}, End::error, 2, notFound},
-      {"long info file name", {kFrame}, {}, {"f.pgm", "-I" + longText}, End::stopLater, 66,
-       "The Info File not found."},
-      {"long output file name", {kFrame}, {}, {"f.pgm", "-nr", "-E" + longText}, End::complete, 0,
-       ""},
+      {"long main frame name", {}, {}, {longText + ".pgm"}, End::stop, 64, kNameTooLong},
+      {"long info file name", {kFrame}, {}, {"f.pgm", "-I" + longText}, End::stop, 64,
+       kNameTooLong},
+      {"long output file name", {kFrame}, {}, {"f.pgm", "-nr", "-E" + longText}, End::stop, 64,
+       kNameTooLong},
       {"many arguments", {kFrame}, {}, [] {
          std::vector<std::string> a(5000, "-A");
          a.insert(a.begin(), "f.pgm");
@@ -294,17 +322,29 @@ std::vector<Row> rows() {
          return a;
        }(), End::complete, 0, ""},
 
-      // Folders where files belong.
-      {"folder as main frame", {}, {"f.pgm"}, {"f.pgm"}, End::stop, 66, "The Main Frame not found."},
-      {"folder as headerless frame", {}, {"f.raw"}, {"f.raw"}, End::error, 5, denied},
-      {"folder as dark frame", {kFrame}, {"d.pgm"}, {"f.pgm", "-D", "d.pgm"}, End::stop, 66,
+      // Inputs that do not exist: the message, status 66. A name below a file
+      // (ENOTDIR) does not exist either.
+      {"missing main frame", {}, {}, {"f.pgm"}, End::stop, 66, "The Main Frame not found."},
+      {"main frame below a file", {kFrame}, {}, {"f.pgm/g.pgm"}, End::stop, 66,
+       "The Main Frame not found."},
+      {"missing dark frame", {kFrame}, {}, {"f.pgm", "-D", "d.pgm"}, End::stop, 66,
        "The Dark Frame not found."},
-      {"folder as offset frame", {kFrame}, {"o.pgm"}, {"f.pgm", "-Oo.pgm"}, End::stop, 66,
+      {"missing offset frame", {kFrame}, {}, {"f.pgm", "-Oo.pgm"}, End::stop, 66,
        "The Offset Frame not found."},
-      {"folder as pixmap", {kFrame}, {"p.ppm"}, {"f.pgm", "-Jp.ppm:t.txt"}, End::stop, 66,
+      {"missing pixmap", {kFrame}, {}, {"f.pgm", "-Jp.ppm:t.txt"}, End::stop, 66,
        "The jpg->PPM image not found."},
-      {"folder as info file", {kFrame}, {"i.txt"}, {"f.pgm", "-Ii.txt"}, End::stopLater, 66,
+      {"info file below a file", {kFrame}, {}, {"f.pgm", "-If.pgm/i.txt"}, End::stopLater, 66,
        "The Info File not found."},
+
+      // Folders where files belong: they exist, but cannot be read as files.
+      {"folder as main frame", {}, {"f.pgm"}, {"f.pgm"}, End::error, 5, denied},
+      {"folder as headerless frame", {}, {"f.raw"}, {"f.raw"}, End::error, 5, denied},
+      {"folder as dark frame", {kFrame}, {"d.pgm"}, {"f.pgm", "-D", "d.pgm"}, End::error, 5,
+       denied},
+      {"folder as offset frame", {kFrame}, {"o.pgm"}, {"f.pgm", "-Oo.pgm"}, End::error, 5, denied},
+      {"folder as pixmap", {kFrame}, {"p.ppm"}, {"f.pgm", "-Jp.ppm:t.txt"}, End::error, 5, denied},
+      {"folder as info file", {kFrame}, {"i.txt"}, {"f.pgm", "-Ii.txt"}, End::errorLater, 5,
+       denied},
       {"folder as output file", {kFrame}, {"g.eps"}, {"f.pgm", "-E", "g.eps"}, End::errorLater, 5,
        denied},
       {"folder as overview file", {kFrame}, {"overview_gtb.txt"}, {"f.pgm"}, End::errorLater, 5,
@@ -389,6 +429,64 @@ std::vector<Row> rows() {
        {"f.pgm", "-Iinfo.txt", "-Rnodir/c.pgm:0.01"}, End::errorLater, 2, notFound},
       {"comparison table in a missing folder", {kFrame, kPixmap}, {},
        {"f.pgm", "-Jpix.ppm:nodir/t.txt"}, End::errorLater, 2, notFound},
+
+      // An output that is one of the inputs: nothing is created or truncated.
+      {"coded image is the main frame", {{"v.pgm", frame}}, {}, {"v.pgm", "-Nv.pgm"}, End::stop,
+       64, kOutputIsInput},
+      {"half image is the main frame", {{"v.pgm", frame}}, {}, {"v.pgm", "-K", "v.pgm"},
+       End::stop, 64, kOutputIsInput},
+      {"EPS grid is the main frame", {{"v.pgm", frame}}, {}, {"v.pgm", "-Ev.pgm"}, End::stop, 64,
+       kOutputIsInput},
+      {"spectral sums are the main frame", {{"v.pgm", frame}}, {}, {"v.pgm", "-Vv.pgm"},
+       End::stop, 64, kOutputIsInput},
+      {"radial table is the main frame", {{"v.pgm", frame}}, {}, {"v.pgm", "-Rv.pgm"}, End::stop,
+       64, kOutputIsInput},
+      {"cylinder image is the main frame", {{"v.pgm", frame}}, {}, {"v.pgm", "-Rv.pgm:0.01"},
+       End::stop, 64, kOutputIsInput},
+      {"comparison table is the main frame", {{"v.pgm", frame}, kPixmap}, {},
+       {"v.pgm", "-Jpix.ppm:v.pgm"}, End::stop, 64, kOutputIsInput},
+      {"comparison table is the pixmap", {kFrame, kPixmap}, {}, {"f.pgm", "-Jpix.ppm:pix.ppm"},
+       End::stop, 64, kOutputIsInput},
+      {"overview file is the info file", {kFrame, {"overview_gtb.txt", kInfo}}, {},
+       {"f.pgm", "-Ioverview_gtb.txt"}, End::stop, 64, kOutputIsInput},
+      {"info file named like the overview file, with -nr", {kFrame, {"overview_gtb.txt", kInfo}},
+       {}, {"f.pgm", "-Ioverview_gtb.txt", "-nr"}, End::complete, 0, ""},
+      {"overview file is the headerless main frame", {{"overview_gtb.txt", "x"}}, {},
+       {"overview_gtb.txt"}, End::stop, 64, kOutputIsInput},
+      {"coded image is the dark frame through a symlink", {kFrame, {"d.pgm", frame}}, {},
+       {"f.pgm", "-D", "dl.pgm", "-Nd.pgm"}, End::stop, 64, kOutputIsInput, {{"dl.pgm", "d.pgm"}}},
+      {"coded image is a symlink to the main frame", {kFrame}, {}, {"f.pgm", "-Nc.ppm"}, End::stop,
+       64, kOutputIsInput, {{"c.ppm", "f.pgm"}}},
+      {"half image is a hard link of the offset frame", {kFrame, {"o.pgm", frame}}, {},
+       {"f.pgm", "-Oo.pgm", "-Kh.ppm"}, End::stop, 64, kOutputIsInput, {{"h.ppm", "o.pgm", true}}},
+      {"coded image is the frame on standard input", {{"v.pgm", frame}}, {}, {"-Nv.pgm"},
+       End::stop, 64, kOutputIsInput, {}, "v.pgm"},
+      {"a lone -n takes the frame on standard input as coded image", {{"v.pgm", frame}}, {},
+       {"-n", "v.pgm"}, End::stop, 64, kOutputIsInput, {}, "v.pgm"},
+
+      // File names are never cut: a longer one stops the run before any file is opened.
+      {"256-character coded image name", {kFrame}, {}, {"f.pgm", "-N" + nameOf(256)}, End::stop,
+       64, kNameTooLong},
+      {"255-character main frame with a suffix as half image", {{nameOf(255, ".pgm"), frame}}, {},
+       {nameOf(255, ".pgm"), "-K", nameOf(255, ".pgm") + ".half.ppm"}, End::stop, 64, kNameTooLong},
+      {"256-character main frame", {}, {}, {nameOf(256, ".pgm")}, End::stop, 64, kNameTooLong},
+      {"256-character dark frame with a scale", {kFrame}, {},
+       {"f.pgm", "-D", nameOf(256, ".pgm") + ":0.5"}, End::stop, 64, kNameTooLong},
+      {"256-character comparison table", {kFrame, kPixmap}, {},
+       {"f.pgm", "-Jpix.ppm:" + nameOf(256)}, End::stop, 64, kNameTooLong},
+      {"256-character cylinder image", {kFrame}, {}, {"f.pgm", "-R:50:" + nameOf(256) + ":0.01"},
+       End::stop, 64, kNameTooLong},
+
+      // Limits of the process: a failed open or write is a run-time error.
+      {"too many open files for the offset frame (ulimit -n 5)",
+       {kFrame, {"d.pgm", frame}, {"o.pgm", frame}}, {}, {"f.pgm", "-D", "d.pgm", "-Oo.pgm"},
+       End::error, 4, "Runtime Error 4: Too many open files.", {}, "", {RLIMIT_NOFILE, 5}},
+      {"too many open files for the info file (ulimit -n 4)", {kFrame, kInfoFile}, {},
+       {"f.pgm", "-Iinfo.txt", "-nr"}, End::errorLater, 4, "Runtime Error 4: Too many open files.",
+       {}, "", {RLIMIT_NOFILE, 4}},
+      {"coded image beyond the file size limit (ulimit -f)", {kFrame}, {},
+       {"f.pgm", "-nr", "-Nc.ppm"}, End::errorLater, 101, "Runtime Error 101: Disk write error.",
+       {}, "", {RLIMIT_FSIZE, 100}},
   };
 }
 
@@ -435,14 +533,49 @@ std::string prepare(const Row& row) {
   const std::string dir = e2e::makeTempDir();
   for (const auto& f : row.files) e2e::writeFile(dir + "/" + f.name, f.bytes);
   for (const auto& d : row.folders) ::mkdir((dir + "/" + d).c_str(), 0755);
+  for (const auto& l : row.links) {
+    const std::string name = dir + "/" + l.name;
+    const int made = l.hard ? ::link((dir + "/" + l.target).c_str(), name.c_str())
+                            : ::symlink(l.target.c_str(), name.c_str());
+    if (made != 0) throw std::runtime_error("cannot link " + name);
+  }
   return dir;
+}
+
+// The names in a folder.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs the row's command line in dir, with its standard input and its limit.
+e2e::RunResult runRow(const Row& row, const std::string& dir) {
+  const Limit limit = row.limit;
+  return e2e::runGlowtab(row.args, dir, row.input.empty() ? "" : dir + "/" + row.input,
+                         2 * kSeconds, [limit] {
+                           // As from a shell: the size-limit signal at its default.
+                           ::signal(SIGXFSZ, SIG_DFL);
+                           if (limit.resource < 0) return;
+                           const rlimit r{limit.value, limit.value};
+                           if (::setrlimit(limit.resource, &r) != 0) ::_exit(125);
+                         });
 }
 
 TEST(BadInput, EveryRowEndsCleanly) {
   for (const Row& row : rows()) {
     SCOPED_TRACE(row.name);
     const std::string dir = prepare(row);
-    expectOutcome(row, e2e::runGlowtab(row.args, dir, "", 2 * kSeconds));
+    const std::vector<std::string> before = entries(dir);
+    expectOutcome(row, runRow(row, dir));
+    // No input changes, whatever the run did; a run that ended before its
+    // results heading created nothing.
+    for (const File& f : row.files) EXPECT_EQ(e2e::readFile(dir + "/" + f.name), f.bytes) << f.name;
+    if (row.end == End::stop || row.end == End::error) {
+      EXPECT_EQ(entries(dir), before);
+    }
     std::filesystem::remove_all(dir);
   }
 }
@@ -558,46 +691,225 @@ TEST(BadInput, RefusedValuesLeaveTheResultsUnchanged) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(BadInput, LongTextsAreCutAt255Characters) {
+TEST(BadInput, TextsAreCutAt255CharactersFileNamesNever) {
   const std::string dir = e2e::makeTempDir();
   e2e::writeFile(dir + "/f.pgm", goodFrame());
   const std::string longLine = "Exposure time: 0.5 s " + std::string(100000, 'y');
   e2e::writeFile(dir + "/i.txt", longLine + "\nAperture     : f/2.8\n");
-  const std::string eps = "-E" + std::string(300, 'e');
-  const auto r = e2e::runGlowtab({"f.pgm", "-Ii.txt", "-nr", eps}, dir);
+  const std::string eps = nameOf(255);
+  std::vector<std::string> args{"f.pgm", "-Ii.txt", "-nr", "-E" + eps};
+  for (int i = 0; i < 40; ++i) args.push_back("-A");
+  const auto r = e2e::runGlowtab(args, dir);
   EXPECT_EQ(r.status, 0);
   // The echo of the info line: "# " and the first 255 characters; the next line is read whole.
   EXPECT_TRUE(e2e::hasLine(r.out, "# " + longLine.substr(0, 255)));
   EXPECT_TRUE(e2e::hasLine(r.out, "# Aperture     : f/2.8"));
   // The parameter echo is cut at 255 characters, in both headings.
-  const std::string echo = (" f.pgm -Ii.txt -nr " + eps).substr(0, 255);
+  std::string echo;
+  for (const auto& a : args) echo += " " + a;
+  echo.resize(255);
   const auto out = e2e::lines(r.out);
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out[2], " " + echo);
   EXPECT_TRUE(endsWith(r.out, "with parameters:\n " + echo + "\n\n"));
-  // The EPS file is created under the name cut to 255 characters of the argument.
-  EXPECT_TRUE(e2e::fileExists(dir + "/" + std::string(253, 'e')));
+  // A file name of 255 characters is used whole, though its argument is longer.
+  EXPECT_TRUE(e2e::fileExists(dir + "/" + eps));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"f.pgm", "i.txt", eps}));
   std::filesystem::remove_all(dir);
 }
 
+// Makes the calling process (a child about to run glowtab) user nobody when
+// it runs as root, whom permissions do not keep from reading; false when the
+// privileges cannot be dropped.
+bool dropPrivileges() {
+  if (::geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+         ::geteuid() == kNobody;
+}
+
+// True when a child that drops its privileges is refused a file of mode 000.
+bool modeZeroRefuses(const std::string& dir) {
+  const std::string probe = dir + "/probe";
+  e2e::writeFile(probe, "x");
+  ::chmod(probe.c_str(), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!dropPrivileges()) ::_exit(2);
+    ::_exit(::open(probe.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::unlink(probe.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(BadInput, UnreadableFiles) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not keep root from reading";
+  // An input that exists but may not be read is not "not found": it ends with
+  // the access error, as does a folder on its path that may not be searched.
+  const std::string denied = "Runtime Error 5: File access denied.";
   const std::vector<Row> unreadable = {
-      {"unreadable main frame", {kFrame}, {}, {"f.pgm"}, End::stop, 66, "The Main Frame not found."},
-      {"unreadable headerless frame", {{"f.raw", "x"}}, {}, {"f.raw"}, End::error, 5,
-       "Runtime Error 5: File access denied."},
+      {"unreadable main frame", {kFrame}, {}, {"f.pgm"}, End::error, 5, denied},
+      {"unreadable headerless frame", {{"f.raw", "x"}}, {}, {"f.raw"}, End::error, 5, denied},
       {"unreadable dark frame", {kFrame, {"d.pgm", goodFrame()}}, {}, {"f.pgm", "-D", "d.pgm"},
-       End::stop, 66, "The Dark Frame not found."},
-      {"unreadable info file", {kFrame, kInfoFile}, {}, {"f.pgm", "-Iinfo.txt"}, End::stopLater, 66,
-       "The Info File not found."},
+       End::error, 5, denied},
+      {"unreadable offset frame", {kFrame, {"o.pgm", goodFrame()}}, {}, {"f.pgm", "-Oo.pgm"},
+       End::error, 5, denied},
+      {"unreadable pixmap", {kFrame, kPixmap}, {}, {"f.pgm", "-Jpix.ppm:t.txt"}, End::error, 5,
+       denied},
+      {"unreadable info file", {kFrame, kInfoFile}, {}, {"f.pgm", "-Iinfo.txt"}, End::errorLater, 5,
+       denied},
+      {"main frame in a folder that may not be searched", {kFrame}, {"locked"},
+       {"locked/f.pgm"}, End::error, 5, denied},
   };
+  const std::string probeDir = e2e::makeTempDir();
+  ::chmod(probeDir.c_str(), 0755);
+  if (!modeZeroRefuses(probeDir)) {
+    const char* reason = "cannot run as a user whom mode 000 keeps from reading";
+    if (e2e::inCi()) FAIL() << reason;
+    GTEST_SKIP() << reason;
+  }
   for (const Row& row : unreadable) {
     SCOPED_TRACE(row.name);
     const std::string dir = prepare(row);
-    ::chmod((dir + "/" + row.files.back().name).c_str(), 0);
-    expectOutcome(row, e2e::runGlowtab(row.args, dir, "", 2 * kSeconds));
+    ::chmod(dir.c_str(), 0777);  // the run may write its overview line
+    if (row.folders.empty()) {
+      ::chmod((dir + "/" + row.files.back().name).c_str(), 0);
+    } else {
+      ::rename((dir + "/f.pgm").c_str(), (dir + "/locked/f.pgm").c_str());
+      ::chmod((dir + "/locked").c_str(), 0);
+    }
+    expectOutcome(row, e2e::runGlowtab(row.args, dir, "", 2 * kSeconds, [] {
+                    if (!dropPrivileges()) ::_exit(125);
+                  }));
+    EXPECT_FALSE(e2e::fileExists(dir + "/overview_gtb.txt"));
+    ::chmod((dir + "/locked").c_str(), 0755);
     std::filesystem::remove_all(dir);
   }
+}
+
+// A pseudo-terminal's secondary side, open for as long as the object lives.
+struct Terminal {
+  int primary = -1;
+  std::string path;
+  Terminal() {
+    primary = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (primary < 0 || ::grantpt(primary) != 0 || ::unlockpt(primary) != 0) return;
+    const char* name = ::ptsname(primary);
+    if (name != nullptr) path = name;
+  }
+  ~Terminal() {
+    if (primary >= 0) ::close(primary);
+  }
+};
+
+TEST(BadInput, NoFrameNamedWithATerminalAsStandardInput) {
+  Terminal terminal;
+  if (terminal.path.empty()) {
+    const char* reason = "no pseudo-terminal to give as standard input";
+    if (e2e::inCi()) FAIL() << reason;
+    GTEST_SKIP() << reason;
+  }
+  // Nothing is read from the terminal and nothing is created: the typo
+  // "-n v.pgm" names v.pgm as coded image and no main frame at all.
+  const std::vector<Row> cases = {
+      {"a lone -n", {{"v.pgm", goodFrame()}}, {}, {"-n", "v.pgm"}, End::stop, 66,
+       "The Main Frame not found."},
+      {"options only", {}, {}, {"-nr", "-Kh.ppm"}, End::stop, 66, "The Main Frame not found."},
+  };
+  for (const Row& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = prepare(row);
+    expectOutcome(row, e2e::runGlowtab(row.args, dir, terminal.path, 2 * kSeconds));
+    for (const File& f : row.files) EXPECT_EQ(e2e::readFile(dir + "/" + f.name), f.bytes);
+    EXPECT_EQ(entries(dir).size(), row.files.size());
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// Lines of a text file that begin with start.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& start) {
+  std::vector<std::string> found;
+  for (const auto& l : e2e::lines(text))
+    if (startsWith(l, start)) found.push_back(l);
+  return found;
+}
+
+TEST(BadInput, ControlCharactersInNamesBecomeBlanks) {
+  const std::string dir = e2e::makeTempDir();
+  // A line feed, a carriage return, a tab, an escape and a delete; the
+  // non-ASCII letter stays as it is.
+  const std::string frameName = "li\nne\r\x1b" "\xc3\xa9.pgm";
+  const std::string tableName = "r\t\x7f.txt";
+  e2e::writeFile(dir + "/" + frameName, goodFrame());
+  e2e::writeFile(dir + "/i.txt", kInfo);
+  const std::string blankFrame = "li ne  \xc3\xa9.pgm";
+  const std::string blankTable = "r  .txt";
+  const auto r = e2e::runGlowtab(
+      {frameName, "-Ii.txt", "-Eg.eps", "-R" + tableName, "-D", frameName}, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string echo = "  " + blankFrame + " -Ii.txt -Eg.eps -R" + blankTable + " -D " +
+                           blankFrame;
+  // Standard output: both echo lines, the resolution echo and the dark report.
+  EXPECT_TRUE(startsWith(r.out, kHeading + echo + "\n")) << r.out.substr(0, 300);
+  EXPECT_TRUE(endsWith(r.out, "with parameters:\n" + echo + "\n\n"));
+  EXPECT_TRUE(
+      e2e::hasLine(r.out, "# Resolution   : 640 x 480 in jpeg (16x16 in " + blankFrame + ")"));
+  EXPECT_TRUE(e2e::hasLine(r.out, "# dark frame " + blankFrame + " subtracted from all values"));
+  // The EPS comment.
+  EXPECT_EQ(linesStarting(e2e::readFile(dir + "/g.eps"), "%  "),
+            std::vector<std::string>{"% " + echo.substr(1)});
+  // The radial table's heading, under the table's exact name.
+  const auto radial = e2e::lines(e2e::readFile(dir + "/" + tableName));
+  ASSERT_GE(radial.size(), 2u);
+  EXPECT_EQ(radial[0], "# " + blankTable + " radial luminance table");
+  EXPECT_EQ(radial[1], "# Results of glowtab " + echo.substr(1) + ".");
+  // The overview file holds one line, beginning with the name.
+  const std::string overview = e2e::readFile(dir + "/overview_gtb.txt");
+  ASSERT_EQ(e2e::lines(overview).size(), 1u) << overview;
+  EXPECT_TRUE(startsWith(overview, "li ne  \xc3\xa9  0.017")) << overview;
+
+  // The cylinder image's header comment stays one line.
+  const auto c = e2e::runGlowtab({frameName, "-Ii.txt", "-Rc.pgm:0.01", "-nr"}, dir);
+  ASSERT_EQ(c.status, 0);
+  const std::string header = e2e::readFile(dir + "/c.pgm").substr(0, 200);
+  const std::string comment =
+      "\n# results of glowtab  " + blankFrame + " -Ii.txt -Rc.pgm:0.01 -nr\n255\n";
+  EXPECT_TRUE(startsWith(header.substr(header.find("\n# results of glowtab")), comment)) << header;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(BadInput, OverviewLineAfterAFailedWrite) {
+  const std::string dir = e2e::makeTempDir();
+  e2e::writeFile(dir + "/f.pgm", goodFrame());
+  const std::string overview = dir + "/overview_gtb.txt";
+  const std::string earlier =
+      "earlier  1.000  2.8 100   7.1 1.0E-4     1.0    1.0    1.0    1.0  \n";
+  e2e::writeFile(overview, earlier);
+  // The file may grow by 10 bytes only: the run's line is written in part.
+  const rlim_t size = earlier.size() + 10;
+  const auto failed = e2e::runGlowtab({"f.pgm"}, dir, "", 2 * kSeconds, [size] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit r{size, size};
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(125);
+  });
+  EXPECT_EQ(failed.status, 101);
+  EXPECT_EQ(failed.err, "");
+  const std::string end = "  f.pgm\n\nRuntime Error 101: Disk write error.\n";
+  EXPECT_TRUE(endsWith(failed.out, kEndHeading + end))
+      << failed.out.substr(failed.out.size() - 200);
+  ASSERT_EQ(e2e::readFile(overview).size(), size);
+  // The next runs' lines each stand on a line of their own.
+  ASSERT_EQ(e2e::runGlowtab({"f.pgm"}, dir).status, 0);
+  ASSERT_EQ(e2e::runGlowtab({"f.pgm"}, dir).status, 0);
+  const auto lines = e2e::lines(e2e::readFile(overview));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0] + "\n", earlier);
+  EXPECT_EQ(lines[1], lines[2].substr(0, 10));
+  EXPECT_EQ(lines[3], lines[2]);
+  EXPECT_TRUE(startsWith(lines[2], "f  0.000"));
+  EXPECT_TRUE(endsWith(e2e::readFile(overview), lines[3] + "\n"));
+  std::filesystem::remove_all(dir);
 }
 
 // --- standard output that cannot take the results -------------------------------

@@ -69,10 +69,21 @@ inline bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// True when the tests run under continuous integration (CI=true): a test that
+// cannot set up what it needs fails there instead of being skipped.
+inline bool inCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
 // Runs a program with its arguments in folder cwd; stdinPath "" gives /dev/null.
+// inChild, when given, runs in the child just before the program starts, with
+// standard input, output and error in place and no other descriptor open (to
+// set limits or drop privileges); it may _exit to refuse the run.
 inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::string& cwd, const std::string& stdinPath = "",
-                            double timeLimit = 60.0) {
+                            double timeLimit = 60.0,
+                            const std::function<void()>& inChild = {}) {
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   auto start = std::chrono::steady_clock::now();
@@ -86,6 +97,10 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     ::dup2(errPipe[1], 2);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
+    // Only standard input, output and error go to the program.
+    if (::close_range(3, ~0U, 0) != 0)
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (inChild) inChild();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -130,8 +145,9 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
 
 // Runs the built glowtab.
 inline RunResult runGlowtab(const std::vector<std::string>& args, const std::string& cwd,
-                            const std::string& stdinPath = "", double timeLimit = 60.0) {
-  return runProgram(GLOWTAB_BINARY, args, cwd, stdinPath, timeLimit);
+                            const std::string& stdinPath = "", double timeLimit = 60.0,
+                            const std::function<void()>& inChild = {}) {
+  return runProgram(GLOWTAB_BINARY, args, cwd, stdinPath, timeLimit, inChild);
 }
 
 // True when a program is found on PATH.

@@ -123,11 +123,14 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
   EXPECT_EQ(e2e::lines(e2e::readFile(dir / "overview_gtb.txt")).size(), 2u);
 
   // The series loop for camera files, in a folder of its own.
-  ASSERT_EQ(steps[6].size(), 2u);
+  std::string cameraLoop;
+  for (const std::string& block : steps[6])
+    if (block.find("*.CR2") != std::string::npos) cameraLoop = block;
+  ASSERT_FALSE(cameraLoop.empty());
   TempDir series;
   ASSERT_TRUE(shell("cp " + quoted(dng) + " " + quoted(series / "IMG_0815.CR2") + " && cp " +
                     quoted(jpeg) + " " + quoted(series / "IMG_0815.JPG")));
-  ASSERT_TRUE(runIn(series.path(), steps[6][1]));
+  ASSERT_TRUE(runIn(series.path(), cameraLoop));
   const std::string loop = e2e::readFile(series / "IMG_0815.tables.txt");
   EXPECT_TRUE(e2e::hasLine(loop, "# dark=2048 has been substracted from all values"));
   EXPECT_TRUE(loop.ends_with("\n\n"));

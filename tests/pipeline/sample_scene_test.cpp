@@ -163,4 +163,29 @@ TEST(SampleSeries, ParallelRunsFillOneOverviewFile) {
   }
 }
 
+// The README's batch over frames of which one is missing: xargs sees the
+// failed run's status and ends with 123; the other runs complete.
+TEST(SampleSeries, BatchWithAMissingFrameEndsWithAFailure) {
+  if (!e2e::fileExists(makeSample())) GTEST_SKIP() << "make_sample is not built";
+  if (!e2e::haveTool("xargs")) GTEST_SKIP() << "xargs is not installed";
+  TempDir dir;
+  for (int n = 1; n <= 2; ++n)
+    ASSERT_EQ(e2e::runProgram(makeSample(), {".", std::to_string(n)}, dir.path()).status, 0);
+  const std::string glowtab = GLOWTAB_BINARY;
+  const int status = std::system(
+      ("cd " + quoted(dir.path()) +
+       " && printf '%s\\n' night_1.pgm night_9.pgm night_2.pgm | xargs -P 4 -n 1 sh -c '" +
+       glowtab +
+       " \"$1\" -I\"${1%.pgm}.txt\" -D dark.pgm -O4095 -nh > \"${1%.pgm}.tables.txt\"' sh")
+          .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 123);
+  EXPECT_EQ(e2e::readFile(dir / "night_9.tables.txt"), "The Main Frame not found.\n\n");
+  for (int n = 1; n <= 2; ++n) {
+    const std::string tables = e2e::readFile(dir / ("night_" + std::to_string(n) + ".tables.txt"));
+    EXPECT_NE(tables.find("End of results of \"glowtab\""), std::string::npos) << n;
+  }
+  EXPECT_EQ(e2e::lines(e2e::readFile(dir / "overview_gtb.txt")).size(), 2u);
+}
+
 }  // namespace

@@ -234,6 +234,41 @@ TEST(Options, ParameterEchoIsBuiltBeforeInterpretingAndCutAt255) {
   EXPECT_EQ(s.parameterEcho, " " + std::string(254, 'x'));
 }
 
+TEST(Options, FileNamesAreTakenWholeOtherValuesCut) {
+  // Every file name comes from the whole argument, however long, and so do the
+  // other fields of a value that holds one; the check before any file is
+  // opened refuses names beyond 255 characters.
+  const std::string n254(254, 'a');
+  const std::string n300(300, 'b');
+  Settings s = parsed({n300, "-N" + n254, "-K" + n300, "-E", n300, "-I" + n300, "-Oo" + n300,
+                       "-V" + n300, "-D", n300 + ":0.5", "-Jp" + n300 + ".ppm:t" + n300});
+  EXPECT_EQ(s.mainFrameFile, n300);
+  EXPECT_EQ(s.logImageFile, n254);  // its argument has 256 characters
+  EXPECT_EQ(s.halfImageFile, n300);
+  EXPECT_EQ(s.epsFile, n300);
+  EXPECT_EQ(s.infoFile, n300);
+  EXPECT_EQ(s.offsetFrameFile, "o" + n300);
+  EXPECT_EQ(s.spectralFile, n300);
+  EXPECT_EQ(s.darkFrameFile, n300);
+  EXPECT_EQ(s.darkScale, 0.5);
+  EXPECT_EQ(s.jpegImageFile, "p" + n300 + ".ppm");
+  EXPECT_EQ(s.jpegTableFile, "t" + n300);
+  EXPECT_TRUE(s.jpegComparison);
+  // -R: its form is that of the whole value.
+  s = parsed({"-R:50:" + n300});
+  EXPECT_EQ(s.radialTableFile, n300);
+  EXPECT_EQ(s.radialDivisions, 50);
+  s = parsed({"-R" + n254 + ":0.5"});
+  EXPECT_EQ(s.cylinderImageFile, n254);
+  EXPECT_TRUE(s.cylinderImage);
+  EXPECT_FALSE(s.radialTable);
+  s = parsed({"-R" + n254 + ":10:350"});
+  EXPECT_EQ(s.radialTableFile, n254);
+  EXPECT_TRUE(s.azimuthRange);
+  // A number still sees only the first 255 characters.
+  EXPECT_EQ(parsed({"-T" + std::string(252, '0') + "12"}).luminanceDivider, 1.0);
+}
+
 TEST(Options, DerivedAfterTheLastArgument) {
   Settings s = parsed({"-Cfuji", "-TI2:4", "-S16"});
   deriveSettings(s);

@@ -80,6 +80,38 @@ TEST(FieldAt, Cases) {
   }
 }
 
+TEST(WholeFieldAt, SplitsLikeFieldAtWithoutTheCut) {
+  // Same fields as fieldAt on short texts.
+  const FieldCase cases[] = {{':', 2, "12: 5 :x", "5 "},
+                             {':', 1, "  dark.pgm:0.5", "dark.pgm"},
+                             {':', 3, "a::b", "b"},
+                             {':', 2, "a", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(wholeFieldAt(c.sep, c.n, c.text), c.field) << c.text;
+    EXPECT_EQ(wholeFieldAt(c.sep, c.n, c.text), fieldAt(c.sep, c.n, c.text)) << c.text;
+  }
+  // A field that runs past character 255 is whole, where fieldAt cuts it, and
+  // a field after it is found.
+  const std::string name(300, 'n');
+  EXPECT_EQ(wholeFieldAt(':', 1, name + ":0.5"), name);
+  EXPECT_EQ(wholeFieldAt(':', 2, name + ":0.5"), "0.5");
+  EXPECT_EQ(fieldAt(':', 1, name + ":0.5"), name.substr(0, 255));
+  EXPECT_EQ(fieldAt(':', 2, name + ":0.5"), "");
+}
+
+TEST(BlankControls, EveryControlCharacterBecomesABlank) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string blanked = blankControls(all);
+  ASSERT_EQ(blanked.size(), 256u);
+  for (int b = 0; b < 256; ++b) {
+    const bool control = b < 32 || b == 127;
+    EXPECT_EQ(blanked[b], control ? ' ' : static_cast<char>(b)) << "byte " << b;
+  }
+  EXPECT_EQ(blankControls("a\nb\r\tc"), "a b  c");
+  EXPECT_EQ(blankControls(std::string(300, '\n')), std::string(300, ' '));  // not cut
+}
+
 TEST(WordAt, SplitsAtBlanksAndTabs) {
   EXPECT_EQ(wordAt(2, "  a   b  "), "b");
   EXPECT_EQ(wordAt(1, "  a   b  "), "a");
