@@ -191,6 +191,10 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
       // A terminal holds no frame: reading it would wait for typing.
       if (::isatty(STDIN_FILENO)) orderlyStop("The Main Frame not found.", kStatusNoInput);
       frame.file.openStandardInput();
+      // An empty standard input (a typo such as "-n frame.pgm" run from a
+      // script with no input) ends with the read error now, before any output
+      // file is created, rather than after truncating one.
+      if (frame.file.atEnd()) throw RunEnd{100};
     } else if (int err = frame.file.open(settings.mainFrameFile); err != 0) {
       failIo(err, false);
     }

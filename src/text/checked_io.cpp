@@ -287,6 +287,8 @@ bool InFile::readLine(std::string& line) {
   }
 }
 
+bool InFile::atEnd() { return begin_ == end_ && !fill(); }
+
 int InFile::readByte() {
   if (begin_ == end_ && !fill()) return -1;
   ++position_;

@@ -126,6 +126,8 @@ class InFile {
   bool readLine(std::string& line);
   // Reads one byte; -1 at the end of the file.
   int readByte();
+  // True when nothing is left to read (reads ahead into the buffer to tell).
+  bool atEnd();
   // Bytes consumed so far (header length once the header has been read).
   std::uint64_t bytesRead() const { return position_; }
   // Moves forward to byte offset pos (never backwards); a file that ends

@@ -179,7 +179,8 @@ std::vector<Row> rows() {
       {"ASCII graymap", {{"f.pgm", "P2\n2 2\n255\n1 2 3 4\n"}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
       {"pixmap as main frame", {{"f.pgm", goodPixmap()}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
       {"empty headerless frame", {{"f.raw", ""}}, {}, {"f.raw"}, End::errorLater, 100, readError},
-      {"no frame name, empty standard input", {}, {}, {"-nr"}, End::errorLater, 100, readError},
+      // Nothing on standard input ends before any output exists.
+      {"no frame name, empty standard input", {}, {}, {"-nr"}, End::error, 100, readError},
       {"empty dark frame", {kFrame, {"d.pgm", ""}}, {}, {"f.pgm", "-D", "d.pgm"}, End::stop, 65, notPgm},
       {"empty headerless dark frame",
        {{"f.raw", e2e::headerless(3152, 2068, [](int x, int) { return 600u + x % 7; })},
@@ -463,6 +464,8 @@ std::vector<Row> rows() {
        End::stop, 64, kOutputIsInput, {}, "v.pgm"},
       {"a lone -n takes the frame on standard input as coded image", {{"v.pgm", frame}}, {},
        {"-n", "v.pgm"}, End::stop, 64, kOutputIsInput, {}, "v.pgm"},
+      {"a lone -n with nothing on standard input", {{"v.pgm", frame}}, {}, {"-n", "v.pgm"},
+       End::error, 100, "Runtime Error 100: Disk read error."},
 
       // File names are never cut: a longer one stops the run before any file is opened.
       {"256-character coded image name", {kFrame}, {}, {"f.pgm", "-N" + nameOf(256)}, End::stop,
