@@ -55,4 +55,10 @@ inline constexpr int kCylinderRows = 1900;
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;
 
+// A line of a graymap's or pixmap's text header may hold at most this many
+// bytes before its line end; a longer one is not a header.
+inline constexpr std::size_t kMaxHeaderLineBytes = 65536;
+// Widths and heights of frames and pixmaps are 16-bit signed numbers.
+inline constexpr int kMaxFrameSide = 32767;
+
 }  // namespace limits

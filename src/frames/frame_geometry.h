@@ -7,6 +7,7 @@
 
 struct FrameGeometry {
   std::uint16_t rowSamples = 3152;  // samples in one raw row
+  std::uint16_t frameRows = 2068;   // raw rows of the main frame
   std::uint8_t bytesPerSample = 2;  // 2, or 1 for a graymap with maximum <= 255
   std::uint8_t topSkipRows = 12;    // raw rows skipped at the top of every frame
   bool darkStripFlag = true;        // tile column 0 is the masked DarkStrip
@@ -15,7 +16,7 @@ struct FrameGeometry {
   std::uint16_t lastTile = 0;       // tile columns 0 .. lastTile
   bool pgmFormat = false;           // the frames carry a "P5" text header
   bool headerBlackGiven = false;    // a "... = black" header line, which overrides -D<n>
-  std::uint8_t headerBlackLevel = 0;
+  std::uint16_t headerBlackLevel = 0;
   std::string mainBaseName;         // main frame name without directory and extension
   std::uint64_t mainHeaderBytes = 0;
   std::uint64_t darkHeaderBytes = 0;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "frames/pnm_header.h"
 #include "text/text.h"
 
 namespace {
@@ -18,45 +19,29 @@ constexpr std::string_view kTooManyTiles =
 constexpr int kHeaderlessDoubleLines = 1028;
 constexpr int kHeaderlessLastCell = 720;
 constexpr int kHeaderlessTopSkipRows = 12;
+constexpr int kHeaderlessRows = 2 * kHeaderlessDoubleLines + kHeaderlessTopSkipRows;
 
 // A row that passes the cell limit (at most 2 x kLastCellLimit + 3 samples) and a
 // headerless row both fit the row buffers.
 static_assert(limits::kMaxRowSamples >= 2 * limits::kLastCellLimit + 3);
 static_assert(limits::kMaxRowSamples >= limits::kHeaderlessRowSamples);
 
-// A header line is a comment when it is empty or begins with "#".
-bool isComment(const std::string& line) { return line.empty() || line[0] == '#'; }
-
-// Reads the next header line; a header that ends before its data lines ends
-// the run as a read past the end of the file.
-void readHeaderLine(InFile& file, std::string& line) {
-  if (!file.readLine(line)) throw RunEnd{100};
+// The line-length message for the row limit of this build.
+[[noreturn]] void stopLineTooLong() {
+  orderlyStop("Sorry, maximum line length is linlhC*2" + intText(2 * limits::kLastCellLimit, 6) +
+                  " change this constant in source code if more is needed.",
+              kStatusBadInput);
 }
 
-// Reads lines up to and including the next data line, calling onLine for every
-// line read (comments included), so that the data line's values are the last.
-template <typename OnLine>
-void readUntilDataLine(InFile& file, std::string& line, OnLine onLine) {
-  do {
-    readHeaderLine(file, line);
-    onLine(line);
-  } while (isComment(line));
+// Sides beyond the 16-bit signed range are refused rather than wrapped.
+void checkSides(const PnmHeader& header) {
+  if (header.width > limits::kMaxFrameSide) stopLineTooLong();
+  if (header.height > limits::kMaxFrameSide)
+    orderlyStop("Sorry, a frame may have at most 32767 rows", kStatusBadInput);
 }
 
-// Checks the magic line of a graymap or pixmap; an empty file has no magic.
-void expectMagic(InFile& file, std::string_view magic, std::string_view message) {
-  std::string line;
-  if (!file.readLine(line) || line != magic) orderlyStop(message, kStatusBadInput);
-}
-
-// Reads the rest of a dark or offset graymap's header (size and maximum, both
-// unused) after its magic line.
-void skipFrameHeader(InFile& file) {
-  std::string line;
-  auto ignore = [](const std::string&) {};
-  readUntilDataLine(file, line, ignore);
-  readUntilDataLine(file, line, ignore);
-}
+// Samples of a graymap take one byte up to the maximum 255, else two.
+std::uint8_t sampleBytes(std::int32_t maxval) { return maxval <= 255 ? 1 : 2; }
 
 std::uint64_t rowBytes(const FrameGeometry& geometry) {
   return static_cast<std::uint64_t>(geometry.rowSamples) * geometry.bytesPerSample;
@@ -67,20 +52,32 @@ std::uint16_t shiftedRight(std::uint16_t value, unsigned shift) {
   return shift >= 16 ? std::uint16_t{0} : static_cast<std::uint16_t>(value >> shift);
 }
 
-// Opens a dark or offset frame by its own extension.
+// Opens a dark or offset frame by its own extension. It must have the main
+// frame's width, height and sample size: a graymap's header gives them, a
+// headerless frame has the built-in geometry.
 void openSideFrame(const std::string& path, std::string_view missingMessage,
+                   std::string_view mismatchMessage, const FrameGeometry& geometry,
                    FrameRows& frame, std::uint64_t& headerBytes) {
   const bool pgm = splitFileName(path).extension == ".pgm";
   int err = frame.file.open(path);
+  int width = limits::kHeaderlessRowSamples;
+  int height = kHeaderlessRows;
+  int bytes = 2;
   if (pgm) {
     if (err != 0) failOpen(err, missingMessage);
-    expectMagic(frame.file, "P5", kNotPgm);
-    skipFrameHeader(frame.file);
+    PnmHeader header;
+    if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
+    width = header.width;
+    height = header.height;
+    bytes = sampleBytes(header.maxval);
     headerBytes = frame.file.bytesRead();
   } else {
     if (err != 0) failIo(err, false);
     headerBytes = 0;
   }
+  if (width != geometry.rowSamples || height != geometry.frameRows ||
+      bytes != geometry.bytesPerSample)
+    orderlyStop(mismatchMessage, kStatusBadInput);
   frame.pgm = pgm;
 }
 
@@ -166,21 +163,14 @@ void openJpegPixmap(const Settings& settings, FrameGeometry& geometry, FrameInpu
   InFile& file = inputs.jpeg;
   if (int err = file.open(settings.jpegImageFile); err != 0)
     failOpen(err, "The jpg->PPM image not found.");
-  expectMagic(file, "P6", kNotPpm);
+  PnmHeader header;
+  if (!readPnmHeader(file, '6', header) || header.maxval != 255) orderlyStop(kNotPpm, kStatusBadInput);
+  checkSides(header);
+  const int width = header.width;
+  const int height = header.height;
 
-  std::string line;
-  int width = 0;
-  int height = 0;
-  readUntilDataLine(file, line, [&](const std::string& l) {
-    width = textToInt16(wordAt(1, l));
-    height = textToInt16(wordAt(2, l));
-  });
-  readUntilDataLine(file, line, [](const std::string&) {});
-
-  // A zero or negative size reads no pixmap bytes and pairs no cell.
-  width = std::max(width, 0);
   geometry.jpegWidth = static_cast<std::uint16_t>(width);
-  geometry.jpegDoubleLines = static_cast<std::uint16_t>(std::max(height / 2, 0));
+  geometry.jpegDoubleLines = static_cast<std::uint16_t>(height / 2);
   // Pixels beyond the row buffer are read and dropped (readPixmapRow); the
   // comparison brings its cell index within the buffer itself.
   geometry.jpegLastCell = width / 2 - 1;
@@ -200,12 +190,17 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
       // A terminal holds no frame: reading it would wait for typing.
       if (::isatty(STDIN_FILENO)) orderlyStop("The Main Frame not found.", kStatusNoInput);
       frame.file.openStandardInput();
+      // An empty standard input (a typo such as "-n frame.pgm" run from a
+      // script with no input) ends with the read error now, before any output
+      // file is created, rather than after truncating one.
+      if (frame.file.atEnd()) throw RunEnd{100};
     } else if (int err = frame.file.open(settings.mainFrameFile); err != 0) {
       failIo(err, false);
     }
     frame.pgm = false;
     geometry.pgmFormat = false;
     geometry.rowSamples = limits::kHeaderlessRowSamples;
+    geometry.frameRows = kHeaderlessRows;
     geometry.bytesPerSample = 2;
     geometry.topSkipRows = kHeaderlessTopSkipRows;
     geometry.darkStripFlag = true;
@@ -218,30 +213,24 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
     geometry.pgmFormat = true;
     if (int err = frame.file.open(settings.mainFrameFile); err != 0)
       failOpen(err, "The Main Frame not found.");
-    expectMagic(frame.file, "P5", kNotPgm);
-
-    std::string line;
-    std::int16_t width = 0;
-    std::int16_t height = 0;
-    readUntilDataLine(frame.file, line, [&](const std::string& l) {
-      width = textToInt16(wordAt(1, l));
-      height = textToInt16(wordAt(2, l));
-    });
-    readUntilDataLine(frame.file, line, [&](const std::string& l) {
-      if (l.find(" = black") == std::string::npos) return;
-      const auto word = static_cast<std::uint16_t>(textToInt16(wordAt(2, l)));
-      geometry.headerBlackLevel = static_cast<std::uint8_t>(shiftedRight(word, settings.bitShift) & 0xFF);
+    PnmHeader header;
+    if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
+    checkSides(header);
+    if (!header.blackComment.empty()) {
+      const auto word = static_cast<std::uint16_t>(textToInt16(wordAt(2, header.blackComment)));
+      geometry.headerBlackLevel = shiftedRight(word, settings.bitShift);
       geometry.headerBlackGiven = true;
-    });
+    }
+    const std::int32_t maxval = header.maxval;
+    const int width = header.width;
+    const int height = header.height;
 
     // The maximum selects the sample size and whether the frame carries the
     // camera's masked top rows and DarkStrip.
-    const std::int32_t maxval = textToInt32(line);
-    geometry.bytesPerSample = 2;
+    geometry.bytesPerSample = sampleBytes(maxval);
     geometry.topSkipRows = 12;
     geometry.darkStripFlag = true;
     if (maxval <= 255) {
-      geometry.bytesPerSample = 1;
       geometry.topSkipRows = 0;
       geometry.darkStripFlag = false;
     } else if (maxval == 65535) {
@@ -249,9 +238,10 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
       geometry.darkStripFlag = false;
     }
 
-    // The row length is a 16-bit number: a zero, one or negative width gives a
-    // last cell far beyond the limits below, which refuse it with their messages.
+    // A width of one sample gives a last cell far beyond the limits below,
+    // which refuse it with their messages.
     geometry.rowSamples = static_cast<std::uint16_t>(width);
+    geometry.frameRows = static_cast<std::uint16_t>(height);
     geometry.lastCell = static_cast<std::uint16_t>(geometry.rowSamples / 2 - 1);
     headerDoubleLines = height / 2 - geometry.topSkipRows / 2;
     geometry.doubleLines = static_cast<std::uint16_t>(std::max(headerDoubleLines, 0));
@@ -264,11 +254,7 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
   const int cells = geometry.lastCell + 1;
   const int wholeTiles = cells / tileWidth;
   if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles, kStatusBadInput);
-  if (geometry.lastCell > limits::kLastCellLimit) {
-    orderlyStop("Sorry, maximum line length is linlhC*2" + intText(2 * limits::kLastCellLimit, 6) +
-                " change this constant in source code if more is needed.",
-                kStatusBadInput);
-  }
+  if (geometry.lastCell > limits::kLastCellLimit) stopLineTooLong();
   geometry.lastTile =
       static_cast<std::uint16_t>(cells % tileWidth == 0 ? wholeTiles - 1 : wholeTiles);
 
@@ -278,13 +264,15 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
 }
 
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
-  openSideFrame(settings.darkFrameFile, "The Dark Frame not found.", inputs.dark,
+  openSideFrame(settings.darkFrameFile, "The Dark Frame not found.",
+                "The Dark Frame does not match the Main Frame.", geometry, inputs.dark,
                 geometry.darkHeaderBytes);
   geometry.darkFrameUsed = true;
 }
 
 void openOffsetFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
-  openSideFrame(settings.offsetFrameFile, "The Offset Frame not found.", inputs.offset,
+  openSideFrame(settings.offsetFrameFile, "The Offset Frame not found.",
+                "The Offset Frame does not match the Main Frame.", geometry, inputs.offset,
                 geometry.offsetHeaderBytes);
   geometry.offsetFrameUsed = true;
 }

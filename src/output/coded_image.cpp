@@ -150,7 +150,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 
   image.file.create(settings.logImageFile);
   const std::string header =
-      "P6\n" + intText(image.width, 4) + intText(image.doubleLines, 5) + "\n255\n";
+      "P6\n" + intText(image.width, 4) + spacedIntText(image.doubleLines, 5) + "\n255\n";
   image.file.write(header.data(), header.size());
   image.active = true;
 }

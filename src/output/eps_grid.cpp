@@ -37,7 +37,7 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   f.putLine("%!PS-Adobe-3.0 EPSF-3.0");
   std::string box = "%%BoundingBox: 0 0 ";
   box += geometry.darkStripFlag ? intText(kDarkStripPageWidth, 5) : intText(geometry.rowSamples, 5);
-  box += intText(settings.fujiLayout ? doubleLines : 2 * doubleLines, 5);
+  box += spacedIntText(settings.fujiLayout ? doubleLines : 2 * doubleLines, 5);
   f.putLine(box);
   f.putLine("");
   f.putLine("");
@@ -65,11 +65,13 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
     f.putLine("");
   }
 
-  // Vertical grid lines, twenty columns to a text line.
+  // Vertical grid lines, twenty columns to a text line. Numbers that follow
+  // other text directly get a blank in front when they fill their field (here
+  // and below); those after a blank or at a line start need none.
   const int top = 2 * doubleLines - 2;
   for (int t = geometry.darkStripFlag ? 1 : 0; t <= geometry.lastTile; ++t) {
     const int x = 2 * t * tw;
-    f.put(intText(x, 5) + " 0 m" + intText(x, 5) + intText(top, 5) + " ls");
+    f.put(spacedIntText(x, 5) + " 0 m" + spacedIntText(x, 5) + spacedIntText(top, 5) + " ls");
     if (t % 20 == 0) f.put('\n');
   }
   f.put('\n');
@@ -77,12 +79,14 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   if (calibration.veilingLuminance) {
     const long double sx = 2.0L * calibration.seeingX;
     const long double sy = 2.0L * (static_cast<long double>(doubleLines) - calibration.seeingY);
-    f.putLine("gsave 3 setlinewidth" + intText(roundedCoordinate(sx - 10.0L), 5) +
-              intText(roundedCoordinate(sy), 5) + " m" +
-              intText(roundedCoordinate(sx + 10.0L), 5) + intText(roundedCoordinate(sy), 5) +
-              " ls" + intText(roundedCoordinate(sx), 5) +
-              intText(roundedCoordinate(sy - 20.0L), 5) + " m" + intText(roundedCoordinate(sx), 5) +
-              intText(roundedCoordinate(sy + 20.0L), 5) + " ls" + " grestore");
+    f.putLine("gsave 3 setlinewidth" + spacedIntText(roundedCoordinate(sx - 10.0L), 5) +
+              spacedIntText(roundedCoordinate(sy), 5) + " m" +
+              spacedIntText(roundedCoordinate(sx + 10.0L), 5) +
+              spacedIntText(roundedCoordinate(sy), 5) + " ls" +
+              spacedIntText(roundedCoordinate(sx), 5) +
+              spacedIntText(roundedCoordinate(sy - 20.0L), 5) + " m" +
+              spacedIntText(roundedCoordinate(sx), 5) +
+              spacedIntText(roundedCoordinate(sy + 20.0L), 5) + " ls" + " grestore");
   }
 }
 
@@ -101,7 +105,7 @@ void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& g
     long long x = 2LL * t * tw + tw;
     if (geometry.darkStripFlag) x -= kDarkStripLabelShift;
     f.put(intText(x, 4));
-    f.put(intText(y, 5));
+    f.put(spacedIntText(y, 5));
     f.put(" m (");
     f.put(intText(tileRow, 2));
     f.put(") (");
@@ -119,7 +123,7 @@ void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& g
     // The rightmost column carries the bottom edge of the tile row instead.
     const long long edge = y - th;
     f.putLine(" 0 " + intText(edge, 5) + " m " + intText(geometry.rowSamples - 1, 5) +
-              intText(edge, 5) + " ls");
+              spacedIntText(edge, 5) + " ls");
   }
 }
 

@@ -61,7 +61,7 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
 
   image.file.create(settings.halfImageFile);
   const std::string header =
-      "P6\n" + intText(image.width, 4) + intText(image.height, 5) + "\n65535\n";
+      "P6\n" + intText(image.width, 4) + spacedIntText(image.height, 5) + "\n65535\n";
   image.file.write(header.data(), header.size());
   image.active = true;
 }

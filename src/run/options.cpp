@@ -32,6 +32,18 @@ std::uint16_t low16(std::string_view text) {
   return static_cast<std::uint16_t>(textToInt16(text));
 }
 
+// The black level of -D<number>: 0 to 65535; a text that is not a number gives 0.
+std::uint16_t blackLevel(std::string_view text) {
+  constexpr std::int32_t kTop = 65535;
+  const std::int32_t n = textToInt32(text);
+  // A number too large for textToInt32, or a fraction outside the range, is
+  // out of range too.
+  const long double real = isRealNumber(text) ? textToReal(text) : 0.0L;
+  if (n < 0 || n > kTop || !(real >= 0.0L && real <= kTop))
+    orderlyStop("-D black level is out of range", kStatusBadParameter);
+  return static_cast<std::uint16_t>(n);
+}
+
 std::string_view after(std::string_view text, std::size_t letters) {
   return letters < text.size() ? text.substr(letters) : std::string_view();
 }
@@ -261,7 +273,7 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
         doubleLineRange(rest, s);
       break;
     case 'C': colourLayout(rest, "FUJI", s); break;
-    case 'D': s.blackLevel = lowByte(rest); break;
+    case 'D': s.blackLevel = blackLevel(rest); break;
     case 'E': s.epsFile = wholeRest; break;
     case 'F':
       if (rest.size() >= 1 && rest[0] == 'C') {

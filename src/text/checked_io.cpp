@@ -269,14 +269,30 @@ bool InFile::fill() {
 bool InFile::readLine(std::string& line) {
   line.clear();
   bool any = false;
+  bool heldReturn = false;  // the last byte read was a carriage return kept in line
   for (;;) {
     if (begin_ == end_ && !fill()) return any;
     any = true;
     unsigned char c = buffer_[begin_++];
     ++position_;
-    if (c == '\n') return true;
-    if (line.size() < limits::kMaxText) line.push_back(static_cast<char>(c));
+    if (c == '\n') {
+      if (heldReturn) line.pop_back();
+      return true;
+    }
+    heldReturn = false;
+    if (line.size() < limits::kMaxText) {
+      line.push_back(static_cast<char>(c));
+      heldReturn = c == '\r';
+    }
   }
+}
+
+bool InFile::atEnd() { return begin_ == end_ && !fill(); }
+
+int InFile::readByte() {
+  if (begin_ == end_ && !fill()) return -1;
+  ++position_;
+  return buffer_[begin_++];
 }
 
 void InFile::skipTo(std::uint64_t pos) {

@@ -118,10 +118,16 @@ class InFile {
   // The identity of the open file (standard input included); false when closed.
   bool fileId(FileId& id) const;
 
-  // Reads one line ended by a line feed (or the end of the file). Returns false
-  // at the end of the file with nothing read. The line is cut at 255 characters;
-  // the rest of a longer line is skipped. bytesRead() counts every byte taken.
+  // Reads one line ended by a line feed (or the end of the file); a carriage
+  // return just before the line feed is not part of the line. Returns false at
+  // the end of the file with nothing read. The line is cut at 255 characters;
+  // the rest of a longer line is read past, never held. bytesRead() counts
+  // every byte taken.
   bool readLine(std::string& line);
+  // Reads one byte; -1 at the end of the file.
+  int readByte();
+  // True when nothing is left to read (reads ahead into the buffer to tell).
+  bool atEnd();
   // Bytes consumed so far (header length once the header has been read).
   std::uint64_t bytesRead() const { return position_; }
   // Moves forward to byte offset pos (never backwards); a file that ends

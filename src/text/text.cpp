@@ -443,6 +443,12 @@ bool isRealNumber(std::string_view text) {
 
 std::string intText(long long value, int width) { return padLeft(std::to_string(value), width); }
 
+std::string spacedIntText(long long value, int width) {
+  const std::string digits = std::to_string(value);
+  if (digits.size() >= static_cast<std::size_t>(width)) return ' ' + digits;
+  return padLeft(digits, width);
+}
+
 std::string fixedText(long double x, int width, int decimals) {
   if (!std::isfinite(x)) return padLeft(nonFiniteText(x), width);
   if (decimals < 0) decimals = 0;

@@ -38,6 +38,9 @@ bool isRealNumber(std::string_view text);
 
 // The integer in decimal, right-aligned with blanks to at least width characters.
 std::string intText(long long value, int width);
+// intText, with one blank in front when the number fills its whole field, so
+// that it never touches the text written before it.
+std::string spacedIntText(long long value, int width);
 // x rounded half away from zero to `decimals` decimals, right-aligned to at least
 // width characters; a negative value that rounds to zero keeps its minus sign.
 std::string fixedText(long double x, int width, int decimals);

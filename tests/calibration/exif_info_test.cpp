@@ -236,4 +236,51 @@ TEST_F(ExifFile, LongLinesAreCutAt255Characters) {
   EXPECT_DOUBLE_EQ(info.fNumber, 3.0);  // 2.999... with 236 nines
 }
 
+// A dump with CR LF line ends (written on Windows or copied through it) reads
+// as the same dump with LF alone: the carriage return before a line feed is in
+// no field and in no echo. Other carriage returns stay.
+TEST_F(ExifFile, CarriageReturnsBeforeLineFeedsAreNotPartOfTheLine) {
+  const std::string dump =
+      "Date/Time    : 2003:04:05 21:30:00\n"
+      "Focal length :  7.1mm  (35mm equivalent: 35mm)\n"
+      "Exposure time: 0.017 s  (1/60)\n"
+      "Aperture     : f/2.8\n"
+      "ISO equiv.   : 100\n"
+      "CCD width    : 7.18mm\n";
+  std::string crlf;
+  for (char c : dump) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  settings.infoFile = dir + "/lf.txt";
+  e2e::writeFile(settings.infoFile, dump);
+  ASSERT_EQ(read(), -1);
+  const std::string echo = out.text();
+  const ExifInfo lf = info;
+  EXPECT_EQ(lf.isoSpeed, 100u);
+  EXPECT_DOUBLE_EQ(lf.fNumber, 2.8);
+  EXPECT_EQ(echo.find('\r'), std::string::npos);
+
+  out.openMemory();
+  info = ExifInfo{};
+  settings.infoFile = dir + "/crlf.txt";
+  e2e::writeFile(settings.infoFile, crlf);
+  ASSERT_EQ(read(), -1);
+  EXPECT_EQ(out.text(), echo);
+  EXPECT_EQ(info.isoSpeed, lf.isoSpeed);
+  EXPECT_EQ(info.fNumber, lf.fNumber);
+  EXPECT_EQ(info.exposureTime, lf.exposureTime);
+  EXPECT_EQ(info.focalLength, lf.focalLength);
+  EXPECT_EQ(info.sensorWidth, lf.sensorWidth);
+  EXPECT_EQ(info.dateTaken, "2003:04:05");
+  EXPECT_EQ(info.timeTaken, "21:30:00");
+
+  // A carriage return elsewhere, and one that is cut off with the rest of a
+  // long line, are not line ends.
+  out.openMemory();
+  info = ExifInfo{};
+  const std::string longLine = "Aperture     : f/2.8" + std::string(235, ' ') + "\r\r\n";
+  e2e::writeFile(settings.infoFile, "ISO equiv.   : 1\r00\r\n" + longLine);
+  ASSERT_EQ(read(), -1);
+  EXPECT_EQ(out.text(), "# ISO equiv.   : 1\r00\n# " + longLine.substr(0, 255) + "\n");
+  EXPECT_EQ(info.isoSpeed, 0u);
+}
+
 }  // namespace

@@ -157,7 +157,7 @@ constexpr const char* kNameTooLong = "A file name is longer than 255 characters.
 std::vector<Row> rows() {
   const std::string frame = goodFrame();
   const std::string frameHeader = header("16 16", "65535");
-  const std::string frame255 = e2e::pgm(16, 16, 0, [](int x, int y) { return 40u + x + y; });
+  const std::string frame255 = e2e::pgm(16, 16, 1, [](int x, int y) { return 40u + x + y; });
   const std::string pixmapHeader = "P6\n16 16\n255\n";
   const std::string longText(100000, 'x');
   const std::string readError = "Runtime Error 100: Disk read error.";
@@ -169,31 +169,38 @@ std::vector<Row> rows() {
   return {
       // Empty files and headers alone.
       {"empty main frame", {{"f.pgm", ""}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
-      {"magic line only", {{"f.pgm", "P5\n"}}, {}, {"f.pgm"}, End::error, 100, readError},
-      {"size but no maximum", {{"f.pgm", "P5\n16 16\n"}}, {}, {"f.pgm"}, End::error, 100, readError},
-      {"comments to the end", {{"f.pgm", "P5\n# a\n\n# b\n"}}, {}, {"f.pgm"}, End::error, 100,
-       readError},
+      {"magic line only", {{"f.pgm", "P5\n"}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
+      {"size but no maximum", {{"f.pgm", "P5\n16 16\n"}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
+      {"comments to the end", {{"f.pgm", "P5\n# a\n\n# b\n"}}, {}, {"f.pgm"}, End::stop, 65,
+       notPgm},
       {"header only", {{"f.pgm", frameHeader}}, {}, {"f.pgm"}, End::errorLater, 100, readError},
       {"magic, size and maximum on one line", {{"f.pgm", "P5 16 16 65535\n" + frame.substr(15)}},
-       {}, {"f.pgm"}, End::stop, 65, notPgm},
+       {}, {"f.pgm", "-nr"}, End::complete, 0, ""},
       {"ASCII graymap", {{"f.pgm", "P2\n2 2\n255\n1 2 3 4\n"}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
       {"pixmap as main frame", {{"f.pgm", goodPixmap()}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
       {"empty headerless frame", {{"f.raw", ""}}, {}, {"f.raw"}, End::errorLater, 100, readError},
-      {"no frame name, empty standard input", {}, {}, {"-nr"}, End::errorLater, 100, readError},
+      // Nothing on standard input ends before any output exists.
+      {"no frame name, empty standard input", {}, {}, {"-nr"}, End::error, 100, readError},
       {"empty dark frame", {kFrame, {"d.pgm", ""}}, {}, {"f.pgm", "-D", "d.pgm"}, End::stop, 65, notPgm},
-      {"empty headerless dark frame", {kFrame, {"d.raw", ""}}, {}, {"f.pgm", "-D", "d.raw"},
-       End::errorLater, 100, readError},
+      {"empty headerless dark frame",
+       {{"f.raw", e2e::headerless(3152, 2068, [](int x, int) { return 600u + x % 7; })},
+        {"d.raw", ""}},
+       {}, {"f.raw", "-D", "d.raw"}, End::errorLater, 100, readError},
+      {"headerless dark frame of a graymap main frame", {kFrame, {"d.raw", ""}}, {},
+       {"f.pgm", "-D", "d.raw"}, End::stop, 65, "The Dark Frame does not match the Main Frame."},
       {"dark frame header only", {kFrame, {"d.pgm", frameHeader}}, {}, {"f.pgm", "-D", "d.pgm"},
        End::errorLater, 100, readError},
       {"empty offset frame", {kFrame, {"o.pgm", ""}}, {}, {"f.pgm", "-Oo.pgm"}, End::stop, 65, notPgm},
       {"offset frame without maximum", {kFrame, {"o.pgm", "P5\n16 16\n"}}, {}, {"f.pgm", "-Oo.pgm"},
-       End::error, 100, readError},
+       End::stop, 65, notPgm},
       {"empty pixmap", {kFrame, {"p.ppm", ""}}, {}, {"f.pgm", "-Jp.ppm:t.txt"}, End::stop, 65,
        "not a 8-bit PPM"},
       {"pixmap magic P3", {kFrame, {"p.ppm", "P3\n2 2\n255\n"}}, {}, {"f.pgm", "-Jp.ppm:t.txt"},
        End::stop, 65, "not a 8-bit PPM"},
       {"pixmap magic line only", {kFrame, {"p.ppm", "P6\n"}}, {}, {"f.pgm", "-Jp.ppm:t.txt"},
-       End::error, 100, readError},
+       End::stop, 65, "not a 8-bit PPM"},
+      {"16-bit pixmap", {kFrame, {"p.ppm", "P6\n16 16\n65535\n" + std::string(1536, 'a')}}, {},
+       {"f.pgm", "-Jp.ppm:t.txt"}, End::stop, 65, "not a 8-bit PPM"},
       {"pixmap header only", {kFrame, {"p.ppm", pixmapHeader}}, {}, {"f.pgm", "-Jp.ppm:t.txt"},
        End::errorLater, 100, readError},
       {"empty info file", {kFrame, {"i.txt", ""}}, {}, {"f.pgm", "-Ii.txt", "-nr"}, End::complete, 0,
@@ -215,43 +222,57 @@ std::vector<Row> rows() {
        {"f.pgm", "-Jp.ppm:t.txt"}, End::errorLater, 100, readError},
       {"dark frame smaller than the main frame",
        {kFrame, {"d.pgm", e2e::pgm(8, 8, 65535, [](int, int) { return 1u; })}}, {},
-       {"f.pgm", "-D", "d.pgm"}, End::errorLater, 100, readError},
+       {"f.pgm", "-D", "d.pgm"}, End::stop, 65, "The Dark Frame does not match the Main Frame."},
+      {"dark frame wider than the main frame",
+       {kFrame, {"d.pgm", e2e::pgm(18, 16, 65535, [](int, int) { return 1u; })}}, {},
+       {"f.pgm", "-D", "d.pgm"}, End::stop, 65, "The Dark Frame does not match the Main Frame."},
+      {"dark frame of one-byte samples", {kFrame, {"d.pgm", frame255}}, {}, {"f.pgm", "-D", "d.pgm"},
+       End::stop, 65, "The Dark Frame does not match the Main Frame."},
+      {"offset frame higher than the main frame",
+       {kFrame, {"o.pgm", e2e::pgm(16, 18, 65535, [](int, int) { return 1u; })}}, {},
+       {"f.pgm", "-Oo.pgm", "-D", "f.pgm"}, End::stop, 65,
+       "The Offset Frame does not match the Main Frame."},
+      {"graymap dark frame of a headerless main frame", {{"f.raw", ""}, kFrame}, {},
+       {"f.raw", "-D", "f.pgm"}, End::stop, 65, "The Dark Frame does not match the Main Frame."},
 
       // Sizes of zero, negative, not numbers, or beyond the limits.
       {"width and height zero", {{"f.pgm", header("0 0", "65535")}}, {}, {"f.pgm"}, End::stop, 65,
-       tooManyTiles},
+       notPgm},
       {"width zero", {{"f.pgm", header("0 16", "65535") + std::string(64, 'a')}}, {}, {"f.pgm"},
-       End::stop, 65, tooManyTiles},
+       End::stop, 65, notPgm},
       {"width zero with huge tiles", {{"f.pgm", header("0 16", "65535")}}, {},
-       {"f.pgm", "-S30000"}, End::stop, 65, lineLengthMessage()},
+       {"f.pgm", "-S30000"}, End::stop, 65, notPgm},
       {"width one", {{"f.pgm", header("1 16", "65535") + std::string(64, 'a')}}, {}, {"f.pgm"},
        End::stop, 65, tooManyTiles},
-      {"height zero", {{"f.pgm", header("16 0", "65535")}}, {}, {"f.pgm"}, End::error, 100,
-       readError},
+      {"height zero", {{"f.pgm", header("16 0", "65535")}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
       {"height one", {{"f.pgm", header("16 1", "65535") + std::string(32, 'a')}}, {}, {"f.pgm"},
        End::error, 100, readError},
       {"height within the skipped rows", {{"f.pgm", header("16 13", "4095") + std::string(416, 'a')}},
        {}, {"f.pgm"}, End::error, 100, readError},
       {"negative width", {{"f.pgm", header("-16 16", "65535")}}, {}, {"f.pgm"}, End::stop, 65,
-       tooManyTiles},
-      {"negative height", {{"f.pgm", header("16 -16", "65535")}}, {}, {"f.pgm"}, End::error, 100,
-       readError},
+       notPgm},
+      {"negative height", {{"f.pgm", header("16 -16", "65535")}}, {}, {"f.pgm"}, End::stop, 65,
+       notPgm},
       {"size not a number", {{"f.pgm", header("ab cd", "65535")}}, {}, {"f.pgm"}, End::stop, 65,
-       tooManyTiles},
+       notPgm},
       {"row beyond the cell limit", {{"f.pgm", tooWideHeader()}}, {}, {"f.pgm"}, End::stop, 65,
        lineLengthMessage()},
       {"width beyond 16 bits", {{"f.pgm", header("70000 16", "65535")}}, {}, {"f.pgm"}, End::stop, 65,
-       tooManyTiles},
+       lineLengthMessage()},
+      {"width beyond 16 bits signed", {{"f.pgm", header("32768 16", "65535")}}, {}, {"f.pgm"},
+       End::stop, 65, lineLengthMessage()},
       {"fifty whole tiles", {{"f.pgm", header("1000 16", "65535")}}, {}, {"f.pgm", "-S10"},
        End::stop, 65, tooManyTiles},
-      {"height beyond 16 bits", {{"f.pgm", header("16 40000", "65535") + frame.substr(15)}}, {},
-       {"f.pgm"}, End::error, 100, readError},
+      {"height beyond 16 bits signed", {{"f.pgm", header("16 40000", "65535") + frame.substr(15)}},
+       {}, {"f.pgm"}, End::stop, 65, "Sorry, a frame may have at most 32767 rows"},
+      {"height that wrapped to 40 rows", {{"f.pgm", header("16 65576", "65535") + frame.substr(15)}},
+       {}, {"f.pgm"}, End::stop, 65, "Sorry, a frame may have at most 32767 rows"},
       {"height larger than the data", {{"f.pgm", header("16 32767", "65535") + frame.substr(15)}},
        {}, {"f.pgm", "-nr"}, End::errorLater, 100, readError},
       {"pixmap of size zero", {kFrame, {"p.ppm", "P6\n0 0\n255\n"}}, {},
-       {"f.pgm", "-Jp.ppm:t.txt", "-nr"}, End::complete, 0, ""},
+       {"f.pgm", "-Jp.ppm:t.txt", "-nr"}, End::stop, 65, "not a 8-bit PPM"},
       {"pixmap of negative width", {kFrame, {"p.ppm", "P6\n-16 16\n255\n"}}, {},
-       {"f.pgm", "-Jp.ppm:t.txt", "-nr"}, End::complete, 0, ""},
+       {"f.pgm", "-Jp.ppm:t.txt", "-nr"}, End::stop, 65, "not a 8-bit PPM"},
       {"pixmap wider than its row buffer",
        {kFrame, {"p.ppm", e2e::ppm(3000, 4, [](int x, int, unsigned char rgb[3]) {
                   rgb[0] = rgb[1] = rgb[2] = static_cast<unsigned char>(x);
@@ -259,14 +280,18 @@ std::vector<Row> rows() {
        {}, {"f.pgm", "-Jp.ppm:t.txt:0:0", "-nr"}, End::complete, 0, ""},
 
       // Maximum values.
-      {"maximum 0 reads one byte per sample", {{"f.pgm", frame255}}, {}, {"f.pgm", "-nr"},
+      {"maximum 1 reads one byte per sample", {{"f.pgm", frame255}}, {}, {"f.pgm", "-nr"},
        End::complete, 0, ""},
+      {"maximum 0", {{"f.pgm", header("16 16", "0") + std::string(256, 'z')}}, {}, {"f.pgm", "-nr"},
+       End::stop, 65, notPgm},
       {"maximum not a number", {{"f.pgm", header("16 16", "max") + std::string(256, 'z')}}, {},
-       {"f.pgm", "-nr"}, End::complete, 0, ""},
+       {"f.pgm", "-nr"}, End::stop, 65, notPgm},
       {"maximum negative", {{"f.pgm", header("16 16", "-1") + std::string(256, 'z')}}, {},
-       {"f.pgm", "-nr"}, End::complete, 0, ""},
+       {"f.pgm", "-nr"}, End::stop, 65, notPgm},
+      {"maximum beyond 16 bits", {{"f.pgm", header("16 16", "65536") + std::string(512, 'z')}}, {},
+       {"f.pgm", "-nr"}, End::stop, 65, notPgm},
       {"maximum beyond 32 bits", {{"f.pgm", header("16 16", "99999999999") + std::string(256, 'z')}},
-       {}, {"f.pgm", "-nr"}, End::complete, 0, ""},
+       {}, {"f.pgm", "-nr"}, End::stop, 65, notPgm},
       {"DarkStrip with no counted cell", {{"f.pgm", darkStripFrame(0)}}, {}, {"f.pgm", "-S2", "-nr"},
        End::stopLater, 65, "Some queer situation with dark value, stopping"},
 
@@ -282,8 +307,8 @@ std::vector<Row> rows() {
 
       // Long lines and arguments.
       {"long comment in the header",
-       {{"f.pgm", "P5\n#" + longText + "\n" + frame.substr(3)}}, {}, {"f.pgm", "-nr"},
-       End::complete, 0, ""},
+       {{"f.pgm", "P5\n#" + std::string(60000, 'x') + "\n" + frame.substr(3)}}, {},
+       {"f.pgm", "-nr"}, End::complete, 0, ""},
       {"long size line", {{"f.pgm", "P5\n16 16" + std::string(5000, ' ') + frame.substr(8)}}, {},
        {"f.pgm", "-nr"}, End::complete, 0, ""},
       {"long main frame name", {}, {}, {longText + ".pgm"}, End::stop, 64, kNameTooLong},
@@ -329,6 +354,13 @@ std::vector<Row> rows() {
       {"frame whose reading fails", {}, {}, {"/proc/self/mem"}, End::errorLater, 100, readError},
 
       // Option values that are not numbers.
+      {"black level above 16 bits", {kFrame}, {}, {"f.pgm", "-D65536"}, End::stop, 64,
+       "-D black level is out of range"},
+      {"negative black level", {kFrame}, {}, {"f.pgm", "-D-1"}, End::stop, 64,
+       "-D black level is out of range"},
+      {"black level beyond 32 bits", {kFrame}, {}, {"f.pgm", "-D99999999999"}, End::stop, 64,
+       "-D black level is out of range"},
+      {"black level 65535", {kFrame}, {}, {"f.pgm", "-D65535", "-nr"}, End::complete, 0, ""},
       {"tile side not a number", {kFrame}, {}, {"f.pgm", "-Sx"}, End::stop, 64,
        "Please, choose a larger tile size"},
       {"separate tile sides not numbers", {kFrame}, {}, {"f.pgm", "-S", "x:y"}, End::stop, 64,
@@ -432,6 +464,8 @@ std::vector<Row> rows() {
        End::stop, 64, kOutputIsInput, {}, "v.pgm"},
       {"a lone -n takes the frame on standard input as coded image", {{"v.pgm", frame}}, {},
        {"-n", "v.pgm"}, End::stop, 64, kOutputIsInput, {}, "v.pgm"},
+      {"a lone -n with nothing on standard input", {{"v.pgm", frame}}, {}, {"-n", "v.pgm"},
+       End::error, 100, "Runtime Error 100: Disk read error."},
 
       // File names are never cut: a longer one stops the run before any file is opened.
       {"256-character coded image name", {kFrame}, {}, {"f.pgm", "-N" + nameOf(256)}, End::stop,
@@ -549,6 +583,83 @@ TEST(BadInput, EveryRowEndsCleanly) {
   }
 }
 
+// Headers that never end: a device of zeros, a sparse file of 8 GB, header lines
+// beyond their limit. Each is refused with its input's format message at once.
+TEST(BadInput, ReadingAHeaderAlwaysEnds) {
+  struct Case {
+    Row row;
+    std::function<void(const std::string& dir)> setUp;
+  };
+  const std::string notPgm = "not a 16-bit PGM";
+  const std::string notPpm = "not a 8-bit PPM";
+  const auto zeroLink = [](const std::string& name) {
+    return [name](const std::string& dir) {
+      ASSERT_EQ(::symlink("/dev/zero", (dir + "/" + name).c_str()), 0);
+    };
+  };
+  // An 8 GB file without blocks, after its first bytes.
+  const auto sparse = [](const std::string& name, const std::string& start) {
+    return [name, start](const std::string& dir) {
+      const std::string path = dir + "/" + name;
+      e2e::writeFile(path, start);
+      ASSERT_EQ(::truncate(path.c_str(), 8LL << 30), 0);
+    };
+  };
+  const auto none = [](const std::string&) {};
+  const std::string overLine(limits::kMaxHeaderLineBytes + 1, ' ');
+  const std::string frame = goodFrame();
+  const std::vector<Case> cases = {
+      {{"main frame linked to /dev/zero", {}, {}, {"z.pgm"}, End::stop, 65, notPgm},
+       zeroLink("z.pgm")},
+      {{"dark frame linked to /dev/zero", {kFrame}, {}, {"f.pgm", "-D", "z.pgm"}, End::stop, 65,
+        notPgm},
+       zeroLink("z.pgm")},
+      {{"offset frame linked to /dev/zero", {kFrame}, {}, {"f.pgm", "-Oz.pgm"}, End::stop, 65,
+        notPgm},
+       zeroLink("z.pgm")},
+      {{"pixmap linked to /dev/zero", {kFrame}, {}, {"f.pgm", "-Jz.ppm:t.txt"}, End::stop, 65,
+        notPpm},
+       zeroLink("z.ppm")},
+      {{"sparse main frame", {}, {}, {"s.pgm"}, End::stop, 65, notPgm}, sparse("s.pgm", "")},
+      {{"sparse main frame after its magic", {}, {}, {"s.pgm"}, End::stop, 65, notPgm},
+       sparse("s.pgm", "P5\n")},
+      {{"sparse main frame in a comment", {}, {}, {"s.pgm"}, End::stop, 65, notPgm},
+       sparse("s.pgm", "P5\n#")},
+      {{"sparse pixmap in a comment", {kFrame}, {}, {"f.pgm", "-Js.ppm:t.txt"}, End::stop, 65,
+        notPpm},
+       sparse("s.ppm", "P6\n16#")},
+      // The line "P5" and blanks, its line end not counted.
+      {{"header line beyond the limit", {{"f.pgm", "P5" + overLine.substr(2) + frame.substr(2)}}, {},
+        {"f.pgm"}, End::stop, 65, notPgm},
+       none},
+      {{"header line at the limit", {{"f.pgm", "P5" + overLine.substr(3) + frame.substr(2)}}, {},
+        {"f.pgm", "-nr"}, End::complete, 0, ""},
+       none},
+      {{"dark frame comment beyond the limit",
+        {kFrame, {"d.pgm", "P5\n#" + overLine + frame.substr(2)}}, {}, {"f.pgm", "-D", "d.pgm"},
+        End::stop, 65, notPgm},
+       none},
+      {{"pixmap comment beyond the limit",
+        {kFrame, {"p.ppm", "P6\n#" + overLine + goodPixmap().substr(2)}}, {},
+        {"f.pgm", "-Jp.ppm:t.txt"}, End::stop, 65, notPpm},
+       none},
+      // An info line is no header: it is read past, only its first 255 characters held.
+      {{"info line of 1 MiB", {kFrame, {"i.txt", "Aperture     : f/2.8" + std::string(1 << 20, 'y') +
+                                                    "\nISO equiv.   : 100\n"}},
+        {}, {"f.pgm", "-Ii.txt", "-nr"}, End::complete, 0, ""},
+       none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.name);
+    const std::string dir = prepare(c.row);
+    c.setUp(dir);
+    const e2e::RunResult r = e2e::runGlowtab(c.row.args, dir, "", 2 * kSeconds);
+    expectOutcome(c.row, r);
+    EXPECT_LT(r.seconds, 1.0);
+    std::filesystem::remove_all(dir);
+  }
+}
+
 // The results where a value is refused or cut are those of the run without it.
 std::string withoutEchoLines(const std::string& out) {
   std::string kept;
@@ -563,11 +674,11 @@ std::string withoutEchoLines(const std::string& out) {
 TEST(BadInput, RefusedValuesLeaveTheResultsUnchanged) {
   const std::string dir = e2e::makeTempDir();
   e2e::writeFile(dir + "/f.pgm", goodFrame());
-  e2e::writeFile(dir + "/long.pgm", "P5\n#" + std::string(100000, 'x') + "\n" + goodFrame().substr(3));
+  e2e::writeFile(dir + "/long.pgm", "P5\n#" + std::string(60000, 'x') + "\n" + goodFrame().substr(3));
   const auto plain = e2e::runGlowtab({"f.pgm", "-nr"}, dir);
   ASSERT_EQ(plain.status, 0);
-  // Colour positions outside 1..4 are ignored whole; a header comment of any
-  // length is skipped with the data still found after the header.
+  // Colour positions outside 1..4 are ignored whole; a long header comment is
+  // skipped with the data still found after the header.
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"f.pgm", "-C9999", "-nr"}, {"f.pgm", "-C12", "-nr"}, {"f.pgm", "-C", "5", "-nr"}}) {
     SCOPED_TRACE(args[1]);

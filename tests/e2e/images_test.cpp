@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/e2e_util.h"
+#include "table_limits.h"
 
 namespace {
 
@@ -396,6 +397,119 @@ TEST_F(Images, EpsGridOfADarkStripFrame) {
   EXPECT_EQ(r.status, 0);
   if (!r.size.empty()) {
     EXPECT_EQ(r.size, "3086 64");
+  }
+}
+
+// Renders the EPS with Ghostscript at `dpi` as an 8-bit graymap and returns, for
+// each pixel column, the share of its rows that are dark (a grid line drawn
+// down the whole page gives nearly 1). Empty when Ghostscript fails.
+std::vector<double> darkShareByColumn(const std::string& eps, const std::string& pgm, int dpi) {
+  const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r" +
+                              std::to_string(dpi) + " -dEPSCrop -o " + pgm + " " + eps +
+                              " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  const std::string image = e2e::readFile(pgm);
+  // "P5", comment lines, the size line and the maximum line.
+  std::size_t at = 0;
+  std::vector<std::string> header;
+  while (header.size() < 3) {
+    const std::size_t end = image.find('\n', at);
+    if (end == std::string::npos) return {};
+    const std::string line = image.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with("#")) header.push_back(line);
+  }
+  int width = 0, height = 0;
+  if (header[0] != "P5" || std::sscanf(header[1].c_str(), "%d %d", &width, &height) != 2) return {};
+  const std::size_t start = at;
+  if (image.size() < start + static_cast<std::size_t>(width) * height) return {};
+  std::vector<double> share(static_cast<std::size_t>(width), 0.0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (static_cast<unsigned char>(image[start + static_cast<std::size_t>(y) * width + x]) < 128)
+        share[static_cast<std::size_t>(x)] += 1.0 / height;
+  return share;
+}
+
+// The darkest column share within one pixel of column x.
+double gridShareAt(const std::vector<double>& share, int x) {
+  double best = 0.0;
+  for (int d = -1; d <= 1; ++d)
+    if (x + d >= 0 && x + d < static_cast<int>(share.size()))
+      best = std::max(best, share[static_cast<std::size_t>(x + d)]);
+  return best;
+}
+
+// A frame of 1442 x 32000 samples: numbers of five digits fill their fields.
+// Its images and its grid are read by netpbm and Ghostscript.
+TEST_F(Images, TallFrameImagesAndGridOpenInEveryReader) {
+  std::string frame = "P5\n1442 32000\n255\n";
+  frame.append(static_cast<std::size_t>(1442) * 32000, static_cast<char>(100));
+  write("f.pgm", frame);
+  frame.clear();
+  run({"f.pgm", "-Nc.ppm", "-Kh.ppm", "-Eg.eps", "-nr"});
+  const std::string coded = read("c.ppm");
+  const std::string half = read("h.ppm");
+  EXPECT_EQ(coded.substr(0, 18), "P6\n 731 16000\n255\n");
+  EXPECT_EQ(coded.size(), 18u + 16000u * 731u * 3u);
+  EXPECT_EQ(half.substr(0, 20), "P6\n 721 16000\n65535\n");
+  EXPECT_EQ(half.size(), 20u + 16000u * 721u * 6u);
+  const std::string eps = read("g.eps");
+  const auto lines = e2e::lines(eps);
+  ASSERT_GT(lines.size(), 22u);
+  EXPECT_EQ(lines[1], "%%BoundingBox: 0 0  1442 32000");
+  EXPECT_EQ(lines[19], "    0 0 m    0 31998 ls");
+  EXPECT_EQ(lines[21], " 1344 0 m 1344 31998 ls 1408 0 m 1408 31998 ls");
+  // Tile row 1 is centred at 32000 - 32; its bottom edge at 31936.
+  EXPECT_EQ(lines[22].substr(0, 31), "  32 31968 m ( 1) (  0) (  100)");
+  EXPECT_NE(eps.find(" 0 31936 m  1441 31936 ls\n"), std::string::npos);
+  // The bottom edge of the last complete tile row: 500 rows of 32 double lines.
+  EXPECT_NE(eps.find(" 0     0 m  1441    0 ls\n"), std::string::npos);
+
+  if (!e2e::haveTool("pamfile")) GTEST_SKIP() << "netpbm is not installed";
+  EXPECT_NE(commandOutput("pamfile " + path("c.ppm")).find("PPM raw, 731 by 16000  maxval 255"),
+            std::string::npos);
+  EXPECT_NE(commandOutput("pamfile " + path("h.ppm")).find("PPM raw, 721 by 16000  maxval 65535"),
+            std::string::npos);
+
+  if (!e2e::haveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+  // At 18 dpi a point is a quarter pixel: grid lines 64 points apart stand 16
+  // pixels apart, each drawn down the whole page.
+  const std::vector<double> share = darkShareByColumn(path("g.eps"), path("g.pgm"), 18);
+  ASSERT_EQ(share.size(), 361u);
+  for (int t = 0; t <= 22; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_GT(gridShareAt(share, 16 * t), 0.95);
+    EXPECT_LT(share[static_cast<std::size_t>(16 * t + 8)], 0.5);  // between two lines
+  }
+}
+
+// The wide build's limits let an 11648-sample row through; its grid then has
+// x coordinates of five digits, each standing apart from the text before it.
+TEST_F(Images, WideFrameEpsOf11648Samples) {
+  if (limits::kLastCellLimit < 5823) GTEST_SKIP() << "rows are limited to " << 2 * limits::kLastCellLimit + 3 << " samples";
+  std::string frame = "P5\n11648 64\n255\n";
+  frame.append(static_cast<std::size_t>(11648) * 64, static_cast<char>(100));
+  write("f.pgm", frame);
+  run({"f.pgm", "-Eg.eps", "-nr"});
+  const std::string eps = read("g.eps");
+  const auto lines = e2e::lines(eps);
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_EQ(lines[1], "%%BoundingBox: 0 0 11648   64");
+  // Columns 157 and 158 of 182 (5824 cells in tiles of 32).
+  EXPECT_NE(eps.find(" 9984 0 m 9984   62 ls 10048 0 m 10048   62 ls"), std::string::npos);
+  EXPECT_NE(eps.find("   62 ls 10112 0 m 10112   62 ls"), std::string::npos);
+  EXPECT_EQ(eps.find("ls1"), std::string::npos);
+  EXPECT_EQ(eps.find("m1"), std::string::npos);
+  EXPECT_NE(eps.find(" 0     0 m 11647    0 ls\n"), std::string::npos);
+
+  if (!e2e::haveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+  // At 9 dpi grid lines 64 points apart stand 8 pixels apart.
+  const std::vector<double> share = darkShareByColumn(path("g.eps"), path("g.pgm"), 9);
+  ASSERT_EQ(share.size(), 1456u);
+  for (int t = 0; t <= 181; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_GT(gridShareAt(share, 8 * t), 0.95);
   }
 }
 

@@ -117,7 +117,14 @@ TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
       {"maximum 65535", "P5\n1440 1000\n65535\n", 32, 1440, 2, 0, false, 500, 719, 22},
       {"maximum 255", "P5\n1440 1000\n255\n", 32, 1440, 1, 0, false, 500, 719, 22},
       {"maximum 1", "P5\n64 8\n1\n", 32, 64, 1, 0, false, 4, 31, 0},
-      {"trailing blank reads as 0", "P5\n1440 1000\n65535 \n", 32, 1440, 1, 0, false, 500, 719, 22},
+      // The one byte after the maximum ends the header, whatever follows.
+      {"blank after the maximum", "P5\n1440 1000\n65535 ", 32, 1440, 2, 0, false, 500, 719, 22},
+      {"carriage return after the maximum", "P5\n1440 1000\n65535\r", 32, 1440, 2, 0, false, 500,
+       719, 22},
+      {"all on one line", "P5 64 30 4095\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"comment after the maximum", "P5\n64 30\n4095#c\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"comments within lines", "P5#a\n64#b\n30 #c\r4095\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"size and maximum across lines", "P5\n64\n\n30\t4095\n", 32, 64, 2, 12, true, 9, 31, 0},
       {"comments and empty lines", "P5\n# made by\n\n64 30\n# between\n\n16383\n", 32, 64, 2, 12,
        true, 9, 31, 0},
       {"long comment line", "P5\n" + longComment + "\n64 30\n4095\n", 32, 64, 2, 12, true, 9, 31, 0},
@@ -144,7 +151,7 @@ TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
     EXPECT_EQ(g.doubleLines, c.doubleLines);
     EXPECT_EQ(g.lastCell, c.lastCell);
     EXPECT_EQ(g.lastTile, c.lastTile);
-    // Every header line counts with its line feed, a long one in full.
+    // The header counts up to the byte after the maximum, a long comment in full.
     EXPECT_EQ(g.mainHeaderBytes, c.header.size());
     EXPECT_EQ(g.mainBaseName, "f");
   }
@@ -161,30 +168,45 @@ struct StopCase {
 
 TEST_F(FrameFiles, MainFrameStopsInTheirOrder) {
   // Two limits in one frame: the tile count is checked first.
+  const std::string longLine(limits::kMaxHeaderLineBytes, ' ');
   const std::string wide = "P5\n" + std::to_string(2 * limits::kLastCellLimit + 4) + " 20\n65535\n";
   const std::vector<StopCase> cases = {
       {"graymap missing", "none.pgm", "", 32, 0, "The Main Frame not found.\n"},
       {"headerless missing", "none.raw", "", 32, 2, ""},
-      {"magic, size and maximum on one line", "f.pgm", "P5 8 8 65535\n", 32, 0,
-       "not a 16-bit PGM\n"},
       {"pixmap magic", "f.pgm", "P6\n8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
-      {"magic with a blank", "f.pgm", "P5 \n8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
+      {"blank before the magic", "f.pgm", " P5\n8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
       {"empty file", "f.pgm", std::string(), 32, 0, "not a 16-bit PGM\n"},
-      {"header ends before the maximum", "f.pgm", "P5\n8 8\n# no maximum\n", 32, 100, ""},
-      {"header ends before the size", "f.pgm", "P5\n", 32, 100, ""},
+      {"header ends before the maximum", "f.pgm", "P5\n8 8\n# no maximum\n", 32, 0,
+       "not a 16-bit PGM\n"},
+      {"header ends before the size", "f.pgm", "P5\n", 32, 0, "not a 16-bit PGM\n"},
+      {"header ends after the maximum", "f.pgm", "P5\n8 8\n255", 32, 0, "not a 16-bit PGM\n"},
+      {"comment that ends the file", "f.pgm", "P5\n8 8\n255#", 32, 0, "not a 16-bit PGM\n"},
+      {"letters for the size", "f.pgm", "P5\nab cd\n255\n", 32, 0, "not a 16-bit PGM\n"},
+      {"signed maximum", "f.pgm", "P5\n8 8\n+255\n", 32, 0, "not a 16-bit PGM\n"},
+      {"maximum 0", "f.pgm", "P5\n8 8\n0\n", 32, 0, "not a 16-bit PGM\n"},
+      {"maximum beyond 16 bits", "f.pgm", "P5\n8 8\n65536\n", 32, 0, "not a 16-bit PGM\n"},
+      {"number beyond 31 bits", "f.pgm", "P5\n2147483648 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
+      {"form feed is no white space", "f.pgm", "P5\f8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
+      {"header line of 64 KiB and one byte", "f.pgm", "P5" + longLine + "8 8\n255\n", 32, 0,
+       "not a 16-bit PGM\n"},
+      {"comment of 64 KiB and one byte", "f.pgm", "P5\n#" + longLine + "\n8 8\n255\n", 32, 0,
+       "not a 16-bit PGM\n"},
       {"line too long", "f.pgm", wide, 32, 0, kLineLengthMessage},
       {"line too long for a wide tile", "f.pgm", wide, 2000, 0, kLineLengthMessage},
-      // A width of 0 or 1 gives last cell 65535 (a 16-bit -1), a negative one a
-      // 16-bit row length: both far beyond the limits.
-      {"zero width", "f.pgm", "P5\n0 100\n4095\n", 2, 0, kTooManyTiles},
+      {"zero width", "f.pgm", "P5\n0 100\n4095\n", 2, 0, "not a 16-bit PGM\n"},
+      {"negative width", "f.pgm", "P5\n-8 100\n4095\n", 2, 0, "not a 16-bit PGM\n"},
+      {"zero height", "f.pgm", "P5\n8 0\n65535\n", 2, 0, "not a 16-bit PGM\n"},
+      // A width of 1 gives last cell 65535 (a 16-bit -1), far beyond the limits.
       {"width 1", "f.pgm", "P5\n1 100\n4095\n", 2, 0, kTooManyTiles},
-      {"zero width, wide tiles", "f.pgm", "P5\n0 100\n4095\n", 5000, 0, kLineLengthMessage},
-      {"negative width", "f.pgm", "P5\n-8 100\n4095\n", 2, 0, kTooManyTiles},
-      {"width beyond 16 bits signed", "f.pgm", "P5\n40000 100\n4095\n", 2, 0, kTooManyTiles},
+      // Sides beyond the 16-bit signed range are refused, never wrapped.
+      {"width beyond 16 bits signed", "f.pgm", "P5\n32768 100\n4095\n", 2, 0, kLineLengthMessage},
+      {"width of 65536 + 8", "f.pgm", "P5\n65544 100\n4095\n", 2, 0, kLineLengthMessage},
+      {"height beyond 16 bits signed", "f.pgm", "P5\n8 32768\n4095\n", 2, 0,
+       "Sorry, a frame may have at most 32767 rows\n"},
+      {"height of 65536 + 40", "f.pgm", "P5\n8 65576\n4095\n", 2, 0,
+       "Sorry, a frame may have at most 32767 rows\n"},
       // No double line left for the pass: the frame cannot give its first one.
-      {"zero height", "f.pgm", "P5\n8 0\n65535\n", 2, 100, ""},
       {"height within the skipped rows", "f.pgm", "P5\n8 13\n4095\n", 2, 100, ""},
-      {"negative height", "f.pgm", "P5\n8 -20\n65535\n", 2, 100, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,11 +247,15 @@ TEST_F(FrameFiles, BlackLevelComments) {
   };
   const std::vector<Case> cases = {
       {"plain", "P5\n8 20\n# 128 = black\n4095\n", 0, 128},
-      // 1024 >> 2 is 256, whose low 8 bits are 0.
-      {"shifted to 256", "P5\n8 20\n# 1024 = black\n4095\n", 2, 0},
-      {"shifted, low 8 bits", "P5\n8 20\n# 600 = black\n4095\n", 1, 44},
+      {"16 bits", "P5\n8 20\n# 2048 = black\n4095\n", 0, 2048},
+      {"shifted to 256", "P5\n8 20\n# 1024 = black\n4095\n", 2, 256},
+      {"shifted", "P5\n8 20\n# 600 = black\n4095\n", 1, 300},
+      {"kept in 16 bits", "P5\n8 20\n# 65535 = black\n4095\n", 0, 65535},
       {"last one wins", "P5\n8 20\n# 10 = black\n# 20 = black\n4095\n", 0, 20},
-      {"before the size line: not looked at", "P5\n# 128 = black\n8 20\n4095\n", 0, 7},
+      {"before the size", "P5\n# 128 = black\n8 20\n4095\n", 0, 128},
+      {"after the magic on its line", "P5 # 512 = black\n8 20 4095\n", 0, 512},
+      {"between width and height", "P5 8# 512 = black\n20 4095\n", 0, 512},
+      {"after the maximum", "P5\n8 20\n4095# 512 = black\n", 0, 512},
       {"no blank before '='", "P5\n8 20\n# 128= black\n4095\n", 0, 7},
       {"not a number", "P5\n8 20\n# x = black\n4095\n", 0, 0},
   };
@@ -282,18 +308,35 @@ TEST_F(FrameFiles, DarkAndOffsetFramesOpenByTheirOwnExtension) {
   const std::vector<Case> cases = {
       {"dark graymap", false, "d.pgm", "P5\n# c\n8 8\n# 99 = black\n65535\n", -1, "", 30},
       {"offset graymap", true, "o.pgm", "P5\n8 8\n65535\n", -1, "", 13},
-      {"dark headerless", false, "d.raw", "anything", -1, "", 0},
+      // A headerless frame has the built-in geometry, not the main frame's.
+      {"dark headerless", false, "d.raw", "anything", 0,
+       "The Dark Frame does not match the Main Frame.\n", 0},
       {"dark missing", false, "d.pgm", "", 0, "The Dark Frame not found.\n", 0},
       {"offset missing", true, "o.pgm", "", 0, "The Offset Frame not found.\n", 0},
       {"dark headerless missing", false, "d.raw", "", 2, "", 0},
       {"offset headerless missing", true, "o.raw", "", 2, "", 0},
       {"dark magic", false, "d.pgm", "P6\n8 8\n255\n", 0, "not a 16-bit PGM\n", 0},
       {"offset magic", true, "o.pgm", "\n", 0, "not a 16-bit PGM\n", 0},
-      {"dark header ends early", false, "d.pgm", "P5\n8 8\n", 100, "", 0},
+      {"dark header ends early", false, "d.pgm", "P5\n8 8\n", 0, "not a 16-bit PGM\n", 0},
+      // The main frame is 8 x 8 samples of two bytes.
+      {"dark maximum 4095 matches", false, "d.pgm", "P5 8 8 4095\n", -1, "", 12},
+      {"dark wider", false, "d.pgm", "P5\n10 8\n65535\n", 0,
+       "The Dark Frame does not match the Main Frame.\n", 0},
+      {"dark higher", false, "d.pgm", "P5\n8 10\n65535\n", 0,
+       "The Dark Frame does not match the Main Frame.\n", 0},
+      {"dark of one-byte samples", false, "d.pgm", "P5\n8 8\n255\n", 0,
+       "The Dark Frame does not match the Main Frame.\n", 0},
+      {"offset narrower", true, "o.pgm", "P5\n6 8\n65535\n", 0,
+       "The Offset Frame does not match the Main Frame.\n", 0},
+      {"offset of one-byte samples", true, "o.pgm", "P5\n8 8\n200\n", 0,
+       "The Offset Frame does not match the Main Frame.\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     g = FrameGeometry{};
+    g.rowSamples = 8;
+    g.frameRows = 8;
+    g.bytesPerSample = 2;
     in = std::make_unique<FrameInputs>();
     s.blackLevel = 5;
     const std::string file = path(std::string(c.what) + "-" + c.name);
@@ -316,6 +359,24 @@ TEST_F(FrameFiles, DarkAndOffsetFramesOpenByTheirOwnExtension) {
   }
 }
 
+TEST_F(FrameFiles, HeaderlessSideFramesMatchAHeaderlessMainFrame) {
+  // The built-in geometry on both sides; a graymap of that geometry matches too.
+  write("d.raw", "anything");
+  write("o.pgm", "P5\n3152 2068\n16383\n");
+  s.darkFrameFile = path("d.raw");
+  s.offsetFrameFile = path("o.pgm");
+  const Ending e = capture([&] {
+    openDarkFrame(s, g, *in);
+    openOffsetFrame(s, g, *in);
+  });
+  EXPECT_EQ(e.code, -1);
+  EXPECT_EQ(e.printed, "");
+  EXPECT_TRUE(g.darkFrameUsed);
+  EXPECT_TRUE(g.offsetFrameUsed);
+  EXPECT_EQ(g.darkHeaderBytes, 0u);
+  EXPECT_EQ(g.offsetHeaderBytes, 19u);
+}
+
 TEST_F(FrameFiles, PixmapHeader) {
   struct Case {
     const char* what;
@@ -333,7 +394,17 @@ TEST_F(FrameFiles, PixmapHeader) {
       {"no extension: no comparison", "j", "", -1, "", false, 0, 0, -1},
       {"missing", "j.ppm", "", 0, "The jpg->PPM image not found.\n", true, 0, 0, -1},
       {"graymap magic", "j.ppm", "P5\n6 4\n255\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
-      {"header ends early", "j.ppm", "P6\n6 4\n", 100, "", true, 0, 0, -1},
+      {"header ends early", "j.ppm", "P6\n6 4\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
+      {"all on one line", "j.ppm", "P6 6 4 255\n", -1, "", true, 6, 2, 2},
+      {"maximum not 255", "j.ppm", "P6\n6 4\n65535\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
+      {"maximum 254", "j.ppm", "P6\n6 4\n254\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
+      {"zero width", "j.ppm", "P6\n0 4\n255\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
+      {"header line too long", "j.ppm", "P6\n#" + std::string(70000, 'x') + "\n6 4\n255\n", 0,
+       "not a 8-bit PPM\n", true, 0, 0, -1},
+      {"width beyond 16 bits signed", "j.ppm", "P6\n32768 4\n255\n", 0, kLineLengthMessage, true,
+       0, 0, -1},
+      {"height beyond 16 bits signed", "j.ppm", "P6\n6 40000\n255\n", 0,
+       "Sorry, a frame may have at most 32767 rows\n", true, 0, 0, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -68,6 +68,8 @@ const RawCase kCases[] = {
     // Tile column 0 becomes the DarkStrip and the top 12 rows are skipped.
     {"Canon5D3AsClassicRaw", kCanon, Frame::ClassicRaw, {}, {}},
     {"Canon5D3CutTiles50x20", kCanon, Frame::Cut1440, {"-S50:20", "-nh"}, tiles(50, 20)},
+    // The camera's black level given as it is, 16 bits wide.
+    {"Canon5D3CutBlack2048", kCanon, Frame::Cut1440, {"-D2048"}, shifted(0, 2048)},
     // 12-bit linearised to 16 bits: saturated highlights, values far above the
     // statistics range, some zeros.
     {"Bmpcc4kCut", kBmpcc, Frame::Cut1440, {}, {}},
@@ -82,6 +84,7 @@ const RawCase kCases[] = {
      }(), 16368},
     // Full widths: only a build with raised row limits reads them.
     {"Canon5D3Whole", kCanon, Frame::Whole, {}, {}},
+    {"Canon5D3WholeBlack2048", kCanon, Frame::Whole, {"-D2048", "-nh"}, shifted(0, 2048)},
     {"Bmpcc4kWhole", kBmpcc, Frame::Whole, {"-nh"}, {}},
     {"Bmpcc4kWholeShiftedFlatDark", kBmpcc, Frame::Whole, {"-P2"}, [] {
        RunOptions o = shifted(2, 0);
@@ -327,6 +330,88 @@ TEST_P(RawPipeline, TablesMatchTheDecodedSamples) {
 
 INSTANTIATE_TEST_SUITE_P(CameraRaw, RawPipeline, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The numbers of a line of fixed columns of the given widths (a number that
+// fills its column touches the one before it).
+std::vector<double> columnsOf(const std::string& line, const std::vector<int>& widths) {
+  std::vector<double> numbers;
+  std::size_t at = 0;
+  for (int w : widths) {
+    numbers.push_back(std::strtod(line.substr(at, static_cast<std::size_t>(w)).c_str(), nullptr));
+    at += static_cast<std::size_t>(w);
+  }
+  return numbers;
+}
+
+// The camera's black level given with -D and a flat dark frame of that level
+// (the netpbm recipe) take off the same black wherever the values lie at or
+// above 1536, where the recipe starts to clip: the same luminances, counts,
+// histograms, percentiles, light lines and summaries. Only the tile table's
+// values differ, by the black: it shows the values above black with a dark
+// frame and the values as read without one.
+TEST(RawPipelineBlackLevel, BlackLevelOptionAgreesWithTheFlatDarkRecipe) {
+  const std::string dng = pipeline::dataDir() + "/raw/" + kCanon;
+  if (!e2e::fileExists(dng)) GTEST_SKIP() << "no camera raw files at " << pipeline::dataDir();
+  for (const char* tool : {"dcraw", "pamcut", "pamfunc"})
+    if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  TempDir dir;
+  const bool wide = limits::kLastCellLimit >= 959;
+  ASSERT_TRUE(shell("dcraw -D -4 -c " + quoted(dng) + (wide ? "" : " | pamcut -left 0 -width 1440") +
+                    " > " + quoted(dir / "f.pgm")));
+  ASSERT_TRUE(shell("pamfunc -multiplier=0 " + quoted(dir / "f.pgm") +
+                    " | pamfunc -adder=2048 > " + quoted(dir / "black2048.pgm")));
+  const std::optional<Graymap> frame = pipeline::readGraymap(dir / "f.pgm");
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_GE(*std::min_element(frame->samples.begin(), frame->samples.end()), 1536);
+  e2e::writeFile(dir / "i.txt",
+                 "Exposure time: 0.017 s  (1/60)\nAperture     : f/2.8\nISO equiv.   : 100\n"
+                 "Focal length :  7.1mm  (35mm equivalent: 35mm)\nCCD width    : 7.18mm\n");
+  const auto black = e2e::runGlowtab({"f.pgm", "-Ii.txt", "-D2048", "-nr"}, dir.path(), "", 300.0);
+  const auto dark =
+      e2e::runGlowtab({"f.pgm", "-Ii.txt", "-D", "black2048.pgm", "-nr"}, dir.path(), "", 300.0);
+  ASSERT_EQ(black.status, 0);
+  ASSERT_EQ(dark.status, 0);
+  EXPECT_EQ(black.err + dark.err, "");
+  const auto a = e2e::lines(black.out);
+  const auto b = e2e::lines(dark.out);
+  ASSERT_EQ(a.size(), b.size());
+  const auto tileStart = std::find(b.begin(), b.end(), "# Median Luminance / 1 cd.m-2");
+  ASSERT_NE(tileStart, b.end());
+  const std::size_t first = static_cast<std::size_t>(tileStart - b.begin()) + 1;
+  std::size_t i = first;
+  for (; i < b.size() && !b[i].empty(); i += 2) {
+    SCOPED_TRACE(b[i]);
+    ASSERT_LT(i + 1, b.size());
+    // Line 1: row, column, count, then min, average, max, overfull per colour.
+    const std::vector<int> firstWidths = {2, 3, 5, 6, 5, 5, 5, 6, 5, 5, 5, 6, 5, 5, 5, 6, 5, 5, 5};
+    ASSERT_EQ(a[i].size(), 94u);
+    ASSERT_EQ(b[i].size(), 94u);
+    const auto na = columnsOf(a[i], firstWidths), nb = columnsOf(b[i], firstWidths);
+    for (std::size_t k = 0; k < 19; ++k) {
+      const bool value = k >= 3 && (k - 3) % 4 != 3;
+      EXPECT_EQ(na[k], nb[k] + (value ? 2048 : 0)) << k;
+    }
+    // Line 2: the tile luminance, then the 10/50/90 % values and count per colour.
+    EXPECT_EQ(a[i + 1].substr(0, 10), b[i + 1].substr(0, 10));
+    const std::vector<int> secondWidths = {6, 5, 5, 5, 6, 5, 5, 5, 6, 5, 5, 5, 6, 5, 5, 5};
+    ASSERT_EQ(a[i + 1].size(), 94u);
+    const auto sa = columnsOf(a[i + 1].substr(10), secondWidths);
+    const auto sb = columnsOf(b[i + 1].substr(10), secondWidths);
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(sa[k], sb[k] + (k % 4 != 3 ? 2048 : 0)) << k;
+  }
+  EXPECT_GT(i - first, 100u);
+  // After the tile table every line is the same but the echo and the dark report.
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (k >= first && k < i) continue;
+    if (a[k] == "  f.pgm -Ii.txt -D2048 -nr") {
+      EXPECT_EQ(b[k], "  f.pgm -Ii.txt -D black2048.pgm -nr");
+    } else if (a[k] == "# dark=2048 has been substracted from all values") {
+      EXPECT_EQ(b[k], "# dark frame black2048.pgm subtracted from all values");
+    } else {
+      EXPECT_EQ(a[k], b[k]) << "line " << k + 1;
+    }
+  }
+}
 
 // The demosaiced DNG decodes to a colour pixmap, which is not a raw graymap.
 TEST(RawPipelineRefusal, DemosaicedDngIsRefusedByItsHeader) {

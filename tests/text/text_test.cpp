@@ -268,6 +268,19 @@ TEST(IntText, PadsOnTheLeft) {
   EXPECT_EQ(intText(-120, 6), "  -120");
 }
 
+// A number that fills its field gets one blank in front; one with room is
+// padded as intText pads it.
+TEST(SpacedIntText, ANumberThatFillsItsFieldStandsApart) {
+  EXPECT_EQ(spacedIntText(9999, 5), " 9999");
+  EXPECT_EQ(spacedIntText(10000, 5), " 10000");
+  EXPECT_EQ(spacedIntText(144232, 5), " 144232");
+  EXPECT_EQ(spacedIntText(-1234, 5), " -1234");
+  EXPECT_EQ(spacedIntText(-123, 5), " -123");
+  EXPECT_EQ(spacedIntText(62, 5), "   62");
+  EXPECT_EQ(spacedIntText(721, 4), " 721");
+  EXPECT_EQ(spacedIntText(4500, 4), " 4500");
+}
+
 struct FixedCase {
   long double x;
   int width;
