@@ -20,7 +20,8 @@ struct CellState {
   bool belowLimit = false;
   bool aboveLimit = false;
   double cellLuminance = 0.0;  // not computed (left as it was) for an overfull cell
-  // The cell's point geometry when an enabled consumer reads it, else that of
-  // the optical axis.
+  // The cell's point geometry, evaluated only for a cell whose consumers read
+  // it (the optical axis's when positions do not differ); otherwise it still
+  // holds the last evaluated one.
   PointGeometry geometry;
 };
