@@ -1,5 +1,6 @@
-// Tests that need an outside tool (dcraw, jhead, netpbm, ...) or the shared
-// folder of real camera files skip when it is missing, with the reason; in
+// Tests that need an outside tool (dcraw, jhead, netpbm, ...), the shared
+// folder of real camera files or a capability of the machine (a pseudo-terminal,
+// a user whom file modes restrict) skip when it is missing, with the reason; in
 // continuous integration (CI=true) the same test fails instead, so that a
 // machine without them cannot pass by skipping.
 #pragma once

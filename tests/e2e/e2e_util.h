@@ -71,13 +71,6 @@ inline bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// True when the tests run under continuous integration (CI=true): a test that
-// cannot set up what it needs fails there instead of being skipped.
-inline bool inCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 // Runs a program with its arguments in folder cwd; stdinPath "" gives /dev/null.
 // inChild, when given, runs in the child just before the program starts, with
 // standard input, output and error in place and no other descriptor open (to
