@@ -63,37 +63,36 @@ void writeHeading(const char* start, const Settings& s, OutChannel& o) {
 }
 
 // The checks of the settings and the set-up before any input is opened.
-void checkAndSetUp(RunState& r) {
-  const Settings& s = r.settings;
+void checkAndSetUp(const Settings& s, Histograms& histograms, JpegComparison& jpeg,
+                   LensModel& lens) {
   if (s.tileWidth < 2 || s.tileHeight < 2) orderlyStop("Please, choose a larger tile size", kStatusBadParameter);
   if (s.smoothingThreshold < 2 || s.smoothingLength < 2)
     orderlyStop("Please, choose larger parameters for smoothing than 1", kStatusBadParameter);
   checkFileNames(s);
-  setupHistograms(r.histograms);
-  if (s.jpegComparison) setupJpegComparison(r.jpeg);
-  prepareFixedRotation(r.lens);
+  setupHistograms(histograms);
+  if (s.jpegComparison) setupJpegComparison(jpeg);
+  prepareFixedRotation(lens);
 }
 
 // The inputs, in the order pixmap, main, dark, offset; then the settings are
 // resolved against what their headers say.
-void openInputs(RunState& r) {
-  Settings& s = r.settings;
-  if (s.jpegComparison) openJpegPixmap(s, r.geometry, r.inputs);
-  openMainFrame(s, r.geometry, r.inputs);
-  if (!s.darkFrameFile.empty()) openDarkFrame(s, r.geometry, r.inputs);
-  if (!s.offsetFrameFile.empty()) openOffsetFrame(s, r.geometry, r.inputs);
-  resolveSettings(s, r.geometry);
-  r.dark.pedestal = r.geometry.darkFrameUsed ? kDarkFramePedestal : s.blackLevel;
+void openInputs(Settings& s, FrameGeometry& geometry, FrameInputs& inputs, DarkState& dark) {
+  if (s.jpegComparison) openJpegPixmap(s, geometry, inputs);
+  openMainFrame(s, geometry, inputs);
+  if (!s.darkFrameFile.empty()) openDarkFrame(s, geometry, inputs);
+  if (!s.offsetFrameFile.empty()) openOffsetFrame(s, geometry, inputs);
+  resolveSettings(s, geometry);
+  dark.pedestal = geometry.darkFrameUsed ? kDarkFramePedestal : s.blackLevel;
 }
 
 // The info file (when given) and the calibration that follows from it.
-void calibrateRun(RunState& r, OutChannel& o) {
-  const Settings& s = r.settings;
+void calibrateRun(const Settings& s, const FrameGeometry& geometry, const DarkState& dark,
+                  ExifInfo& info, Calibration& calibration, LensModel& lens, OutChannel& o) {
   if (!s.infoFile.empty()) {
-    readInfoFile(s, r.geometry, r.info, o);
-    deriveExposure(r.info, r.calibration);
+    readInfoFile(s, geometry, info, o);
+    deriveExposure(info, calibration);
   }
-  calibrate(s, r.geometry, r.info, r.dark.pedestal, r.calibration, r.lens);
+  calibrate(s, geometry, info, dark.pedestal, calibration, lens);
 }
 
 // The output images, the spectral file, the tile table heading and the EPS prologue.
@@ -142,11 +141,11 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
   Settings& s = r.settings;
   if (arguments.empty()) printUsage(s);
   parseArguments(arguments, s);
-  checkAndSetUp(r);
-  openInputs(r);
+  checkAndSetUp(s, r.histograms, r.jpeg, r.lens);
+  openInputs(s, r.geometry, r.inputs, r.dark);
   checkOutputsAreNotInputs(s, r.geometry, r.inputs);
   writeHeading("Results", s, o);
-  calibrateRun(r, o);
+  calibrateRun(s, r.geometry, r.dark, r.info, r.calibration, r.lens, o);
   openOutputs(r, o);
   passOverImage(r, o);
   writeFinalTables(r, o);
