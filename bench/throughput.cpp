@@ -28,10 +28,11 @@ void writeFrame(const std::string& path, unsigned seed, bool dark) {
     for (int x = 0; x < kWidth; ++x) {
       s = s * 1103515245u + 12345u;
       unsigned noise = (s >> 16) & 15;
-      unsigned v = dark ? 128 + noise : 128 + noise + (x * 3 + y) % 3000;
+      unsigned v = dark ? 128 + noise : 128 + noise + static_cast<unsigned>((x * 3 + y) % 3000);
       if (!dark && (x - 700) * (x - 700) + (y - 16000) * (y - 16000) < 400) v = 4095;
-      row[2 * x] = static_cast<char>(v >> 8);
-      row[2 * x + 1] = static_cast<char>(v & 0xFF);
+      const auto at = static_cast<std::size_t>(2 * x);
+      row[at] = static_cast<char>(v >> 8);
+      row[at + 1] = static_cast<char>(v & 0xFF);
     }
     f.write(row.data(), static_cast<std::streamsize>(row.size()));
   }
@@ -116,13 +117,14 @@ int main(int argc, char** argv) {
       }
       if (best < 0 || t < best) best = t;
     }
-    seconds[k] = best;
+    seconds[static_cast<std::size_t>(k)] = best;
     if (best < 0) {
       std::printf("%-28s failed\n", c.name);
     } else {
       std::printf("%-28s %8.3f s  %8.2f M cells/s", c.name, best, cells / best / 1e6);
-      if (c.baseline >= 0 && seconds[c.baseline] > 0)
-        std::printf("  %5.2f x \"%s\"", best / seconds[c.baseline], cases[c.baseline].name);
+      const auto baseline = static_cast<std::size_t>(c.baseline);
+      if (c.baseline >= 0 && seconds[baseline] > 0)
+        std::printf("  %5.2f x \"%s\"", best / seconds[baseline], cases[baseline].name);
       std::printf("\n");
     }
     std::fflush(stdout);

@@ -14,7 +14,7 @@
 #include "fuzz_util.h"
 #include "run/file_checks.h"
 #include "run/options.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (settings.smoothingThreshold < 2 || settings.smoothingLength < 2) throw RunEnd{0};
     checkFileNames(settings);
     checked = true;
-    deriveSettings(settings);
-    settleMultipliers(settings);
+    (void)settleMultipliers(settings);
   } catch (const RunEnd&) {
   }
   // The parameter echo keeps to its limit of 255 characters; file names are

@@ -17,7 +17,7 @@
 #include "frames/frame_geometry.h"
 #include "fuzz_util.h"
 #include "geometry/geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Calibration calibration;
   LensModel lens;
   try {
-    settleMultipliers(settings);
+    (void)settleMultipliers(settings);
     prepareFixedRotation(lens);
     readInfoFile(settings, geometry, info, out());
     deriveExposure(info, calibration);

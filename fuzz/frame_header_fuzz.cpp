@@ -19,7 +19,7 @@
 #include "frames/frame_geometry.h"
 #include "frames/frame_input.h"
 #include "fuzz_util.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "table_limits.h"
 #include "text/checked_io.h"
 

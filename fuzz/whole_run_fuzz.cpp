@@ -32,7 +32,7 @@ struct Noise {
 unsigned sampleOf(int pattern, unsigned level, int x, int y, Noise& noise) {
   switch (pattern) {
     case 0: return level;                                   // flat
-    case 1: return (level + 37u * x + 101u * y) & 0xFFFF;   // ramps
+    case 1: return (level + 37u * static_cast<unsigned>(x) + 101u * static_cast<unsigned>(y)) & 0xFFFF;  // ramps
     case 2: return noise.next() & 0xFFFF;                   // anything
     case 3: return level + (noise.next() & 63);             // a level with noise
     case 4: return (x + y) % 7 == 0 ? 16000 : level;        // overfull spots

@@ -12,7 +12,7 @@ CsvFile tileTable(const Results& r) {
   for (const Tile& t : r.tiles) {
     std::string strip;
     if (r.darkStrip) strip.push_back(*r.darkStrip && t.column == "0" ? '1' : '0');
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       const TileColour& c = t.colours[k];
       f.rows.push_back({t.row, t.column, strip, r.colourNames[k], t.count, c.minimum, c.average, c.maximum,
                         c.overfull, c.nonZero, c.p10, c.p50, c.p90, r.valueHeading ? t.value : ""});
@@ -24,7 +24,7 @@ CsvFile tileTable(const Results& r) {
 CsvFile histogram(const std::string& suffix, const Results& r, const std::vector<HistogramRow>& rows) {
   CsvFile f{suffix, {"value", "colour", "count"}, {}};
   for (const HistogramRow& row : rows)
-    for (int k = 0; k < 4; ++k) f.rows.push_back({row.value, r.colourNames[k], row.counts[k]});
+    for (std::size_t k = 0; k < 4; ++k) f.rows.push_back({row.value, r.colourNames[k], row.counts[k]});
   return f;
 }
 
@@ -61,7 +61,7 @@ CsvFile summary(const Results& r) {
             {"colour", "average", "minimum", "maximum", "overfull_limit", "overfull", "zero_percent"},
             {}};
   for (const ColourSummary& s : r.summary)
-    f.rows.push_back({r.colourNames[s.colour], s.average, s.minimum, s.maximum, s.overfullLimit, s.overfull,
+    f.rows.push_back({r.colourNames[static_cast<std::size_t>(s.colour)], s.average, s.minimum, s.maximum, s.overfullLimit, s.overfull,
                       s.zeroPercent});
   return f;
 }

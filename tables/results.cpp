@@ -111,7 +111,7 @@ class Reader {
       t.row = (*f)[0];
       t.column = (*f)[1];
       t.count = (*f)[2];
-      for (int k = 0; k < 4; ++k) {
+      for (std::size_t k = 0; k < 4; ++k) {
         TileColour& c = t.colours[k];
         c.minimum = (*f)[3 + 4 * k];
         c.average = (*f)[4 + 4 * k];
@@ -129,7 +129,7 @@ class Reader {
             t.value = (*s)[0];
             s->erase(s->begin());
           }
-          for (int k = 0; k < 4; ++k) {
+          for (std::size_t k = 0; k < 4; ++k) {
             TileColour& c = t.colours[k];
             c.p10 = (*s)[4 * k];
             c.p50 = (*s)[1 + 4 * k];

@@ -114,8 +114,9 @@ int main(int argc, char** argv) {
       double colour = (y % 2 == 0) ? (x % 2 == 0 ? 0.9 : 1.0) : (x % 2 == 0 ? 1.0 : 0.6);
       double signal = masked ? 0.0 : scene(x, y - 12, sky) * colour;
       double shot = std::sqrt(signal + 4.0);
-      frame[y * kWidth + x] = clampSample(thermal + signal + shot * noise.gauss());
-      dark[y * kWidth + x] = clampSample(thermal + 2.0 * noise.gauss());
+      const auto at = static_cast<std::size_t>(y * kWidth + x);
+      frame[at] = clampSample(thermal + signal + shot * noise.gauss());
+      dark[at] = clampSample(thermal + 2.0 * noise.gauss());
     }
   }
   writePgm(dir + name + ".pgm", frame);

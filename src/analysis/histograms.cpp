@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
@@ -25,12 +26,6 @@ bool anyCount(const std::vector<std::uint32_t>& table, int v) {
   return false;
 }
 
-// Position index (0..3) of colour k; a position outside 1..4 falls back to k.
-int colourPosition(const Settings& settings, int k) {
-  const int p = positionOf(settings, k);
-  return (p >= 0 && p < 4) ? p : k;
-}
-
 // A value of the totals as a histogram value: the totals keep values above
 // kValueTop, the histograms count them at kValueTop.
 int clampValue(long long v) {
@@ -39,35 +34,37 @@ int clampValue(long long v) {
 
 // The radiance and luminance multipliers of colours 1..4 of the active system
 // (in the RGB system both greens use the green multipliers).
-void activeMultipliers(const Settings& settings, double mr[4], double ml[4]) {
+void activeMultipliers(const Settings& settings, const ColourMultipliers& m, double mr[4],
+                       double ml[4]) {
   if (settings.ycgmColours) {
-    for (int k = 0; k < 4; ++k) {
-      mr[k] = settings.radianceMultipliersYCGM[k];
-      ml[k] = settings.luminanceMultipliersYCGM[k];
+    for (std::size_t k = 0; k < 4; ++k) {
+      mr[k] = m.radianceYCGM[k];
+      ml[k] = m.luminanceYCGM[k];
     }
   } else {
-    const int rgb[4] = {0, 1, 1, 2};
-    for (int k = 0; k < 4; ++k) {
-      mr[k] = settings.radianceMultipliersRGB[rgb[k]];
-      ml[k] = settings.luminanceMultipliersRGB[rgb[k]];
+    const std::size_t rgb[4] = {0, 1, 1, 2};
+    for (std::size_t k = 0; k < 4; ++k) {
+      mr[k] = m.radianceRGB[rgb[k]];
+      ml[k] = m.luminanceRGB[rgb[k]];
     }
   }
 }
 
-void writeLuminanceFormula(const Settings& settings, long double factor, OutChannel& out) {
+void writeLuminanceFormula(const Settings& settings, const ColourMultipliers& m,
+                           long double factor, OutChannel& out) {
   std::string line = "L=(";
   if (settings.ycgmColours) {
-    const auto& mr = settings.radianceMultipliersYCGM;
-    const auto& ml = settings.luminanceMultipliersYCGM;
+    const auto& mr = m.radianceYCGM;
+    const auto& ml = m.luminanceYCGM;
     const char* names[4] = {"*Y+", "*C+", "*G+", "*M)*"};
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
       line += fixedText(mr[k], 5, 3) + "*" + fixedText(ml[k], 4, 2) + names[k];
     }
   } else {
-    const auto& mr = settings.radianceMultipliersRGB;
-    const auto& ml = settings.luminanceMultipliersRGB;
+    const auto& mr = m.radianceRGB;
+    const auto& ml = m.luminanceRGB;
     const char* names[3] = {"*R+", "*G+", "*B)*"};
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
       line += fixedText(mr[k], 5, 3) + "*" + fixedText(ml[k], 4, 2) + names[k];
     }
   }
@@ -82,15 +79,20 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
   const long double divider = settings.luminanceDivider;
   const long double mean = dark.darkMean;
   double mr[4], ml[4];
-  activeMultipliers(settings, mr, ml);
+  activeMultipliers(settings, calibration.multipliers, mr, ml);
+  // The luminance is the colour model's weighted sum of the radiances (stored
+  // as doubles) with the luminance multipliers as weights; in the RGB system
+  // the one green radiance stands for both greens.
+  const ColourWeights weights{settings.ycgmColours, {ml[0], ml[1], ml[2], ml[3]}};
   std::string part;
   if (settings.ycgmColours) {
     double c[4];
-    long double lum = 0.0L;
+    long double radiance[4];
     for (int k = 0; k < 4; ++k) {
       c[k] = static_cast<double>((values[k] - mean) * mr[k] / h);
-      lum += static_cast<long double>(c[k]) * ml[k];
+      radiance[k] = c[k];
     }
+    const long double lum = colourSum(weights, radiance, 0.0L);
     part = "      ";
     for (int k = 0; k < 4; ++k) part += sigTextPadded(1, 7, c[k] / divider) + "  ";
     part += sigTextPadded(1, 7, lum / divider);
@@ -99,9 +101,8 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
     const double r = static_cast<double>((values[0] - mean) * mr[0] / h);
     const double g = static_cast<double>(mr[1] * 0.5L * (greens - 2.0L * mean) / h);
     const double b = static_cast<double>((values[3] - mean) * mr[3] / h);
-    const long double lum = static_cast<long double>(r) * ml[0] +
-                            static_cast<long double>(g) * ml[1] +
-                            static_cast<long double>(b) * ml[3];
+    const long double radiance[4] = {r, g, 0.0L, b};
+    const long double lum = colourSum(weights, radiance, 0.0L);
     part = "        ";
     for (double x : {r, g, b}) part += sigTextPadded(1, 7, x / divider) + "  ";
     part += sigTextPadded(2, 7, lum / divider);
@@ -139,6 +140,8 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     const std::int64_t n = totals[p].cellCount + totals[p].overflowCount;
     if (n != expected) out.putLine("# Queer count: " + intText(n, 0));
     for (int i = 0; i < kLevelCount; ++i) {
+      // Truncated level x 0.01L x N in extended precision, which may fall one below a
+      // whole level x N / 100; the tile table's walk uses that exact integer instead.
       threshold[p][i] = static_cast<std::int64_t>(kPercentileLevels[i] * 0.01L * n);
     }
   }
@@ -204,7 +207,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   const bool luminance = calibration.exposureKnown && scale != 0.0L;
   out.put('\n');
   out.put("# Image percentils         ");
-  if (luminance) writeLuminanceFormula(settings, 1.0L / scale, out);
+  if (luminance) writeLuminanceFormula(settings, calibration.multipliers, 1.0L / scale, out);
   out.put('\n');
 
   // 7. Readings heading.
@@ -221,7 +224,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     line = intText(kPercentileLevels[i], 3);
     int values[4];
     for (int k = 0; k < 4; ++k) {
-      values[k] = static_cast<int>(value[colourPosition(settings, k)][i]);
+      values[k] = static_cast<int>(value[positionOf(settings, k)][i]);
       line += intText(static_cast<long long>(values[k]) - dark.darkLevel, 6);
     }
     if (luminance) line += luminancePart(settings, calibration, dark, values);

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/totals.h"
+#include "cell.h"
+#include "totals.h"
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
 #include "table_limits.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct Histograms {
@@ -31,6 +32,11 @@ inline void countCellValue(Histograms& h, int p, std::uint16_t v, bool inDarkStr
   } else {
     ++h.image[static_cast<std::size_t>(p) * limits::kValueCount + v];
   }
+}
+
+// Counts the four corrected values of the cell.
+inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
+  for (int p = 0; p < 4; ++p) countCellValue(h, p, cell.cellValue[p], inDarkStrip, cell.x);
 }
 
 // After the pass and the dark settling: count check, histograms (unless -nh),

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "colour_model.h"
 #include "table_limits.h"
 #include "text/checked_io.h"
 #include "text/text.h"
@@ -12,15 +13,6 @@ namespace {
 constexpr std::size_t kPositions = 4;
 constexpr std::size_t kChannels = 3;  // red, green, blue
 constexpr std::size_t kValues = limits::kJpegValueCount;
-
-// Four-character colour names by colour number (1..4) of the RGB and YCGM systems.
-constexpr std::string_view kRgbNames[4] = {"Red ", "GrUp", "GrDw", "Blue"};
-constexpr std::string_view kYcgmNames[4] = {"Yell", "Cyan", "Gree", "Mage"};
-
-std::string_view colourName(bool ycgm, int colourNumber) {
-  if (colourNumber < 1 || colourNumber > 4) return "    ";
-  return (ycgm ? kYcgmNames : kRgbNames)[colourNumber - 1];
-}
 
 // Largest pixmap cell that is paired: the pixmap's own last cell, and never a
 // cell whose two pixels lie beyond the row buffers.
@@ -38,14 +30,13 @@ void setupJpegComparison(JpegComparison& comparison) {
 }
 
 void addJpegCell(JpegComparison& comparison, const Settings& settings,
-                 const FrameGeometry& geometry, const FrameInputs& inputs, int x,
-                 const std::uint16_t raw[4]) {
+                 const FrameGeometry& geometry, const FrameInputs& inputs, const CellState& cell) {
   if (!inputs.jpegRowsRead) return;
   // Sums that were never set up take nothing.
   if (comparison.jpegCount.size() < kPositions * kValues ||
       comparison.jpegColourSum.size() < kPositions * kValues * kChannels)
     return;
-  const int jx = x - settings.jpegSkipDoubleColumns;
+  const int jx = cell.x - settings.jpegSkipDoubleColumns;
   if (jx < 0 || jx > lastPairedCell(geometry)) return;
 
   // Channel sums of the cell's 2 x 2 pixmap pixels (0..1020 each).
@@ -57,7 +48,7 @@ void addJpegCell(JpegComparison& comparison, const Settings& settings,
                                         inputs.jpegRowB[left + c] + inputs.jpegRowB[right + c]);
 
   for (std::size_t p = 0; p < kPositions; ++p) {
-    const std::size_t v = raw[p];
+    const std::size_t v = cell.rawValue[p];
     // Raw values above the table's range are counted nowhere; the cell's other
     // positions still count.
     if (v >= kValues) continue;
@@ -82,7 +73,7 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
     file.put("\n\n# colour");
     file.put(intText(static_cast<long long>(p + 1), 3));
     file.put(" = ");
-    file.put(colourName(settings.ycgmColours, settings.colourPositions[p]));
+    file.put(colourName(settings.ycgmColours, settings.colourPositions[p] - 1));
     file.put('\n');
     if (!filled) continue;
     for (std::size_t v = 0; v < kValues; ++v) {

@@ -7,7 +7,8 @@
 
 #include "frames/frame_geometry.h"
 #include "frames/frame_input.h"
-#include "run/settings.h"
+#include "cell.h"
+#include "settings.h"
 
 struct JpegComparison {
   std::vector<std::int32_t> jpegCount;  // [p * kJpegValueCount + v]
@@ -16,9 +17,8 @@ struct JpegComparison {
 
 // Allocates and clears the sums (only when jpegComparison is on).
 void setupJpegComparison(JpegComparison& comparison);
-// Adds cell x with its raw values (before dark subtraction), when pixmap rows
-// were read for this double line.
+// Adds the cell's raw values (before dark subtraction), when pixmap rows were
+// read for this double line.
 void addJpegCell(JpegComparison& comparison, const Settings& settings,
-                 const FrameGeometry& geometry, const FrameInputs& inputs, int x,
-                 const std::uint16_t raw[4]);
+                 const FrameGeometry& geometry, const FrameInputs& inputs, const CellState& cell);
 void writeJpegTable(const JpegComparison& comparison, const Settings& settings);

@@ -12,9 +12,6 @@
 namespace {
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
-// Default luminance limits; a limit counts as set when it differs from these.
-constexpr double kDefaultLowerLimit = -10000.0;
-constexpr double kDefaultUpperLimit = 100000.0;
 // Cells closer to the seeing point than this (squared degrees) are left out.
 constexpr long double kMinVeilingDistance2 = 0.1L;
 
@@ -42,11 +39,12 @@ namespace {
 
 // The average luminance over the covered solid angle; "???" when no solid angle
 // was covered.
-std::string averageLuminanceLine(const LightSums& sums, long double omega) {
+// solidAngle: the covered solid angle, the sum already multiplied by omega.
+std::string averageLuminanceLine(const LightSums& sums, double solidAngle, long double omega) {
   std::string line = "# and average luminance is";
-  if (sums.solidAngleSum != 0.0) {
+  if (solidAngle != 0.0) {
     line += sigText(3, static_cast<long double>(sums.luminanceSum) * omega /
-                           static_cast<long double>(sums.solidAngleSum));
+                           static_cast<long double>(solidAngle));
   } else {
     line += " ???";
   }
@@ -56,8 +54,11 @@ std::string averageLuminanceLine(const LightSums& sums, long double omega) {
 }  // namespace
 
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
-                  double L, const PointGeometry& pg, int x, int d) {
-  const long double l = L;
+                  const CellState& cell) {
+  const PointGeometry& pg = cell.geometry;
+  const int x = cell.x;
+  const int d = cell.doubleLine;
+  const long double l = cell.cellLuminance;
   sums.luminanceSum = stored(sums.luminanceSum + l);
 
   const long double s = pg.solidAngleDivisor;
@@ -89,10 +90,10 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
   }
 }
 
-void writeLightLines(LightSums& sums, const Settings& settings, const Calibration& calibration,
-                     const ImageTotals totals[4], OutChannel& out) {
+void writeLightLines(const LightSums& sums, const Settings& settings,
+                     const Calibration& calibration, const ImageTotals totals[4], OutChannel& out) {
   const long double omega = calibration.cellSolidAngle;
-  sums.solidAngleSum = stored(sums.solidAngleSum * omega);
+  const double solidAngle = stored(sums.solidAngleSum * omega);
 
   if (!calibration.exposureKnown) {
     out.putLine("");
@@ -102,14 +103,14 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
   if (settings.arbitraryScale) {
     std::string line = "# (some illum) from";
     if (calibration.geometryKnown) {
-      line += fixedText(sums.solidAngleSum, 5, 2);
+      line += fixedText(solidAngle, 5, 2);
       line += " sr";
     } else {
       line += " ??? sr";
     }
     line += sigTextPadded(1, 7, sums.luminanceSum * omega);
     out.putLine(line);
-    if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, omega));
+    if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, solidAngle, omega));
     return;
   }
 
@@ -118,8 +119,8 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
   const ImageTotals& g2 = totals[positionOf(settings, 2)];
   const long double gNonZero = static_cast<long double>(g1.nonZeroCount + g2.nonZeroCount);
   const long double gCells = static_cast<long double>(g1.cellCount + g2.cellCount);
-  const bool lowerSet = settings.lowerLuminanceLimit != kDefaultLowerLimit;
-  const bool upperSet = settings.upperLuminanceLimit != kDefaultUpperLimit;
+  const bool lowerSet = settings.lowerLuminanceLimit != kDefaultLowerLuminanceLimit;
+  const bool upperSet = settings.upperLuminanceLimit != kDefaultUpperLuminanceLimit;
 
   std::string line;
   if (calibration.geometryKnown) {
@@ -131,7 +132,7 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
       line = "#";
     }
     line += " flux from";
-    line += sigText(2, sums.solidAngleSum);
+    line += sigText(2, solidAngle);
     if (gNonZero * 1.01L < gCells && !lowerSet) {
       line += "*";
       line += fixedText(gNonZero / gCells, 4, 2);
@@ -146,13 +147,13 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
   line += " lx";
   out.putLine(line);
 
-  if (sums.solidAngleSum > 3.0) {
+  if (solidAngle > 3.0) {
     line = " (SQM";
     appendSqmReading(line, sums.sqmSum, omega);
     out.putLine(line);
   }
 
-  if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, omega));
+  if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, solidAngle, omega));
 
   if (!lowerSet && !upperSet) {
     line = " (summing pixels below ";
@@ -171,7 +172,7 @@ void writeLightLines(LightSums& sums, const Settings& settings, const Calibratio
   }
   // The share of non-zero green cells, unless nearly all are non-zero, the
   // lower limit already cuts the dark cells, or there is no green cell at all.
-  if (gNonZero * 1.01L > gCells || settings.lowerLuminanceLimit > kDefaultLowerLimit ||
+  if (gNonZero * 1.01L > gCells || settings.lowerLuminanceLimit > kDefaultLowerLuminanceLimit ||
       gCells == 0.0L) {
     line += ")";
   } else {

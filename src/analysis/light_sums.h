@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "analysis/totals.h"
+#include "cell.h"
+#include "totals.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct LightSums {
@@ -18,13 +19,14 @@ struct LightSums {
   double veilingSum = 0.0;
 };
 
-// Adds a counted cell (x cell index, d double line) of luminance L.
+// Adds a counted cell by its luminance, point geometry and place.
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
-                  double L, const PointGeometry& pg, int x, int d);
+                  const CellState& cell);
 
-// The light lines (to standard output), after the percentiles.
-void writeLightLines(LightSums& sums, const Settings& settings, const Calibration& calibration,
-                     const ImageTotals totals[4], OutChannel& out);
+// The light lines (to standard output), after the percentiles; the sums stay
+// as they are for the radial table.
+void writeLightLines(const LightSums& sums, const Settings& settings,
+                     const Calibration& calibration, const ImageTotals totals[4], OutChannel& out);
 
 // Appends the sky-quality-meter reading of the sum sqm (before the multiplication
 // by omega): S (cd/m2) padded to 7, " nt,", the magnitude per square arcsecond

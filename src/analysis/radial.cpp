@@ -52,35 +52,21 @@ bool takenBySelection(const Settings& settings, const PointGeometry& pg) {
 }
 
 inline void addToPixel(CylinderImage& image, int pixel, double L) {
-  std::uint32_t& count = image.pixelCount[pixel];
+  const auto at = static_cast<std::size_t>(pixel);
+  std::uint32_t& count = image.pixelCount[at];
   // A saturated counter takes nothing more, so that the mean stays the mean
   // of what was counted.
   if (count == std::numeric_limits<std::uint32_t>::max()) return;
-  image.pixelSum[pixel] =
-      stored(static_cast<long double>(image.pixelSum[pixel]) + static_cast<long double>(L));
+  image.pixelSum[at] =
+      stored(static_cast<long double>(image.pixelSum[at]) + static_cast<long double>(L));
   ++count;
 }
 
 inline int cacheSlot(int line) { return ((line % 3) + 3) % 3; }
 
-// Evaluates the point geometry and cylinder pixel of the positions
-// x = -1 .. lastCell + 1 of double line d into its slot of the cache.
-void fillCacheLine(CylinderImage& image, const LensModel& lens, int d) {
-  const std::size_t length = static_cast<std::size_t>(image.cacheRowLength);
-  const std::size_t start = static_cast<std::size_t>(cacheSlot(d)) * length;
-  PointGeometry* geometry = image.geometryCache.data() + start;
-  std::int32_t* pixel = image.pixelCache.data() + start;
-  for (std::size_t i = 0; i < length; ++i) {
-    pointGeometry(lens, static_cast<double>(static_cast<int>(i) - 1), static_cast<double>(d),
-                  geometry[i]);
-    pixel[i] = cylinderPixelOf(geometry[i]);
-  }
-}
-
 bool cacheReady(const CylinderImage& image) {
   const std::size_t size = 3 * static_cast<std::size_t>(image.cacheRowLength);
-  return image.cacheRowLength > 0 && image.geometryCache.size() == size &&
-         image.pixelCache.size() == size;
+  return image.cacheRowLength > 0 && image.pixelCache.size() == size;
 }
 
 // Removes line breaks, so that a text can sit in one header comment line.
@@ -99,14 +85,13 @@ std::int32_t cylinderPixelOf(const PointGeometry& pg) {
   return static_cast<std::int32_t>(c) * kRows + static_cast<std::int32_t>(r);
 }
 
-void addRadialCell(RadialTable& table, const Settings& settings, double L,
-                   const PointGeometry& pg) {
-  if (!settings.radialTable) return;
+void addRadialCell(RadialTable& table, const Settings& settings, const CellState& cell) {
+  const PointGeometry& pg = cell.geometry;
   if (!takenBySelection(settings, pg)) return;
   const int i = binNumber(settings, pg);
   if (i < 0) return;
   RadialBin& bin = table.bins[i];
-  const long double l = L;
+  const long double l = cell.cellLuminance;
   bin.lumSum = stored(bin.lumSum + l);
   bin.lumSquareSum = stored(bin.lumSquareSum + l * l);
   ++bin.binCount;
@@ -116,42 +101,26 @@ void setupCylinder(CylinderImage& image, const FrameGeometry& geometry) {
   image.pixelSum.assign(kPixels, 0.0);
   image.pixelCount.assign(kPixels, 0);
   image.cacheRowLength = geometry.lastCell + 3;
-  const std::size_t size = 3 * static_cast<std::size_t>(image.cacheRowLength);
-  image.geometryCache.assign(size, PointGeometry{});
-  image.pixelCache.assign(size, -1);
+  image.pixelCache.assign(3 * static_cast<std::size_t>(image.cacheRowLength), -1);
   image.cacheLine = 0;
 }
 
-void beginCylinderLine(CylinderImage& image, const LensModel& lens, const FrameGeometry& geometry,
-                       int d) {
-  // The row length was fixed from the same frame geometry by setupCylinder.
-  static_cast<void>(geometry);
-  if (!cacheReady(image)) return;
-  if (image.cacheLine > 0 && d == image.cacheLine + 1) {
-    // Lines d - 1 and d are at hand from the previous double line.
-    fillCacheLine(image, lens, d + 1);
-  } else {
-    fillCacheLine(image, lens, d - 1);
-    fillCacheLine(image, lens, d);
-    fillCacheLine(image, lens, d + 1);
-  }
-  image.cacheLine = d;
-}
-
-bool cachedCellGeometry(const CylinderImage& image, int x, int d, PointGeometry& pg) {
-  if (!cacheReady(image) || image.cacheLine <= 0 || d != image.cacheLine) return false;
-  if (x < -1 || x + 1 >= image.cacheRowLength) return false;
+void beginCylinderLine(CylinderImage& image, const GeometryCache& cache) {
+  if (!cacheReady(image) || cache.line <= 0 || cache.rowLength != image.cacheRowLength) return;
   const std::size_t length = static_cast<std::size_t>(image.cacheRowLength);
-  pg = image.geometryCache[static_cast<std::size_t>(cacheSlot(d)) * length +
-                           static_cast<std::size_t>(x + 1)];
-  return true;
+  for (int n = cache.firstNew; n <= cache.line + 1; ++n) {
+    std::int32_t* pixel = image.pixelCache.data() + static_cast<std::size_t>(cacheSlot(n)) * length;
+    for (int x = -1; x + 1 < image.cacheRowLength; ++x) {
+      const PointGeometry* pg = cachedGeometry(cache, x, n);
+      pixel[x + 1] = pg != nullptr ? cylinderPixelOf(*pg) : -1;
+    }
+  }
+  image.cacheLine = cache.line;
 }
 
-void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell,
-                     const PointGeometry& pg) {
-  if (!settings.cylinderImage || image.pixelSum.size() != kPixels ||
-      image.pixelCount.size() != kPixels)
-    return;
+void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell) {
+  if (image.pixelSum.size() != kPixels || image.pixelCount.size() != kPixels) return;
+  const PointGeometry& pg = cell.geometry;
   if (!(pg.offAxisAngleDeg < 100.0)) return;
   const std::int32_t own = cylinderPixelOf(pg);
   if (own < 0) return;
@@ -170,7 +139,8 @@ void addCylinderCell(CylinderImage& image, const Settings& settings, const CellS
   const int r0 = own % kRows;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      const std::int32_t p = image.pixelCache[cacheSlot(d - 1 + j) * length + x + i];
+      const std::int32_t p =
+          image.pixelCache[static_cast<std::size_t>(cacheSlot(d - 1 + j) * length + x + i)];
       if (p < 0) continue;
       const int c1 = p / kRows;
       const int r1 = p % kRows;
@@ -210,7 +180,7 @@ void writeCylinderImage(const CylinderImage& image, const Settings& settings) {
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       int v = 0;
-      const int p = c * kRows + r;
+      const auto p = static_cast<std::size_t>(c * kRows + r);
       if (filled && image.pixelCount[p] > 0 && image.pixelSum[p] > 0.0) {
         const long double mean = static_cast<long double>(image.pixelSum[p]) /
                                  static_cast<long double>(image.pixelCount[p]);

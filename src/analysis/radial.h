@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/cell.h"
+#include "cell.h"
 #include "analysis/light_sums.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
-#include "run/settings.h"
+#include "settings.h"
 
 struct RadialBin {
   double lumSum = 0.0;
@@ -22,19 +22,15 @@ struct RadialTable {
   RadialBin bins[limits::kRadialBins];
 };
 
-// Adds a counted cell of luminance L to its bin (when radialTable is on).
-void addRadialCell(RadialTable& table, const Settings& settings, double L,
-                   const PointGeometry& pg);
+// Adds a counted cell to its bin, by its luminance and point geometry.
+void addRadialCell(RadialTable& table, const Settings& settings, const CellState& cell);
 
 struct CylinderImage {
   std::vector<double> pixelSum;  // [column * kCylinderRows + row]
   // Contributions per pixel. 32 bits: a pixel can receive far more than 255.
   std::vector<std::uint32_t> pixelCount;
-  // Point geometry and cylinder pixel of the positions x = -1 .. lastCell + 1
-  // of the double lines d - 1, d and d + 1 (d the current one), so that every
-  // position is evaluated once although the gap filling reads it for nine cells.
-  // Slot of double line n: n mod 3; position x at index x + 1 of its row.
-  std::vector<PointGeometry> geometryCache;
+  // Cylinder pixel of the positions of the geometry cache (the same slots), so
+  // that the gap filling reads each neighbour's pixel without working it out again.
   std::vector<std::int32_t> pixelCache;
   int cacheLine = 0;       // the current double line d (0 before the first)
   int cacheRowLength = 0;  // positions per cached line: lastCell + 3
@@ -44,20 +40,14 @@ struct CylinderImage {
 // when the direction falls outside the image.
 std::int32_t cylinderPixelOf(const PointGeometry& pg);
 
-// Allocates and clears the accumulators (only when cylinderImage is on).
+// Allocates and clears the accumulators.
 void setupCylinder(CylinderImage& image, const FrameGeometry& geometry);
-// Called at the start of every double line d (after doubleLine was advanced):
-// evaluates the positions of the double line that the gap filling reaches next.
-void beginCylinderLine(CylinderImage& image, const LensModel& lens, const FrameGeometry& geometry,
-                       int d);
-// Copies the point geometry of cell x of double line d from the cache into pg,
-// bit for bit what pointGeometry gives, so that the pass need not evaluate the
-// cell again. False (pg untouched) when d is not the current double line of the
-// cache or x lies outside -1 .. lastCell + 1.
-bool cachedCellGeometry(const CylinderImage& image, int x, int d, PointGeometry& pg);
-// Adds cell x of double line d (every cell, counted or not); pg is its own geometry.
-void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell,
-                     const PointGeometry& pg);
+// Called at the start of every double line, after the geometry cache moved to
+// it: the cylinder pixels of the double lines the cache evaluated.
+void beginCylinderLine(CylinderImage& image, const GeometryCache& cache);
+// Adds a cell (every cell, counted or not) by its own geometry; the gap
+// filling reads its neighbours' pixels of the current double line.
+void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell);
 
 void writeCylinderImage(const CylinderImage& image, const Settings& settings);
 void writeRadialTable(const RadialTable& table, const LightSums& sums, const Settings& settings,

@@ -2,13 +2,11 @@
 
 #include <string_view>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
 
-// Four-character colour names by colour (0..3) of the RGB and YCGM systems.
-constexpr std::string_view kRgbNames[4] = {"Red ", "GrUp", "GrDw", "Blue"};
-constexpr std::string_view kYcgmNames[4] = {"Yell", "Cyan", "Gree", "Mage"};
 
 // The chosen range holds at least one tile column.
 bool rangeHasColumns(const Settings& s) { return s.spectralFirstTile <= s.spectralLastTile; }
@@ -16,9 +14,8 @@ bool rangeHasColumns(const Settings& s) { return s.spectralFirstTile <= s.spectr
 // Per-tile columns are written only for a range of two or more tile columns.
 bool perTileColumns(const Settings& s) { return s.spectralLastTile > s.spectralFirstTile; }
 
-// Cells of the chosen range in one double line. Computed here in full width: the
-// 16-bit spectralWidth of the settings wraps for wide tiles and is 0 or huge for
-// an empty range. 0 for an empty range.
+// Cells of the chosen range in one double line, in full width (more than 16 bits
+// for wide tiles); 0 for an empty range.
 long double rangeCells(const Settings& s) {
   if (!rangeHasColumns(s)) return 0.0L;
   const long long columns = static_cast<long long>(s.spectralLastTile) - s.spectralFirstTile + 1;
@@ -35,12 +32,11 @@ long double meanOf(long double sum, long double cells) {
 void openSpectral(SpectralSums& sums, const Settings& settings) {
   if (!settings.spectralSums) return;
   sums.file.create(settings.spectralFile);
-  const std::string_view* names = settings.ycgmColours ? kYcgmNames : kRgbNames;
   sums.file.put("#line");
   for (int k = 0; k < 4; ++k) {
     if (k > 0) sums.file.put(' ');
     sums.file.put(' ');
-    sums.file.put(names[k]);
+    sums.file.put(colourName(settings.ycgmColours, k));
     sums.file.put(" av  min   max");
   }
   if (perTileColumns(settings)) {

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "table_limits.h"
-#include "run/settings.h"
+#include "cell.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct SpectralSums {
@@ -29,6 +30,10 @@ inline void addSpectralValue(SpectralSums& sums, int p, int t, std::uint16_t v) 
     sums.lineSum[p] += v;
     if (t >= 0 && t < limits::kMaxTileColumns) sums.tileLineSum[p][t] += v;
   }
+}
+// Adds the four corrected values of a cell in the chosen range of tile columns.
+inline void addSpectralCell(SpectralSums& sums, const CellState& cell) {
+  for (int p = 0; p < 4; ++p) addSpectralValue(sums, p, cell.tileColumn, cell.cellValue[p]);
 }
 // Writes the line of double line d and resets.
 void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFrameUsed,

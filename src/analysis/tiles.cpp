@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
@@ -52,6 +53,8 @@ void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCou
   const TileAccumulator& a = tiles.acc[t][p];
   const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
   std::int64_t threshold[kLevelCount];
+  // Exact integer thresholds; the whole-image walk of the histograms keeps its
+  // own extended-precision level x 0.01L x N, which can be one lower.
   for (int i = 0; i < kLevelCount; ++i) threshold[i] = kPercentileLevels[i] * n / 100;
 
   int next = 0;
@@ -69,12 +72,6 @@ void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCou
   // a tile without cells (minimum above maximum) gives them the minimum.
   const int rest = (a.minimum > a.maximum) ? a.minimum : high;
   while (next < kLevelCount) values[next++] = rest;
-}
-
-// Position index (0..3) of colour k; a position outside 1..4 falls back to k.
-int colourPosition(const Settings& settings, int k) {
-  const int p = positionOf(settings, k);
-  return (p >= 0 && p < 4) ? p : k;
 }
 
 bool isDarkStripTile(const FrameGeometry& geometry, int t) {
@@ -124,40 +121,26 @@ long double tileBlack(const TileTables& tiles, const FrameGeometry& geometry,
   return dark.pedestal;
 }
 
-// Tile luminance from the medians or the averages of the four colours.
+// Tile luminance from the medians (less the black) or the averages (the black
+// already taken off) of the four colours; the averages need a non-zero value of
+// every colour.
 long double tileLuminance(const TileTables& tiles, const Settings& settings,
                           const Calibration& calibration, int t, long double black,
                           const int medians[4], bool lacksColour) {
-  // Positions of colours 1..4: R, G1, G2, B or Y, C, G, M.
-  const int pR = colourPosition(settings, 0);
-  const int pG1 = colourPosition(settings, 1);
-  const int pG2 = colourPosition(settings, 2);
-  const int pB = colourPosition(settings, 3);
-  const long double kR = calibration.kR, kG = calibration.kG, kB = calibration.kB;
-  const long double kY = calibration.kY, kC = calibration.kC, kM = calibration.kM;
+  const ColourWeights weights = luminanceWeights(settings, calibration);
+  long double colours[4];
   if (settings.tileMedians) {
-    if (settings.ycgmColours) {
-      return (medians[pR] - black) * kY + (medians[pG1] - black) * kC +
-             (medians[pG2] - black) * kG + (medians[pB] - black) * kM;
-    }
-    const int greens = medians[pG1] + medians[pG2];
-    return (medians[pR] - black) * kR + (greens - 2.0L * black) * kG +
-           (medians[pB] - black) * kB;
+    coloursOf(settings, medians, colours);
+    return colourSum(weights, colours, black);
   }
   if (lacksColour) return 0.0L;
-  // Averages by position, for the positions the four colours read.
-  long double average[4] = {0.0L, 0.0L, 0.0L, 0.0L};
   for (int k = 0; k < 4; ++k) {
-    const int p = colourPosition(settings, k);
-    const TileAccumulator& a = tiles.acc[t][p];
+    const TileAccumulator& a = tiles.acc[t][positionOf(settings, k)];
     if (a.nonZeroCount == 0) return 0.0L;
-    average[p] = (static_cast<long double>(a.valueSum) - black * a.cellCount) /
-                 static_cast<long double>(a.nonZeroCount);
+    colours[k] = colourAverage(static_cast<long double>(a.valueSum), a.cellCount,
+                               a.nonZeroCount, black);
   }
-  if (settings.ycgmColours) {
-    return average[pR] * kY + average[pG1] * kC + average[pG2] * kG + average[pB] * kM;
-  }
-  return (average[pG1] + average[pG2]) * kG + average[pR] * kR + average[pB] * kB;
+  return colourSum(weights, colours, 0.0L);
 }
 
 // Clears what tile t used in this row: its histogram range and accumulators.
@@ -205,11 +188,13 @@ void writeTileHeading(const Settings& settings, const Calibration& calibration, 
 
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, EpsGrid& eps, OutChannel& out) {
+                 int doubleLine, OutChannel& out, TileRowLabels& labels) {
   ++tiles.tileRow;
+  labels.tileRow = tiles.tileRow;
+  labels.lastTile = -1;
   const int offset = tilePrintOffset(geometry);
   const int lastTile = usableLastTile(tiles, geometry);
-  const int labelPosition = colourPosition(settings, settings.ycgmColours ? 0 : 1);
+  const int labelPosition = positionOf(settings, settings.ycgmColours ? 0 : 1);
   std::string line;
   line.reserve(256);
 
@@ -235,7 +220,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     line += intText(t, 3);
     line += intText(cellsOfPosition1, 5);
     for (int k = 0; k < 4; ++k) {
-      const TileAccumulator& a = tiles.acc[t][colourPosition(settings, k)];
+      const TileAccumulator& a = tiles.acc[t][positionOf(settings, k)];
       line += intText(static_cast<long long>(a.minimum) - offset, 6);
       if (a.nonZeroCount == 0) {
         line += "    0";
@@ -287,7 +272,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
       line += sigTextPadded(2, 7, tileValue);
     }
     for (int k = 0; k < 4; ++k) {
-      const int p = colourPosition(settings, k);
+      const int p = positionOf(settings, k);
       line += intText(static_cast<long long>(levels[p][kLowLevel]) - offset, 6);
       line += intText(static_cast<long long>(levels[p][kMedianLevel]) - offset, 5);
       line += intText(static_cast<long long>(levels[p][kHighLevel]) - offset, 5);
@@ -296,8 +281,8 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     out.putLine(line);
 
     // 7. EPS label (the grid decides which tiles carry one).
-    writeEpsTile(eps, settings, geometry, calibration, tiles.tileRow, t,
-                 static_cast<long long>(medians[labelPosition]) - offset, tileValue);
+    labels.tile[t] = TileLabel{static_cast<long long>(medians[labelPosition]) - offset, tileValue};
+    labels.lastTile = t;
 
     // 8. Reset what the tile used.
     resetTile(tiles, t);

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/totals.h"
+#include "cell.h"
+#include "totals.h"
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
-#include "output/eps_grid.h"
-#include "run/settings.h"
+#include "tile_labels.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct TileAccumulator {
@@ -50,11 +51,11 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
 void writeTileHeading(const Settings& settings, const Calibration& calibration, OutChannel& out);
 
 // The tile-row step after `doubleLine` double lines: counts the tile row (tileRow
-// becomes 1 for the first), writes two lines per tile and the EPS labels, adds to
-// the totals and resets what the row used.
+// becomes 1 for the first), writes two lines per tile, fills the row's EPS
+// labels, adds to the totals and resets what the row used.
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, EpsGrid& eps, OutChannel& out);
+                 int doubleLine, OutChannel& out, TileRowLabels& labels);
 
 // Print offset of every value in the tile table: the dark-frame pedestal when a
 // dark frame is subtracted, else 0.
@@ -97,4 +98,12 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
       (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount +
       counted;
   if (index < tiles.tileHistogram.size()) ++tiles.tileHistogram[index];
+}
+
+// Adds the four positions of the cell to its tile column.
+inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower,
+                        bool darkStripFlag) {
+  for (int p = 0; p < 4; ++p)
+    accumulateCell(tiles, cell.tileColumn, cell.x, p, cell.cellValue[p], cell.rawValue[p],
+                   cell.overfull[p], dmspPower, darkStripFlag);
 }

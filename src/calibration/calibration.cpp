@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frames/dark_correction.h"
+
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
-// The base luminance used for the coded image when the given one has no logarithm.
-constexpr long double kDefaultBaseLuminance = 4e-05L;
-constexpr int kDefaultStepsPerDecade = 5;
 
 // Fisheye converters are named by a focal multiplier below 0.4.
 bool isFisheyeConverter(double focalMultiplier) {
@@ -21,27 +20,29 @@ std::uint16_t clampedCentre(long value) {
 
 }  // namespace
 
-void settleMultipliers(Settings& settings) {
+ColourMultipliers settleMultipliers(const Settings& settings) {
+  ColourMultipliers m{settings.radianceMultipliersRGB, settings.luminanceMultipliersRGB,
+                      settings.radianceMultipliersYCGM, settings.luminanceMultipliersYCGM};
   if (settings.directMultipliersGiven) {
     if (settings.ycgmColours) {
-      for (int k = 0; k < 4; ++k) {
-        settings.luminanceMultipliersYCGM[k] = settings.directMultipliers[k];
-        settings.radianceMultipliersYCGM[k] = 1.0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        m.luminanceYCGM[k] = settings.directMultipliers[k];
+        m.radianceYCGM[k] = 1.0;
       }
     } else {
-      for (int k = 0; k < 3; ++k)
-        settings.luminanceMultipliersRGB[k] = settings.directMultipliers[k];
+      for (std::size_t k = 0; k < 3; ++k) m.luminanceRGB[k] = settings.directMultipliers[k];
       // The green radiance multiplier keeps its value.
-      settings.radianceMultipliersRGB[0] = 1.0;
-      settings.radianceMultipliersRGB[2] = 1.0;
+      m.radianceRGB[0] = 1.0;
+      m.radianceRGB[2] = 1.0;
     }
   } else if (settings.fujiLayout) {
     if (!settings.radianceMultipliersGiven) {
-      settings.radianceMultipliersRGB[0] = 1.73;
-      settings.radianceMultipliersRGB[2] = 1.57;
+      m.radianceRGB[0] = 1.73;
+      m.radianceRGB[2] = 1.57;
     }
-    if (!settings.luminanceMultipliersGiven) settings.luminanceMultipliersRGB = {0.35, 0.65, 0.0};
+    if (!settings.luminanceMultipliersGiven) m.luminanceRGB = {0.35, 0.65, 0.0};
   }
+  return m;
 }
 
 void deriveExposure(const ExifInfo& info, Calibration& calibration) {
@@ -68,6 +69,7 @@ void deriveExposure(const ExifInfo& info, Calibration& calibration) {
 void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
                std::uint16_t pedestal, Calibration& calibration, LensModel& lens) {
   Calibration& cal = calibration;
+  cal.multipliers = settleMultipliers(settings);
 
   cal.sensorWidth = settings.ccdWidth > 0.0 ? settings.ccdWidth : info.sensorWidth;
   cal.focalLength = info.focalLength;
@@ -93,12 +95,12 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
     // A cell is two pixels wide; in the fuji layout a double line is one pixel high.
     const long double angleX = 2.0L * cal.sensorWidth / span;
     const long double angleY = settings.fujiLayout ? cal.sensorWidth / span : angleX;
-    cal.cellAngleX = static_cast<double>(angleX);
-    cal.cellAngleY = static_cast<double>(angleY);
+    lens.cellAngleX = static_cast<double>(angleX);
+    lens.cellAngleY = static_cast<double>(angleY);
     cal.cellSolidAngle =
-        static_cast<double>(static_cast<long double>(cal.cellAngleX) * cal.cellAngleY);
-    cal.cellWidthDeg = static_cast<double>(cal.cellAngleX * 180.0L / kPi);
-    cal.cellHeightDeg = static_cast<double>(cal.cellAngleY * 180.0L / kPi);
+        static_cast<double>(static_cast<long double>(lens.cellAngleX) * lens.cellAngleY);
+    cal.cellWidthDeg = static_cast<double>(lens.cellAngleX * 180.0L / kPi);
+    cal.cellHeightDeg = static_cast<double>(lens.cellAngleY * 180.0L / kPi);
 
     long centreX = imageWidth / 4;
     long centreY = geometry.doubleLines / 2;
@@ -110,19 +112,18 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
       centreX += 13;
       centreY += 70;
     }
-    cal.imageCentreX = clampedCentre(centreX);
-    cal.imageCentreY = clampedCentre(centreY);
+    lens.imageCentreX = clampedCentre(centreX);
+    lens.imageCentreY = clampedCentre(centreY);
   } else {
-    cal.cellAngleX = 0.0;
-    cal.cellAngleY = 0.0;
+    // Every position lies on the axis.
+    lens.imageCentreX = 0;
+    lens.imageCentreY = 0;
+    lens.cellAngleX = 0.0;
+    lens.cellAngleY = 0.0;
     cal.cellSolidAngle = 1.0;
     cal.cellWidthDeg = 0.0;
     cal.cellHeightDeg = 0.0;
   }
-  lens.imageCentreX = cal.imageCentreX;
-  lens.imageCentreY = cal.imageCentreY;
-  lens.cellAngleX = cal.cellAngleX;
-  lens.cellAngleY = cal.cellAngleY;
 
   if (cal.geometryKnown) {
     // The seeing point's direction is that of the coordinates as given; only then
@@ -133,10 +134,15 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
       cal.seeingAzimuth = pg.imageAzimuth;
       cal.seeingOffAxis = pg.offAxisAngle;
     }
-    if (cal.seeingX == 0.0) cal.seeingX = cal.imageCentreX;
-    if (cal.seeingY == 0.0) cal.seeingY = cal.imageCentreY;
+    if (cal.seeingX == 0.0) cal.seeingX = lens.imageCentreX;
+    if (cal.seeingY == 0.0) cal.seeingY = lens.imageCentreY;
   }
   cal.veilingLuminance = settings.veilingLuminance && cal.geometryKnown;
+
+  // The lens model turns directions into the horizon frame only for the
+  // consumers that read them there; the fuji falloff follows the focal length.
+  lens.horizonFrame = (settings.radialTable && settings.horizonMode) || settings.cylinderImage;
+  lens.devignettingZone = settings.fujiLayout ? chooseDevignettingZone(cal.focalLength) : 0;
 
   // Constants of the coded image. A base without a logarithm (negative, or out
   // of range) codes as the default base; steps of 0 never pass the option check.
@@ -160,21 +166,34 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
     cal.luminanceBlack = 130.0;
   else
     cal.luminanceBlack = settings.blackLevel;
-  cal.luminanceBlackDouble = 2.0 * cal.luminanceBlack;
 
   const long double lb = cal.luminanceBase;
-  const auto& mlRgb = settings.luminanceMultipliersRGB;
-  const auto& mrRgb = settings.radianceMultipliersRGB;
+  const auto& mlRgb = cal.multipliers.luminanceRGB;
+  const auto& mrRgb = cal.multipliers.radianceRGB;
   cal.kR = static_cast<double>(static_cast<long double>(mlRgb[0]) * mrRgb[0] * lb);
   cal.kB = static_cast<double>(static_cast<long double>(mlRgb[2]) * mrRgb[2] * lb);
   // Half, because the cell holds two greens, each multiplied by kG.
   cal.kG = static_cast<double>(static_cast<long double>(mrRgb[1]) * 0.5L * mlRgb[1] * lb);
   if (settings.ycgmColours) {
-    const auto& ml = settings.luminanceMultipliersYCGM;
-    const auto& mr = settings.radianceMultipliersYCGM;
+    const auto& ml = cal.multipliers.luminanceYCGM;
+    const auto& mr = cal.multipliers.radianceYCGM;
     cal.kY = static_cast<double>(static_cast<long double>(ml[0]) * mr[0] * lb);
     cal.kC = static_cast<double>(static_cast<long double>(ml[1]) * mr[1] * lb);
     cal.kG = static_cast<double>(static_cast<long double>(ml[2]) * mr[2] * lb);
     cal.kM = static_cast<double>(static_cast<long double>(ml[3]) * mr[3] * lb);
   }
+}
+
+double cellLuminance(const Settings& settings, const Calibration& calibration,
+                     const std::uint16_t v[4]) {
+  if (settings.dmspPower) {
+    long double sum = 0.0L;
+    for (int p = 0; p < 4; ++p)
+      if (v[p] > 0) sum += std::exp(1.5L * std::log(static_cast<long double>(v[p])));
+    return static_cast<double>(static_cast<long double>(calibration.luminanceBase) * sum);
+  }
+  long double colours[4];
+  coloursOf(settings, v, colours);
+  return static_cast<double>(colourSum(luminanceWeights(settings, calibration), colours,
+                                       calibration.luminanceBlack));
 }

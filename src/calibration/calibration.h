@@ -2,14 +2,26 @@
 // positions into directions, derived once before the pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "calibration/exif_info.h"
+#include "colour_model.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
-#include "run/settings.h"
+#include "settings.h"
+
+// The colour multipliers in force: those of the command line, settled for -M
+// and the fuji layout.
+struct ColourMultipliers {
+  std::array<double, 3> radianceRGB{};
+  std::array<double, 3> luminanceRGB{};
+  std::array<double, 4> radianceYCGM{};
+  std::array<double, 4> luminanceYCGM{};
+};
 
 struct Calibration {
+  ColourMultipliers multipliers;
   bool exposureKnown = false;
   double exposureFactor = 1.0;      // H = ISO x t / N^2
   double reciprocalExposure = 0.0;  // 1 / H; stays 0 without an info file
@@ -18,17 +30,12 @@ struct Calibration {
   double kR = 0.0, kG = 0.0, kB = 0.0;
   double kY = 0.0, kC = 0.0, kM = 0.0;
   double luminanceBlack = 0.0;
-  double luminanceBlackDouble = 0.0;  // twice the black, for the two RGB greens
   bool geometryKnown = false;
   double focalLength = 0.0;  // after the focal multiplier
   double sensorWidth = 0.0;  // after -W
-  double cellAngleX = 0.0;
-  double cellAngleY = 0.0;
   double cellSolidAngle = 1.0;
   double cellWidthDeg = 0.0;
   double cellHeightDeg = 0.0;
-  std::uint16_t imageCentreX = 0;
-  std::uint16_t imageCentreY = 0;
   bool fisheyeConverter = false;  // 0 < focalMultiplier < 0.4
   bool falloffCompensation = false;
   // Veiling luminance (-G): on only when the geometry is known.
@@ -42,11 +49,23 @@ struct Calibration {
   double codeStep = 0.0;  // ln(10) / stepsPerDecade
 };
 
-// Settles the colour multipliers after the command line (-M, -MR, -ML, fuji).
-void settleMultipliers(Settings& settings);
+// The colour multipliers of the command line (-M, -MR, -ML, fuji) settled.
+ColourMultipliers settleMultipliers(const Settings& settings);
 // Exposure factor from the info file's values (called at the end of reading it).
 void deriveExposure(const ExifInfo& info, Calibration& calibration);
-// Everything else, after the info file and before the output images. pedestal is
+// Everything else (the settled multipliers too), after the info file and before the output images. pedestal is
 // the dark pedestal (used as the black with a dark frame). Fills the lens model.
 void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
                std::uint16_t pedestal, Calibration& calibration, LensModel& lens);
+
+// The luminance weights of the colours (cd/m2 per raw unit) of the colour system.
+inline ColourWeights luminanceWeights(const Settings& settings, const Calibration& c) {
+  if (settings.ycgmColours) return ColourWeights{true, {c.kY, c.kC, c.kG, c.kM}};
+  return ColourWeights{false, {c.kR, c.kG, c.kG, c.kB}};
+}
+
+// Luminance of a cell from its corrected values (by position), before falloff
+// compensation and limits: the colour model less the luminance black, or with
+// -R the DMSP power form, the sum of the positive values raised to 1.5.
+double cellLuminance(const Settings& settings, const Calibration& calibration,
+                     const std::uint16_t v[4]);

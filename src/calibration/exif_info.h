@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct ExifInfo {

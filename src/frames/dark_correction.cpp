@@ -4,18 +4,10 @@
 
 #include <string>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
-
-const char* const kColourNamesRGB[4] = {"Red ", "GrUp", "GrDw", "Blue"};
-const char* const kColourNamesYCGM[4] = {"Yell", "Cyan", "Gree", "Mage"};
-
-// Position index (0..3) of colour k; a position outside 1..4 falls back to k.
-int colourPosition(const Settings& settings, int k) {
-  const int p = positionOf(settings, k);
-  return (p >= 0 && p < 4) ? p : k;
-}
 
 // DarkStrip mean less the dark level, x:5:1; an empty DarkStrip has no mean.
 std::string stripMeanText(const DarkStripTotals& darkStrip, const DarkState& dark) {
@@ -81,29 +73,25 @@ void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkS
 }
 
 void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,
-                     bool falloffCompensation, const DarkState& dark,
+                     bool falloffCompensation, int devignettingZone, const DarkState& dark,
                      const DarkStripTotals& darkStrip, const ImageTotals totals[4],
                      OutChannel& out) {
   // The Fuji note opens the report line.
   if (settings.fujiLayout && falloffCompensation) {
-    out.put("# Fuji Devignetting: " + intText(dark.devignettingZone, 0) + " ");
+    out.put("# Fuji Devignetting: " + intText(devignettingZone, 0) + " ");
   }
   out.putLine(darkReportLine(settings, geometry, dark, darkStrip));
 
-  const char* const* names = settings.ycgmColours ? kColourNamesYCGM : kColourNamesRGB;
   for (int k = 0; k < 4; ++k) {
-    const ImageTotals& t = totals[colourPosition(settings, k)];
+    const ImageTotals& t = totals[positionOf(settings, k)];
     std::string line = "# ";
-    line += names[k];
+    line += colourName(settings.ycgmColours, k);
     line += " average=";
     // A colour without a non-zero cell has no average; it shows 0.0 like the
     // tile table's empty average.
-    long double average = 0.0L;
-    if (t.nonZeroCount != 0) {
-      average = (static_cast<long double>(t.sum) -
-                 static_cast<long double>(t.cellCount) * dark.darkLevel) /
-                static_cast<long double>(t.nonZeroCount);
-    }
+    const long double average =
+        colourAverage(t.sum, static_cast<long double>(t.cellCount),
+                      static_cast<long double>(t.nonZeroCount), dark.darkLevel);
     line += fixedText(average, 6, 1);
     line += "  minimum=" + intText(static_cast<long long>(t.minimum) - dark.darkLevel, 5);
     line += "  maximum=" + intText(static_cast<long long>(t.maximum) - dark.darkLevel, 5);

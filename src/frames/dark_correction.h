@@ -6,16 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analysis/totals.h"
+#include "totals.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct DarkState {
   std::uint16_t pedestal = 0;     // 512 with a dark frame, else blackLevel
   std::int32_t darkLevel = 0;     // subtracted from every value printed; settled after the pass
   double darkMean = 0.0;          // the unrounded dark level
-  std::uint8_t devignettingZone = 0;  // 1..3 with the fuji layout, else 0
 };
 
 inline constexpr std::uint16_t kDarkFramePedestal = 512;
@@ -51,8 +50,9 @@ std::uint8_t chooseDevignettingZone(double focalLength);
 void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkStrip,
                      DarkState& dark);
 
-// The Fuji note, the dark report line and the four per-colour summary lines.
+// The Fuji note (with the devignetting zone of the falloff compensation), the
+// dark report line and the four per-colour summary lines.
 void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,
-                     bool falloffCompensation, const DarkState& dark,
+                     bool falloffCompensation, int devignettingZone, const DarkState& dark,
                      const DarkStripTotals& darkStrip, const ImageTotals totals[4],
                      OutChannel& out);

@@ -14,8 +14,9 @@ struct FrameGeometry {
   std::uint16_t doubleLines = 1028; // double lines processed by the pass
   std::uint16_t lastCell = 720;     // cells 0 .. lastCell of a double line
   std::uint16_t lastTile = 0;       // tile columns 0 .. lastTile
-  std::uint16_t tileRowCount = 0;   // doubleLines div tileHeight + 1
   bool pgmFormat = false;           // the frames carry a "P5" text header
+  bool headerBlackGiven = false;    // a "... = black" header line, which overrides -D<n>
+  std::uint16_t headerBlackLevel = 0;
   std::string mainBaseName;         // main frame name without directory and extension
   std::uint64_t mainHeaderBytes = 0;
   std::uint64_t darkHeaderBytes = 0;
@@ -23,6 +24,7 @@ struct FrameGeometry {
   std::uint64_t jpegHeaderBytes = 0;
   bool darkFrameUsed = false;
   bool offsetFrameUsed = false;
+  bool jpegPixmapUsed = false;      // -J named a ".ppm" pixmap, which was opened
   std::uint16_t jpegWidth = 0;
   std::uint16_t jpegDoubleLines = 0;
   std::int32_t jpegLastCell = -1;  // jpegWidth div 2 - 1

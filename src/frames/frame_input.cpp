@@ -49,7 +49,7 @@ std::uint64_t rowBytes(const FrameGeometry& geometry) {
 
 // A 16-bit value shifted right; shifts of 16 or more leave nothing.
 std::uint16_t shiftedRight(std::uint16_t value, unsigned shift) {
-  return shift >= 16 ? 0 : static_cast<std::uint16_t>(value >> shift);
+  return shift >= 16 ? std::uint16_t{0} : static_cast<std::uint16_t>(value >> shift);
 }
 
 // Opens a dark or offset frame by its own extension. It must have the main
@@ -156,11 +156,10 @@ FileNameParts splitFileName(const std::string& path) {
   return parts;
 }
 
-void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
-  if (splitFileName(settings.jpegImageFile).extension != ".ppm") {
-    settings.jpegComparison = false;
-    return;
-  }
+void openJpegPixmap(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+  // Only a pixmap named ".ppm" is compared; any other name turns the comparison off.
+  geometry.jpegPixmapUsed = splitFileName(settings.jpegImageFile).extension == ".ppm";
+  if (!geometry.jpegPixmapUsed) return;
   InFile& file = inputs.jpeg;
   if (int err = file.open(settings.jpegImageFile); err != 0)
     failOpen(err, "The jpg->PPM image not found.");
@@ -178,7 +177,7 @@ void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& in
   geometry.jpegHeaderBytes = file.bytesRead();
 }
 
-void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
+void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
   const FileNameParts parts = splitFileName(settings.mainFrameFile);
   geometry.mainBaseName = parts.name;
   FrameRows& frame = inputs.main;
@@ -219,7 +218,8 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
     checkSides(header);
     if (!header.blackComment.empty()) {
       const auto word = static_cast<std::uint16_t>(textToInt16(wordAt(2, header.blackComment)));
-      settings.blackLevel = shiftedRight(word, settings.bitShift);
+      geometry.headerBlackLevel = shiftedRight(word, settings.bitShift);
+      geometry.headerBlackGiven = true;
     }
     const std::int32_t maxval = header.maxval;
     const int width = header.width;
@@ -250,8 +250,6 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
 
   // The run checks both tile sides (at least 2) before any input is opened.
   const int tileWidth = std::max<int>(settings.tileWidth, 1);
-  const int tileHeight = std::max<int>(settings.tileHeight, 1);
-  geometry.tileRowCount = static_cast<std::uint16_t>(geometry.doubleLines / tileHeight + 1);
 
   const int cells = geometry.lastCell + 1;
   const int wholeTiles = cells / tileWidth;
@@ -263,8 +261,6 @@ void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inp
   // A header whose height leaves no double line after the skipped rows: the
   // pass could not read its first double line from such a frame.
   if (headerDoubleLines < 1) throw RunEnd{100};
-
-  if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
 }
 
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {

@@ -8,7 +8,7 @@
 
 #include "frames/frame_geometry.h"
 #include "table_limits.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 // One frame's reader and its two row buffers (A: upper row, B: lower row),
@@ -48,9 +48,10 @@ struct FileNameParts {
 FileNameParts splitFileName(const std::string& path);
 
 // Each may end the run with its message (orderlyStop) or a run-time error.
-void openJpegPixmap(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
-// openMainFrame also sets lastDoubleLine to the number of double lines when it is 0.
-void openMainFrame(Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
+// openJpegPixmap opens the pixmap only when its name ends in ".ppm" (jpegPixmapUsed).
+void openJpegPixmap(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
+// openMainFrame keeps a black level given in the header in headerBlackLevel.
+void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
 void openOffsetFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
 

@@ -251,3 +251,45 @@ double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
   }
   return stored(f);
 }
+
+namespace {
+
+int cacheSlot(int line) { return ((line % 3) + 3) % 3; }
+
+void fillCacheLine(GeometryCache& cache, const LensModel& lens, int n) {
+  const std::size_t length = static_cast<std::size_t>(cache.rowLength);
+  PointGeometry* row = cache.positions.data() + static_cast<std::size_t>(cacheSlot(n)) * length;
+  for (std::size_t i = 0; i < length; ++i)
+    pointGeometry(lens, static_cast<double>(static_cast<int>(i) - 1), static_cast<double>(n), row[i]);
+}
+
+}  // namespace
+
+void setupGeometryCache(GeometryCache& cache, int lastCell) {
+  cache.rowLength = lastCell + 3;
+  cache.positions.assign(3 * static_cast<std::size_t>(cache.rowLength), PointGeometry{});
+  cache.line = 0;
+  cache.firstNew = 0;
+}
+
+void advanceGeometryCache(GeometryCache& cache, const LensModel& lens, int d) {
+  if (cache.rowLength <= 0 ||
+      cache.positions.size() != 3 * static_cast<std::size_t>(cache.rowLength))
+    return;
+  if (cache.line > 0 && d == cache.line + 1) {
+    // Lines d - 1 and d are at hand from the previous double line.
+    cache.firstNew = d + 1;
+  } else {
+    cache.firstNew = d - 1;
+  }
+  for (int n = cache.firstNew; n <= d + 1; ++n) fillCacheLine(cache, lens, n);
+  cache.line = d;
+}
+
+const PointGeometry* cachedGeometry(const GeometryCache& cache, int x, int n) {
+  if (cache.line <= 0 || n < cache.line - 1 || n > cache.line + 1) return nullptr;
+  if (x < -1 || x + 1 >= cache.rowLength) return nullptr;
+  return &cache.positions[static_cast<std::size_t>(cacheSlot(n)) *
+                              static_cast<std::size_t>(cache.rowLength) +
+                          static_cast<std::size_t>(x + 1)];
+}

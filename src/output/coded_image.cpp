@@ -28,7 +28,8 @@ constexpr int kBaseMarkPixel = 5;
 
 // Both pixels of cell x in the fuji layout, the one pixel otherwise.
 void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
-  unsigned char* p = &image.row[static_cast<std::size_t>(x) * image.patternCount * 3];
+  unsigned char* p =
+      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 3];
   for (int k = 0; k < image.patternCount; ++k)
     for (int c = 0; c < 3; ++c) p[k * 3 + c] = rgb[c];
 }
@@ -66,7 +67,7 @@ void smoothRow(CodedImage& image) {
   if (length < 1) return;
   std::uint8_t n = 0;
   for (int x = 0; x < image.cells; ++x) {
-    const std::int32_t v = image.smoothValue[x];
+    const std::int32_t v = image.smoothValue[static_cast<std::size_t>(x)];
     if (v < image.smoothingThreshold && v > kNotSmoothable)
       ++n;
     else
@@ -75,7 +76,7 @@ void smoothRow(CodedImage& image) {
     n = 0;
     const int first = x - length + 1;
     long double sum = 0.0L;
-    for (int i = first; i <= x; ++i) sum += image.smoothLuminance[i];
+    for (int i = first; i <= x; ++i) sum += image.smoothLuminance[static_cast<std::size_t>(i)];
     const long double mean = sum / length;
     unsigned char rgb[3];
     if (!(mean >= image.codeFloor)) {
@@ -88,9 +89,7 @@ void smoothRow(CodedImage& image) {
 }
 
 // The floor is kFloorRatio times the base luminance.
-constexpr long double kDefaultBase = 4e-05L;
-constexpr long double kFloorRatio = 3.1774e-05L / 4e-05L;
-constexpr int kDefaultSteps = 5;
+constexpr long double kFloorRatio = kDefaultCodeFloor / kDefaultBaseLuminance;
 
 // The coding constants. A base without a logarithm (a negative -BL value) is
 // coded from the default base, as the calibration does; the floor then goes
@@ -98,9 +97,9 @@ constexpr int kDefaultSteps = 5;
 void setCodingConstants(CodedImage& image, const Settings& settings,
                         const Calibration& calibration) {
   long double logBase = calibration.logBase;
-  if (!std::isfinite(logBase)) logBase = std::log(kDefaultBase);
+  if (!std::isfinite(logBase)) logBase = std::log(kDefaultBaseLuminance);
   long double step = calibration.codeStep;
-  if (!std::isfinite(step) || !(step > 0.0L)) step = std::log(10.0L) / kDefaultSteps;
+  if (!std::isfinite(step) || !(step > 0.0L)) step = std::log(10.0L) / kDefaultStepsPerDecade;
   image.logBase = static_cast<double>(logBase);
   image.codeStep = static_cast<double>(step);
   const long double base = settings.baseLuminance;
@@ -141,10 +140,11 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
   setCodingConstants(image, settings, calibration);
-  for (int c = 0; c < 3; ++c)
+  for (std::size_t c = 0; c < 3; ++c)
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
   image.baseGiven = settings.baseGiven;
   image.smoothing = settings.smoothing;
+  image.smoothingRecords = !settings.dmspPower;
   image.smoothingThreshold = settings.smoothingThreshold;
   image.smoothingLength = settings.smoothingLength;
 
@@ -156,7 +156,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 }
 
 void codedCellPixel(CodedImage& image, const CellState& cell) {
-  if (!image.active || cell.x >= image.cells) return;
+  if (cell.x >= image.cells) return;
   if (!cell.cellExcluded && cell.inRowRange) {
     paintLuminance(image, cell.x, cell.cellLuminance);
   } else if (cell.cellOverfull || cell.aboveLimit) {
@@ -166,24 +166,25 @@ void codedCellPixel(CodedImage& image, const CellState& cell) {
   }
 }
 
-void recordSmoothing(CodedImage& image, int x, const std::uint16_t v[4], double black, double L) {
-  if (!image.active || !image.smoothing || x < 0 || x >= image.cells) return;
+void addSmoothingCell(CodedImage& image, const CellState& cell, double black) {
+  const int x = cell.x;
+  if (!image.smoothing || x >= image.cells) return;
+  if (cell.cellExcluded || !cell.inRowRange) {
+    image.smoothValue[static_cast<std::size_t>(x)] = kNotSmoothable;
+    return;
+  }
+  if (!image.smoothingRecords) return;
+  const std::uint16_t* v = cell.cellValue;
   long double b = black;
   if (!std::isfinite(b) || b > 1e6L || b < -1e6L) b = 0.0L;
   std::int64_t sum = 0;
   for (int p = 0; p < 4; ++p)
     sum += static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v[p]) - b));
-  image.smoothValue[x] = static_cast<std::int32_t>(sum / 4);
-  image.smoothLuminance[x] = L;
-}
-
-void markSmoothing(CodedImage& image, int x) {
-  if (!image.active || x < 0 || x >= image.cells) return;
-  image.smoothValue[x] = kNotSmoothable;
+  image.smoothValue[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(sum / 4);
+  image.smoothLuminance[static_cast<std::size_t>(x)] = cell.cellLuminance;
 }
 
 void endCodedRow(CodedImage& image, int d) {
-  if (!image.active) return;
   drawScaleBar(image, d);
   if (image.smoothing) {
     smoothRow(image);

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/cell.h"
+#include "cell.h"
 #include "calibration/calibration.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct CodedImage {
@@ -27,6 +27,7 @@ struct CodedImage {
   unsigned char overfull[3] = {255, 255, 255};
   bool baseGiven = false;
   bool smoothing = false;
+  bool smoothingRecords = false;  // cells get a record (not with the DMSP power form)
   int smoothingThreshold = 50;
   int smoothingLength = 16;
   int doubleLines = 0;
@@ -55,10 +56,10 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
                     const Calibration& calibration);
 // The pixel of the cell (after its luminance and flags are known).
 void codedCellPixel(CodedImage& image, const CellState& cell);
-// Smoothing record of a cell whose luminance was just computed.
-void recordSmoothing(CodedImage& image, int x, const std::uint16_t v[4], double black, double L);
-// Smoothing mark of a cell that is not coded (excluded or outside -B).
-void markSmoothing(CodedImage& image, int x);
+// The cell's part in the smoothing of its double line: a mark for a cell that
+// is not coded (excluded or outside -B), else its average value less the black
+// and its luminance.
+void addSmoothingCell(CodedImage& image, const CellState& cell, double black);
 // Scale bar, smoothing and the row write after the last cell of double line d.
 void endCodedRow(CodedImage& image, int d);
 void closeCodedImage(CodedImage& image);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.17";
 // Page width of a dark-strip camera raw, whatever the row length.
 constexpr int kDarkStripPageWidth = 3086;
 // Tile labels of a dark-strip image are moved this far to the left.
@@ -42,7 +41,7 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   f.putLine(box);
   f.putLine("");
   f.putLine("");
-  f.putLine(std::string("% Results of \"glowtab\" (version ") + kVersion + ") with parameters:");
+  f.putLine(std::string("% Results of \"glowtab\" (version ") + std::string(kVersion) + ") with parameters:");
   f.putLine("% " + blankControls(settings.parameterEcho));
   f.putLine("");
 
@@ -94,7 +93,6 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
 void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
                   const Calibration& calibration, int tileRow, int t, long long median,
                   double tileValue) {
-  if (!eps.active) return;
   if (t == 0 && geometry.darkStripFlag) return;
   const int th = settings.tileHeight;
   const int tw = settings.tileWidth;
@@ -127,6 +125,13 @@ void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& g
     f.putLine(" 0 " + intText(edge, 5) + " m " + intText(geometry.rowSamples - 1, 5) +
               spacedIntText(edge, 5) + " ls");
   }
+}
+
+void writeEpsRow(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
+                 const Calibration& calibration, const TileRowLabels& labels) {
+  for (int t = 0; t <= labels.lastTile; ++t)
+    writeEpsTile(eps, settings, geometry, calibration, labels.tileRow, t, labels.tile[t].median,
+                 labels.tile[t].tileValue);
 }
 
 void finishEpsGrid(EpsGrid& eps) {

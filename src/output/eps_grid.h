@@ -4,8 +4,9 @@
 
 #include "calibration/calibration.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
+#include "tile_labels.h"
 
 struct EpsGrid {
   OutChannel file;
@@ -21,5 +22,8 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
 void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
                   const Calibration& calibration, int tileRow, int t, long long median,
                   double tileValue);
+// The labels of one row of tiles, in column order.
+void writeEpsRow(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
+                 const Calibration& calibration, const TileRowLabels& labels);
 // Trailer "showpage" and close.
 void finishEpsGrid(EpsGrid& eps);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "colour_model.h"
 #include "text/text.h"
 
 namespace {
@@ -23,13 +24,14 @@ unsigned halfSample(long double s, unsigned multiplier) {
 
 }  // namespace
 
-void fillHalfImageMatrix(HalfImage& image, const Settings& settings) {
+void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
+                         const ColourMultipliers& multipliers) {
   auto& m = image.halfImageMatrix;
   for (auto& r : m)
     for (double& e : r) e = 0.0;
-  m[kRowR][0] = settings.radianceMultipliersRGB[0];
-  m[kRowGreen][1] = settings.radianceMultipliersRGB[1] / 2.0;
-  m[kRowB][2] = settings.radianceMultipliersRGB[2];
+  m[kRowR][0] = multipliers.radianceRGB[0];
+  m[kRowGreen][1] = multipliers.radianceRGB[1] / 2.0;
+  m[kRowB][2] = multipliers.radianceRGB[2];
   if (settings.ycgmColours) {
     // A fixed YCGM-to-RGB conversion that suits the Nikon 990.
     m[kRowY][0] = 1.3;
@@ -47,14 +49,15 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings) {
   }
 }
 
-void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry) {
+void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
+                   const ColourMultipliers& multipliers) {
   if (settings.halfImageFile.empty()) return;
   image.cells = geometry.rowSamples / 2;
   image.patternCount = settings.fujiLayout ? 2 : 1;
   image.width = image.patternCount * image.cells;
   image.height = geometry.doubleLines;
   image.row.assign(static_cast<std::size_t>(image.width) * 6, 0);
-  fillHalfImageMatrix(image, settings);
+  fillHalfImageMatrix(image, settings, multipliers);
 
   image.file.create(settings.halfImageFile);
   const std::string header =
@@ -63,30 +66,23 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.active = true;
 }
 
-void setHalfPixel(HalfImage& image, const Settings& settings, double black, int x,
-                  const std::uint16_t v[4]) {
-  if (!image.active || x < 0 || x >= image.cells) return;
+void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
+  const int x = cell.x;
+  if (x >= image.cells) return;
   const auto& m = image.halfImageMatrix;
-  const long double b = black;
-  const long double v1 = v[positionOf(settings, 0)];
-  const long double v4 = v[positionOf(settings, 3)];
   const unsigned multiplier = settings.halfImageMultiplier;
+  long double colours[4];
+  coloursOf(settings, cell.cellValue, colours);
 
-  unsigned char* pixel = &image.row[static_cast<std::size_t>(x) * image.patternCount * 6];
+  unsigned char* pixel =
+      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
   for (int c = 0; c < 3; ++c) {
-    long double s;
-    if (settings.ycgmColours) {
-      const long double v2 = v[positionOf(settings, 1)];
-      const long double v3 = v[positionOf(settings, 2)];
-      s = (v1 - b) * m[kRowY][c] + (v2 - b) * m[kRowC][c] + (v3 - b) * m[kRowGreen][c] +
-          (v4 - b) * m[kRowM][c];
-    } else {
-      // The two greens are added as integers first.
-      const long greens = static_cast<long>(v[positionOf(settings, 1)]) + v[positionOf(settings, 2)];
-      s = (v1 - b) * m[kRowR][c] + (static_cast<long double>(greens) - 2.0L * b) * m[kRowGreen][c] +
-          (v4 - b) * m[kRowB][c];
-    }
-    const unsigned sample = halfSample(s, multiplier);
+    // Channel c is the colour model's sum with the matrix column as weights.
+    const ColourWeights weights =
+        settings.ycgmColours
+            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
+            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
+    const unsigned sample = halfSample(colourSum(weights, colours, black), multiplier);
     for (int k = 0; k < image.patternCount; ++k) {
       pixel[k * 6 + c * 2] = static_cast<unsigned char>(sample >> 8);
       pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(sample & 0xFF);
@@ -95,7 +91,6 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, int 
 }
 
 void endHalfImageRow(HalfImage& image) {
-  if (!image.active) return;
   image.file.write(image.row.data(), image.row.size());
 }
 

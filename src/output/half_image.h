@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "calibration/calibration.h"
+#include "cell.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 struct HalfImage {
@@ -21,14 +23,15 @@ struct HalfImage {
 };
 
 // Fills halfImageMatrix for the colour system and radiance multipliers.
-void fillHalfImageMatrix(HalfImage& image, const Settings& settings);
+void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
+                         const ColourMultipliers& multipliers);
 // Creates the file, writes the header and sets up the row buffer. In the fuji
 // layout every cell fills two neighbouring pixels (as in the coded image), so
 // the picture is 2 x (W div 2) pixels wide and doubleLines high.
-void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry);
-// Pixel of cell x from the corrected values v (by position); black is the
-// calibration's luminanceBlack.
-void setHalfPixel(HalfImage& image, const Settings& settings, double black, int x,
-                  const std::uint16_t v[4]);
+void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
+                   const ColourMultipliers& multipliers);
+// Pixel of the cell from its corrected values; black is the calibration's
+// luminanceBlack.
+void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell);
 void endHalfImageRow(HalfImage& image);
 void closeHalfImage(HalfImage& image);

@@ -1,5 +1,6 @@
 #include "output/overview.h"
 
+#include "colour_model.h"
 #include "text/checked_io.h"
 #include "text/text.h"
 
@@ -9,12 +10,9 @@ namespace {
 // cell of positive raw value has no average; it shows 0.0, as the tile table
 // shows 0 for such a colour.
 std::string averageField(const ImageTotals& t, std::int32_t darkLevel) {
-  if (t.nonZeroCount == 0) return fixedText(0.0L, 7, 1);
-  const long double a =
-      (static_cast<long double>(t.sum) -
-       static_cast<long double>(t.cellCount) * static_cast<long double>(darkLevel)) /
-      static_cast<long double>(t.nonZeroCount);
-  return fixedText(a, 7, 1);
+  return fixedText(colourAverage(t.sum, static_cast<long double>(t.cellCount),
+                                 static_cast<long double>(t.nonZeroCount), darkLevel),
+                   7, 1);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "analysis/totals.h"
+#include "totals.h"
 #include "calibration/calibration.h"
 #include "calibration/exif_info.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 
 inline constexpr const char* kOverviewFile = "overview_gtb.txt";
 

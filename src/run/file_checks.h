@@ -3,7 +3,7 @@
 #pragma once
 
 #include "frames/frame_input.h"
-#include "run/settings.h"
+#include "settings.h"
 
 // Ends the run with "A file name is longer than 255 characters." (status 64)
 // when a file name of the settings is longer than a text may be: cut, it

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "run/usage.h"
 #include "table_limits.h"
@@ -106,8 +107,8 @@ void tileLetters(std::string_view letters, Settings& s) {
 // -O r:g:b; a component outside 0..255 leaves the overfull cells white.
 void overfullColour(std::string_view value, Settings& s) {
   s.overfullWhite = false;
-  for (int i = 0; i < 3; ++i) {
-    const int v = textToInt16(fieldAt(':', i + 1, value));
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int v = textToInt16(fieldAt(':', static_cast<int>(i) + 1, value));
     if (v >= 0 && v <= 255)
       s.overfullColour[i] = static_cast<std::uint8_t>(v);
     else
@@ -151,7 +152,8 @@ void spectralTiles(std::string_view value, Settings& s) {
 // -M: direct multipliers; fields beyond the fourth are ignored.
 void directMultipliers(std::string_view value, Settings& s) {
   const int n = fieldCount(':', value);
-  for (int i = 0; i < n && i < 4; ++i) s.directMultipliers[i] = textToReal(fieldAt(':', i + 1, value));
+  for (int i = 0; i < n && i < 4; ++i)
+    s.directMultipliers[static_cast<std::size_t>(i)] = textToReal(fieldAt(':', i + 1, value));
   s.directMultipliersGiven = true;
 }
 
@@ -160,10 +162,10 @@ void multiplierSet(std::string_view value, std::array<double, 3>& rgb, std::arra
                    bool& given) {
   const int n = fieldCount(':', value);
   if (n == 3) {
-    for (int i = 0; i < 3; ++i) rgb[i] = textToReal(fieldAt(':', i + 1, value));
+    for (std::size_t i = 0; i < 3; ++i) rgb[i] = textToReal(fieldAt(':', static_cast<int>(i) + 1, value));
     given = true;
   } else if (n == 4) {
-    for (int i = 0; i < 4; ++i) ycgm[i] = textToReal(fieldAt(':', i + 1, value));
+    for (std::size_t i = 0; i < 4; ++i) ycgm[i] = textToReal(fieldAt(':', static_cast<int>(i) + 1, value));
     given = true;
   }
 }
@@ -391,8 +393,8 @@ void parseArguments(const std::vector<std::string>& arguments, Settings& setting
   for (const std::string& a : arguments) parseArgument(a, settings, parser);
 }
 
-void deriveSettings(Settings& settings) {
-  settings.colourPatternCount = settings.fujiLayout ? 2 : 1;
-  const int tiles = static_cast<int>(settings.spectralLastTile) - settings.spectralFirstTile + 1;
-  settings.spectralWidth = static_cast<std::uint16_t>(tiles * settings.tileWidth);
+void resolveSettings(Settings& settings, const FrameGeometry& geometry) {
+  if (geometry.headerBlackGiven) settings.blackLevel = geometry.headerBlackLevel;
+  if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
+  if (settings.jpegComparison && !geometry.jpegPixmapUsed) settings.jpegComparison = false;
 }

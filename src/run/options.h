@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/settings.h"
+#include "frames/frame_geometry.h"
+#include "settings.h"
 
 struct OptionParser {
   char pendingOption = ' ';  // a blank: no option waits for a value
@@ -18,6 +19,8 @@ struct OptionParser {
 void parseArgument(std::string_view argument, Settings& settings, OptionParser& parser);
 // Parses every argument in order (argv[1..argc-1]).
 void parseArguments(const std::vector<std::string>& arguments, Settings& settings);
-// Derivations that depend only on the settings, after the last argument:
-// colourPatternCount and spectralWidth.
-void deriveSettings(Settings& settings);
+// The one step that completes the settings once the inputs are open, after
+// which every phase reads them unchanged: a black level given in the main
+// frame's header replaces -D<n>, a last double line of 0 becomes the frame's
+// last, and -J is off when its pixmap was not opened.
+void resolveSettings(Settings& settings, const FrameGeometry& geometry);

@@ -6,7 +6,7 @@
 #include "analysis/histograms.h"
 #include "analysis/jpeg_comparison.h"
 #include "analysis/light_sums.h"
-#include "analysis/main_pass.h"
+#include "run/main_pass.h"
 #include "analysis/radial.h"
 #include "analysis/spectral.h"
 #include "analysis/tiles.h"
@@ -23,14 +23,12 @@
 #include "run/end_handler.h"
 #include "run/file_checks.h"
 #include "run/options.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "run/usage.h"
 #include "text/checked_io.h"
 #include "text/text.h"
 
 namespace {
-
-constexpr const char* kVersion = "1.17";
 
 // Everything one run holds, set up once before the pass.
 struct RunState {
@@ -46,6 +44,7 @@ struct RunState {
   LightSums light;
   RadialTable radial;
   CylinderImage cylinder;
+  GeometryCache geometryCache;
   SpectralSums spectral;
   JpegComparison jpeg;
   EpsGrid eps;
@@ -63,44 +62,67 @@ void writeHeading(const char* start, const Settings& s, OutChannel& o) {
   o.putLine(blankControls(s.parameterEcho));
 }
 
-// Phases 3 and 4: the checks of the settings and the set-up before any input is opened.
-void checkAndSetUp(RunState& r) {
-  Settings& s = r.settings;
+// The checks of the settings and the set-up before any input is opened.
+void checkAndSetUp(const Settings& s, Histograms& histograms, JpegComparison& jpeg,
+                   LensModel& lens) {
   if (s.tileWidth < 2 || s.tileHeight < 2) orderlyStop("Please, choose a larger tile size", kStatusBadParameter);
   if (s.smoothingThreshold < 2 || s.smoothingLength < 2)
     orderlyStop("Please, choose larger parameters for smoothing than 1", kStatusBadParameter);
   checkFileNames(s);
-  deriveSettings(s);
-  setupHistograms(r.histograms);
-  if (s.jpegComparison) setupJpegComparison(r.jpeg);
-  settleMultipliers(s);
-  prepareFixedRotation(r.lens);
+  setupHistograms(histograms);
+  if (s.jpegComparison) setupJpegComparison(jpeg);
+  prepareFixedRotation(lens);
 }
 
-// Phase 5: the inputs, in the order pixmap, main, dark, offset.
-void openInputs(RunState& r) {
-  Settings& s = r.settings;
-  if (s.jpegComparison) openJpegPixmap(s, r.geometry, r.inputs);
-  openMainFrame(s, r.geometry, r.inputs);  // also settles lastDoubleLine
-  if (!s.darkFrameFile.empty()) openDarkFrame(s, r.geometry, r.inputs);
-  if (!s.offsetFrameFile.empty()) openOffsetFrame(s, r.geometry, r.inputs);
-  r.dark.pedestal = r.geometry.darkFrameUsed ? kDarkFramePedestal : s.blackLevel;
+// The inputs, in the order pixmap, main, dark, offset; then the settings are
+// resolved against what their headers say.
+void openInputs(Settings& s, FrameGeometry& geometry, FrameInputs& inputs, DarkState& dark) {
+  if (s.jpegComparison) openJpegPixmap(s, geometry, inputs);
+  openMainFrame(s, geometry, inputs);
+  if (!s.darkFrameFile.empty()) openDarkFrame(s, geometry, inputs);
+  if (!s.offsetFrameFile.empty()) openOffsetFrame(s, geometry, inputs);
+  resolveSettings(s, geometry);
+  dark.pedestal = geometry.darkFrameUsed ? kDarkFramePedestal : s.blackLevel;
 }
 
-// Phases 9 and 10: the output images, the spectral file, the tile table heading
-// and the EPS prologue.
+// The info file (when given) and the calibration that follows from it.
+void calibrateRun(const Settings& s, const FrameGeometry& geometry, const DarkState& dark,
+                  ExifInfo& info, Calibration& calibration, LensModel& lens, OutChannel& o) {
+  if (!s.infoFile.empty()) {
+    readInfoFile(s, geometry, info, o);
+    deriveExposure(info, calibration);
+  }
+  calibrate(s, geometry, info, dark.pedestal, calibration, lens);
+}
+
+// The output images, the spectral file, the tile table heading and the EPS prologue.
 void openOutputs(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
-  if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry);
+  if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
   setupTiles(r.tiles, r.geometry);
-  if (s.cylinderImage) setupCylinder(r.cylinder, r.geometry);
+  if (s.cylinderImage) {
+    setupGeometryCache(r.geometryCache, r.geometry.lastCell);
+    setupCylinder(r.cylinder, r.geometry);
+  }
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
 }
 
-// Phase 14: the tables after the pass, in their order.
+// The inputs placed at their first image row, then the one pass over the image.
+void passOverImage(RunState& r, OutChannel& o) {
+  const Settings& s = r.settings;
+  positionInputs(s, r.geometry, r.inputs);
+  PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
+  PassOutputs to{r.inputs, r.geometryCache, r.tiles, r.histograms, r.light, r.radial,
+                 r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded};
+  mainPass(in, to, o);
+}
+
+// The tables after the pass, in their order. The dark level is settled first,
+// as the histograms and the dark report print their values less it; every
+// writer then only reads what the pass left, so none changes what another reads.
 void writeFinalTables(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   if (s.cylinderImage) writeCylinderImage(r.cylinder, s);
@@ -110,38 +132,25 @@ void writeFinalTables(RunState& r, OutChannel& o) {
   writeHistogramsAndPercentiles(r.histograms, r.tiles.imageTotals, r.tiles.darkStrip, s,
                                 r.geometry, r.calibration, r.dark, o);
   writeLightLines(r.light, s, r.calibration, r.tiles.imageTotals, o);
-  writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.dark, r.tiles.darkStrip,
-                  r.tiles.imageTotals, o);
+  writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.lens.devignettingZone,
+                  r.dark, r.tiles.darkStrip, r.tiles.imageTotals, o);
 }
 
 void run(RunState& r, const std::vector<std::string>& arguments) {
   OutChannel& o = out();
   Settings& s = r.settings;
-  if (arguments.empty()) printUsage(s);                      // 1
-  parseArguments(arguments, s);                              // 2
-  checkAndSetUp(r);                                          // 3, 4
-  openInputs(r);                                             // 5
+  if (arguments.empty()) printUsage(s);
+  parseArguments(arguments, s);
+  checkAndSetUp(s, r.histograms, r.jpeg, r.lens);
+  openInputs(s, r.geometry, r.inputs, r.dark);
   checkOutputsAreNotInputs(s, r.geometry, r.inputs);
-  writeHeading("Results", s, o);                             // 6
-  if (!s.infoFile.empty()) {                                 // 7
-    readInfoFile(s, r.geometry, r.info, o);
-    deriveExposure(r.info, r.calibration);
-  }
-  calibrate(s, r.geometry, r.info, r.dark.pedestal, r.calibration, r.lens);  // 8
-  r.lens.horizonFrame = (s.radialTable && s.horizonMode) || s.cylinderImage;
-  if (s.fujiLayout) {
-    r.dark.devignettingZone = chooseDevignettingZone(r.calibration.focalLength);
-    r.lens.devignettingZone = r.dark.devignettingZone;
-  }
-  openOutputs(r, o);                                         // 9, 10
-  positionInputs(s, r.geometry, r.inputs);                   // 11
-  PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
-  PassOutputs to{r.inputs,   r.tiles,    r.histograms, r.light, r.radial, r.cylinder,
-                 r.spectral, r.jpeg,     r.eps,        r.half,  r.coded};
-  mainPass(in, to, o);                                       // 12, 13
-  writeFinalTables(r, o);                                    // 14
-  writeHeading("End of results", s, o);                      // 15
-  if (s.appendOverview)                                      // 16
+  writeHeading("Results", s, o);
+  calibrateRun(s, r.geometry, r.dark, r.info, r.calibration, r.lens, o);
+  openOutputs(r, o);
+  passOverImage(r, o);
+  writeFinalTables(r, o);
+  writeHeading("End of results", s, o);
+  if (s.appendOverview)
     appendOverviewLine(s, r.geometry, r.info, r.calibration, r.dark, r.tiles.imageTotals);
 }
 
@@ -159,5 +168,5 @@ int runSequence(const std::vector<std::string>& arguments) {
   } catch (const std::bad_alloc&) {
     code = 203;
   }
-  return reportEnd(code, stopStatus);                                    // 17
+  return reportEnd(code, stopStatus);
 }

@@ -136,7 +136,6 @@ constexpr std::string_view kTail[] = {
     "-nr  append no line to the \"overview_gtb.txt\" file",
 };
 constexpr std::string_view kClosing[] = {
-    "(glowtab, version 1.17: tables of a calibrated camera used as a luminance meter)",
     "(tables go to the standard output, images and further tables to the files named)",
     "(the manual page glowtab(1) describes every table and file format)",
 };
@@ -219,6 +218,8 @@ void writeUsage(const Settings& settings, OutChannel& out) {
   putLines(kBeforeLuminance, out);
   putMultipliers(settings, 2, out);
   putLines(kTail, out);
+  out.putLine("(glowtab, version " + std::string(kVersion) +
+              ": tables of a calibrated camera used as a luminance meter)");
   putLines(kClosing, out);
 }
 

@@ -1,7 +1,7 @@
 // The usage text, with the numbers of the current settings.
 #pragma once
 
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 void writeUsage(const Settings& settings, OutChannel& out);

@@ -36,7 +36,9 @@ class HistogramTest : public ::testing::Test {
     t.maximum = std::max<std::int32_t>(t.maximum, v);
   }
 
+  // Writes the tables with the multipliers of the settings, settled as a run does.
   std::string write() {
+    calibration.multipliers = settleMultipliers(settings);
     writeHistogramsAndPercentiles(histograms, totals, strip, settings, geometry, calibration, dark,
                                   o);
     return o.text();

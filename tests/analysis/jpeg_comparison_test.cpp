@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -40,8 +41,11 @@ class JpegComparisonTest : public ::testing::Test {
     row[3 * i + 2] = static_cast<unsigned char>(b);
   }
   void add(int x, std::uint16_t p1, std::uint16_t p2, std::uint16_t p3, std::uint16_t p4) {
+    CellState cell;
+    cell.x = static_cast<std::uint16_t>(x);
     const std::uint16_t raw[4] = {p1, p2, p3, p4};
-    addJpegCell(comparison, settings, geometry, *inputs, x, raw);
+    std::copy(raw, raw + 4, cell.rawValue);
+    addJpegCell(comparison, settings, geometry, *inputs, cell);
   }
   std::string table() {
     writeJpegTable(comparison, settings);
@@ -106,8 +110,11 @@ TEST_F(JpegComparisonTest, PairingWindowAndRowBuffer) {
     settings.jpegSkipDoubleColumns = static_cast<std::uint8_t>(c.skipColumns);
     geometry.jpegLastCell = c.jpegLastCell;
     inputs->jpegRowsRead = c.rowsRead;
+    CellState cell;
+    cell.x = static_cast<std::uint16_t>(c.x);
     const std::uint16_t raw[4] = {1, 2, 3, 4};
-    addJpegCell(local, settings, geometry, *inputs, c.x, raw);
+    std::copy(raw, raw + 4, cell.rawValue);
+    addJpegCell(local, settings, geometry, *inputs, cell);
     const bool paired = c.pairedCell >= 0;
     for (int p = 0; p < 4; ++p) {
       const std::size_t entry = static_cast<std::size_t>(p) * limits::kJpegValueCount + raw[p];

@@ -9,6 +9,16 @@
 
 namespace {
 
+// A counted cell x of double line d with luminance L and point geometry pg.
+CellState countedCell(double L, const PointGeometry& pg, int x, int d) {
+  CellState cell;
+  cell.cellLuminance = L;
+  cell.geometry = pg;
+  cell.x = static_cast<std::uint16_t>(x);
+  cell.doubleLine = static_cast<std::uint16_t>(d);
+  return cell;
+}
+
 // ---------------------------------------------------------------------------
 // Adding counted cells
 
@@ -41,7 +51,7 @@ TEST(AddLightCell, SumsByDirection) {
     LightSums sums;
     // Twice, so that the sums are seen to grow.
     for (int k = 0; k < 2; ++k)
-      addLightCell(sums, s, cal, c.L, cellGeometry(c.cosTheta, c.s, c.w), 3, 4);
+      addLightCell(sums, s, cal, countedCell(c.L, cellGeometry(c.cosTheta, c.s, c.w), 3, 4));
     EXPECT_DOUBLE_EQ(sums.luminanceSum, 2 * c.luminance);
     EXPECT_DOUBLE_EQ(sums.illuminanceSum, 2 * c.illuminance);
     EXPECT_DOUBLE_EQ(sums.sqmSum, 2 * c.sqm);
@@ -58,7 +68,7 @@ class Veiling : public ::testing::Test {
   }
   double add(double L, const PointGeometry& pg, int x = 0, int d = 0) {
     LightSums sums;
-    addLightCell(sums, s, cal, L, pg, x, d);
+    addLightCell(sums, s, cal, countedCell(L, pg, x, d));
     return sums.veilingSum;
   }
   Settings s;
@@ -307,18 +317,26 @@ TEST(LightLines, Forms) {
   }
 }
 
-TEST(LightLines, SolidAngleSumBecomesSteradians) {
+// The lines show the solid angle in steradians without changing the sums, which
+// the radial table reads as well: written twice, they come out the same.
+TEST(LightLines, SolidAngleInSteradiansLeavesTheSums) {
   Settings s;
   Calibration cal;
-  cal.exposureKnown = false;  // even when nothing but the empty line is written
+  cal.exposureKnown = true;
+  cal.geometryKnown = true;
   cal.cellSolidAngle = kOmega;
   LightSums sums;
   sums.solidAngleSum = 8192.0;
+  sums.illuminanceSum = 100.0;
   ImageTotals totals[4];
-  OutChannel out;
-  out.openMemory();
-  writeLightLines(sums, s, cal, totals, out);
-  EXPECT_EQ(sums.solidAngleSum, 2.0);
+  OutChannel first, second;
+  first.openMemory();
+  second.openMemory();
+  writeLightLines(sums, s, cal, totals, first);
+  writeLightLines(sums, s, cal, totals, second);
+  EXPECT_EQ(sums.solidAngleSum, 8192.0);
+  EXPECT_EQ(first.text(), second.text());
+  EXPECT_NE(first.text().find("# flux from 2.00 sr ("), std::string::npos) << first.text();
 }
 
 }  // namespace

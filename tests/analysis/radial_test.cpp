@@ -11,6 +11,14 @@
 
 namespace {
 
+// A counted cell of luminance L and point geometry pg.
+CellState cellAt(double L, const PointGeometry& pg) {
+  CellState cell;
+  cell.cellLuminance = L;
+  cell.geometry = pg;
+  return cell;
+}
+
 // ---------------------------------------------------------------------------
 // Radial bins
 
@@ -64,7 +72,7 @@ TEST(RadialBin, RingNumbers) {
     pg.offAxisAngle = c.offAxisAngle;
     pg.centreDistance = static_cast<std::uint16_t>(c.centreDistance);
     RadialTable table;
-    addRadialCell(table, s, 1.0, pg);
+    addRadialCell(table, s, cellAt(1.0, pg));
     EXPECT_EQ(binOf(table), c.bin);
   }
 }
@@ -126,7 +134,7 @@ TEST(RadialBin, Selection) {
     pg.horizonLongitude = c.longitude;
     pg.horizonLatitude = c.latitude;
     RadialTable table;
-    addRadialCell(table, s, 1.0, pg);
+    addRadialCell(table, s, cellAt(1.0, pg));
     EXPECT_EQ(binOf(table), c.taken ? 50 : -1);
   }
 }
@@ -137,14 +145,10 @@ TEST(RadialBin, SumsAndSquares) {
   PointGeometry pg;
   pg.offAxisAngle = 0.05;  // bin 5
   RadialTable table;
-  for (double L : {1.0, 2.0, 3.0}) addRadialCell(table, s, L, pg);
+  for (double L : {1.0, 2.0, 3.0}) addRadialCell(table, s, cellAt(L, pg));
   EXPECT_EQ(table.bins[5].binCount, 3);
   EXPECT_EQ(table.bins[5].lumSum, 6.0);
   EXPECT_EQ(table.bins[5].lumSquareSum, 14.0);
-
-  s.radialTable = false;
-  addRadialCell(table, s, 1.0, pg);
-  EXPECT_EQ(table.bins[5].binCount, 3);
 }
 
 // ---------------------------------------------------------------------------
@@ -332,16 +336,31 @@ void plainCylinder(const FisheyeScene& f, std::vector<double>& sum, std::vector<
   }
 }
 
+// The cylinder image with the geometry cache of the pass, moved to double line d.
+struct CylinderWithCache {
+  explicit CylinderWithCache(const FisheyeScene& f) {
+    setupCylinder(image, f.geometry);
+    setupGeometryCache(cache, f.geometry.lastCell);
+  }
+  void begin(const FisheyeScene& f, int d) {
+    advanceGeometryCache(cache, f.lens, d);
+    beginCylinderLine(image, cache);
+  }
+  CylinderImage image;
+  GeometryCache cache;
+};
+
 TEST(CylinderCell, CachedNeighboursGiveTheSameSumsAsEvaluatingThemAgain) {
   const FisheyeScene f;
-  CylinderImage image;
-  setupCylinder(image, f.geometry);
+  CylinderWithCache c(f);
   for (int d = 1; d <= f.geometry.doubleLines; ++d) {
-    beginCylinderLine(image, f.lens, f.geometry, d);
+    c.begin(f, d);
     for (int x = 0; x <= f.geometry.lastCell; ++x) {
-      PointGeometry pg;
-      ASSERT_TRUE(cachedCellGeometry(image, x, d, pg));
-      addCylinderCell(image, f.s, f.cellAt(x, d), pg);
+      const PointGeometry* pg = cachedGeometry(c.cache, x, d);
+      ASSERT_NE(pg, nullptr);
+      CellState cell = f.cellAt(x, d);
+      cell.geometry = *pg;
+      addCylinderCell(c.image, f.s, cell);
     }
   }
   std::vector<double> sum;
@@ -350,8 +369,8 @@ TEST(CylinderCell, CachedNeighboursGiveTheSameSumsAsEvaluatingThemAgain) {
 
   int filled = 0, spread = 0;
   for (std::size_t p = 0; p < sum.size(); ++p) {
-    EXPECT_EQ(image.pixelCount[p], static_cast<std::uint32_t>(count[p])) << "pixel " << p;
-    EXPECT_EQ(image.pixelSum[p], sum[p]) << "pixel " << p;  // bitwise
+    EXPECT_EQ(c.image.pixelCount[p], static_cast<std::uint32_t>(count[p])) << "pixel " << p;
+    EXPECT_EQ(c.image.pixelSum[p], sum[p]) << "pixel " << p;  // bitwise
     if (count[p] > 0) ++filled;
     if (count[p] > 9) ++spread;
   }
@@ -362,33 +381,37 @@ TEST(CylinderCell, CachedNeighboursGiveTheSameSumsAsEvaluatingThemAgain) {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(CylinderCell, CachedGeometryIsBitwiseThePointGeometry) {
+TEST(GeometryCache, CachedGeometryIsBitwiseThePointGeometry) {
   const FisheyeScene f;
-  CylinderImage image;
-  setupCylinder(image, f.geometry);
-  PointGeometry pg;
-  EXPECT_FALSE(cachedCellGeometry(image, 0, 1, pg));  // no line begun yet
-  for (int d = 1; d <= 3; ++d) {
-    beginCylinderLine(image, f.lens, f.geometry, d);
-    for (int x = -1; x <= f.geometry.lastCell + 1; ++x) {
-      SCOPED_TRACE(testing::Message() << "x " << x << " d " << d);
-      PointGeometry cached, fresh;
-      ASSERT_TRUE(cachedCellGeometry(image, x, d, cached));
-      pointGeometry(f.lens, x, d, fresh);
-      EXPECT_TRUE(sameBits(cached.offAxisRadius, fresh.offAxisRadius));
-      EXPECT_TRUE(sameBits(cached.imageAzimuth, fresh.imageAzimuth));
-      EXPECT_EQ(cached.centreDistance, fresh.centreDistance);
-      EXPECT_TRUE(sameBits(cached.offAxisAngle, fresh.offAxisAngle));
-      EXPECT_TRUE(sameBits(cached.offAxisAngleDeg, fresh.offAxisAngleDeg));
-      EXPECT_TRUE(sameBits(cached.solidAngleDivisor, fresh.solidAngleDivisor));
-      EXPECT_TRUE(sameBits(cached.cosOffAxis, fresh.cosOffAxis));
-      EXPECT_TRUE(sameBits(cached.sqmWeight, fresh.sqmWeight));
-      EXPECT_TRUE(sameBits(cached.horizonLongitude, fresh.horizonLongitude));
-      EXPECT_TRUE(sameBits(cached.horizonLatitude, fresh.horizonLatitude));
+  GeometryCache cache;
+  setupGeometryCache(cache, f.geometry.lastCell);
+  EXPECT_EQ(cachedGeometry(cache, 0, 1), nullptr);  // no line begun yet
+  // Consecutive double lines, then a jump that refills all three lines.
+  for (int d : {1, 2, 3, 7, 8}) {
+    advanceGeometryCache(cache, f.lens, d);
+    for (int n = d - 1; n <= d + 1; ++n) {
+      for (int x = -1; x <= f.geometry.lastCell + 1; ++x) {
+        SCOPED_TRACE(testing::Message() << "x " << x << " line " << n << " at " << d);
+        const PointGeometry* cached = cachedGeometry(cache, x, n);
+        ASSERT_NE(cached, nullptr);
+        PointGeometry fresh;
+        pointGeometry(f.lens, x, n, fresh);
+        EXPECT_TRUE(sameBits(cached->offAxisRadius, fresh.offAxisRadius));
+        EXPECT_TRUE(sameBits(cached->imageAzimuth, fresh.imageAzimuth));
+        EXPECT_EQ(cached->centreDistance, fresh.centreDistance);
+        EXPECT_TRUE(sameBits(cached->offAxisAngle, fresh.offAxisAngle));
+        EXPECT_TRUE(sameBits(cached->offAxisAngleDeg, fresh.offAxisAngleDeg));
+        EXPECT_TRUE(sameBits(cached->solidAngleDivisor, fresh.solidAngleDivisor));
+        EXPECT_TRUE(sameBits(cached->cosOffAxis, fresh.cosOffAxis));
+        EXPECT_TRUE(sameBits(cached->sqmWeight, fresh.sqmWeight));
+        EXPECT_TRUE(sameBits(cached->horizonLongitude, fresh.horizonLongitude));
+        EXPECT_TRUE(sameBits(cached->horizonLatitude, fresh.horizonLatitude));
+      }
     }
-    EXPECT_FALSE(cachedCellGeometry(image, -2, d, pg));
-    EXPECT_FALSE(cachedCellGeometry(image, f.geometry.lastCell + 2, d, pg));
-    EXPECT_FALSE(cachedCellGeometry(image, 0, d + 1, pg));  // only the current line
+    EXPECT_EQ(cachedGeometry(cache, -2, d), nullptr);
+    EXPECT_EQ(cachedGeometry(cache, f.geometry.lastCell + 2, d), nullptr);
+    EXPECT_EQ(cachedGeometry(cache, 0, d + 2), nullptr);
+    EXPECT_EQ(cachedGeometry(cache, 0, d - 2), nullptr);
   }
 }
 
@@ -410,20 +433,20 @@ TEST(CylinderCell, OverfullCellsCountAsTheWhiteLevelAndOthersAsTheirLuminance) {
   const std::int32_t own = cylinderPixelOf(pg);
   for (bool overfull : {false, true}) {
     SCOPED_TRACE(overfull ? "overfull" : "not overfull");
-    CylinderImage image;
-    setupCylinder(image, f.geometry);
-    beginCylinderLine(image, f.lens, f.geometry, cd);
+    CylinderWithCache c(f);
+    c.begin(f, cd);
     CellState cell = f.cellAt(cx, cd);
     cell.cellOverfull = overfull;
     cell.cellLuminance = 3.0;  // an overfull cell's luminance is left as it was
-    addCylinderCell(image, f.s, cell, pg);
+    cell.geometry = pg;
+    addCylinderCell(c.image, f.s, cell);
     double total = 0.0;
     std::uint32_t contributions = 0;
-    for (std::size_t p = 0; p < image.pixelSum.size(); ++p) {
-      total += image.pixelSum[p];
-      contributions += image.pixelCount[p];
+    for (std::size_t p = 0; p < c.image.pixelSum.size(); ++p) {
+      total += c.image.pixelSum[p];
+      contributions += c.image.pixelCount[p];
     }
-    ASSERT_GE(image.pixelCount[own], 1u);
+    ASSERT_GE(c.image.pixelCount[own], 1u);
     EXPECT_EQ(total, contributions * (overfull ? 50.0 : 3.0));
   }
 }
@@ -431,21 +454,19 @@ TEST(CylinderCell, OverfullCellsCountAsTheWhiteLevelAndOthersAsTheirLuminance) {
 TEST(CylinderCell, CellsAt100DegreesOrMoreTakeNoPart) {
   FisheyeScene f;
   f.s.cylinderImage = true;
-  CylinderImage image;
-  setupCylinder(image, f.geometry);
-  beginCylinderLine(image, f.lens, f.geometry, 1);
-  PointGeometry pg;
-  pg.horizonLongitude = degToRad(240.0);  // on the image...
-  pg.horizonLatitude = 0.0;
-  pg.offAxisAngleDeg = 100.0;  // ...but too far off axis
-  addCylinderCell(image, f.s, f.cellAt(0, 1), pg);
-  pg.offAxisAngleDeg = 99.9;
-  CylinderImage other;
-  setupCylinder(other, f.geometry);
-  beginCylinderLine(other, f.lens, f.geometry, 1);
-  addCylinderCell(other, f.s, f.cellAt(0, 1), pg);
-  EXPECT_EQ(image.pixelCount[950], 0u);
-  EXPECT_GE(other.pixelCount[950], 1u);
+  CellState cell = f.cellAt(0, 1);
+  cell.geometry.horizonLongitude = degToRad(240.0);  // on the image...
+  cell.geometry.horizonLatitude = 0.0;
+  cell.geometry.offAxisAngleDeg = 100.0;  // ...but too far off axis
+  CylinderWithCache far(f);
+  far.begin(f, 1);
+  addCylinderCell(far.image, f.s, cell);
+  cell.geometry.offAxisAngleDeg = 99.9;
+  CylinderWithCache near(f);
+  near.begin(f, 1);
+  addCylinderCell(near.image, f.s, cell);
+  EXPECT_EQ(far.image.pixelCount[950], 0u);
+  EXPECT_GE(near.image.pixelCount[950], 1u);
 }
 
 class CylinderFile : public ::testing::Test {

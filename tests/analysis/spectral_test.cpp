@@ -18,7 +18,6 @@ Settings rangeSettings(int first, int last) {
   s.spectralFirstTile = static_cast<std::uint8_t>(first);
   s.spectralLastTile = static_cast<std::uint8_t>(last);
   s.tileWidth = 32;
-  s.spectralWidth = static_cast<std::uint16_t>((last - first + 1) * s.tileWidth);
   return s;
 }
 
@@ -87,7 +86,7 @@ TEST_F(SpectralLine, SingleTileColumnMeansOverTheTileWidthAndResets) {
 }
 
 TEST_F(SpectralLine, DefaultRangeHasThreePerTileMeansPerColour) {
-  const Settings s = rangeSettings(23, 25);  // cells 736..831, spectralWidth 96
+  const Settings s = rangeSettings(23, 25);  // cells 736..831, 96 wide
   addCells(sums, s, 736, 767, 0, 96);        // tile 23: 3072
   addCells(sums, s, 768, 799, 0, 0);         // tile 24: zeros lower the mean
   addCells(sums, s, 800, 807, 0, 192);       // tile 25, narrow: 1536
@@ -192,7 +191,6 @@ TEST_F(SpectralLine, TileColumnsBeyondTheTableHoldNoValues) {
 TEST_F(SpectralLine, MeanUsesTheFullWidthWhenSixteenBitsWouldWrap) {
   Settings s = rangeSettings(0, 40);
   s.tileWidth = 2000;  // 41 x 2000 = 82000 cells, more than 16 bits hold
-  s.spectralWidth = static_cast<std::uint16_t>(82000);
   for (int t = 0; t <= 40; ++t) addSpectralValue(sums, 0, t, 2000);
   endSpectralLine(sums, s, false, 0, 1);
   const std::string& text = sums.file.text();

@@ -41,7 +41,7 @@ class TileTest : public ::testing::Test {
   // Runs the tile-row step and returns the lines it wrote.
   std::vector<std::string> rowStep(int doubleLine) {
     const std::size_t before = stdout_.text().size();
-    tileRowStep(*tiles, settings, geometry, calibration, lens, dark, doubleLine, eps, stdout_);
+    tileRowStep(*tiles, settings, geometry, calibration, lens, dark, doubleLine, stdout_, labels);
     std::vector<std::string> lines;
     std::string cur;
     for (char c : stdout_.text().substr(before)) {
@@ -61,7 +61,7 @@ class TileTest : public ::testing::Test {
   Calibration calibration;
   LensModel lens;
   DarkState dark;
-  EpsGrid eps;
+  TileRowLabels labels;
   OutChannel stdout_;
   std::unique_ptr<TileTables> tiles = std::make_unique<TileTables>();
 };

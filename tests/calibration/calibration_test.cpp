@@ -50,11 +50,11 @@ TEST(SettleMultipliers, DirectFujiAndDefaults) {
     s.radianceMultipliersGiven = c.mrGiven;
     if (c.mrGiven) s.radianceMultipliersRGB = mrGiven;
     s.luminanceMultipliersGiven = c.mlGiven;
-    settleMultipliers(s);
-    EXPECT_EQ(s.luminanceMultipliersRGB, c.mlRgb);
-    EXPECT_EQ(s.radianceMultipliersRGB, c.mrRgb);
-    EXPECT_EQ(s.luminanceMultipliersYCGM, c.mlYcgm);
-    EXPECT_EQ(s.radianceMultipliersYCGM, c.mrYcgm);
+    const ColourMultipliers m = settleMultipliers(s);
+    EXPECT_EQ(m.luminanceRGB, c.mlRgb);
+    EXPECT_EQ(m.radianceRGB, c.mrRgb);
+    EXPECT_EQ(m.luminanceYCGM, c.mlYcgm);
+    EXPECT_EQ(m.radianceYCGM, c.mrYcgm);
   }
 }
 
@@ -132,25 +132,21 @@ TEST_F(CalibrateTest, RgbValues) {
   EXPECT_DOUBLE_EQ(cal.kG, 0.5 * 0.59 * 0.0014);
   EXPECT_DOUBLE_EQ(cal.kB, 0.11 * 1.0707 * 0.0014);
   EXPECT_EQ(cal.luminanceBlack, 130.0);  // the DarkStrip frame
-  EXPECT_EQ(cal.luminanceBlackDouble, 260.0);
   EXPECT_TRUE(cal.geometryKnown);
-  EXPECT_DOUBLE_EQ(cal.cellAngleX, kCellAngle);
-  EXPECT_DOUBLE_EQ(cal.cellAngleY, kCellAngle);
+  EXPECT_DOUBLE_EQ(lens.cellAngleX, kCellAngle);
+  EXPECT_DOUBLE_EQ(lens.cellAngleY, kCellAngle);
   EXPECT_DOUBLE_EQ(cal.cellSolidAngle, kCellAngle * kCellAngle);
   EXPECT_DOUBLE_EQ(cal.cellWidthDeg, 0.07394073397810971);
   EXPECT_DOUBLE_EQ(cal.cellHeightDeg, 0.07394073397810971);
-  EXPECT_EQ(cal.imageCentreX, 360);  // 1440 div 4
-  EXPECT_EQ(cal.imageCentreY, 247);  // 494 div 2
+  EXPECT_EQ(lens.imageCentreX, 360);  // 1440 div 4
+  EXPECT_EQ(lens.imageCentreY, 247);  // 494 div 2
   EXPECT_FALSE(cal.falloffCompensation);
   EXPECT_FALSE(cal.veilingLuminance);
   // The coded image: ln 4e-05 and ln 10 / 5.
   EXPECT_DOUBLE_EQ(cal.logBase, -10.126631103850338);
   EXPECT_DOUBLE_EQ(cal.codeStep, 0.46051701859880917);
-  // The point geometry gets the same values.
-  EXPECT_EQ(lens.imageCentreX, 360);
-  EXPECT_EQ(lens.imageCentreY, 247);
-  EXPECT_EQ(lens.cellAngleX, cal.cellAngleX);
-  EXPECT_EQ(lens.cellAngleY, cal.cellAngleY);
+  // The solid angle of a cell is the product of the lens model's cell angles.
+  EXPECT_EQ(cal.cellSolidAngle, lens.cellAngleX * lens.cellAngleY);
 }
 
 TEST_F(CalibrateTest, CellLuminanceEqualsTheExposureFormula) {
@@ -197,7 +193,6 @@ TEST_F(CalibrateTest, BlackLevelAndDivider) {
     settings.luminanceDivider = c.divider;
     run(512);
     EXPECT_EQ(cal.luminanceBlack, c.black);
-    EXPECT_EQ(cal.luminanceBlackDouble, 2 * c.black);
     EXPECT_DOUBLE_EQ(cal.luminanceBase, c.base);
   }
 }
@@ -259,10 +254,10 @@ TEST_F(CalibrateTest, LensConvertersFujiAndCcdWidth) {
     EXPECT_DOUBLE_EQ(cal.focalLength, c.focalLength);
     EXPECT_DOUBLE_EQ(cal.sensorWidth, c.sensorWidth);
     EXPECT_EQ(cal.falloffCompensation, c.falloff);
-    EXPECT_EQ(cal.imageCentreX, c.centreX);
-    EXPECT_EQ(cal.imageCentreY, c.centreY);
-    EXPECT_DOUBLE_EQ(cal.cellAngleX, c.angleX);
-    EXPECT_DOUBLE_EQ(cal.cellAngleY, c.angleY);
+    EXPECT_EQ(lens.imageCentreX, c.centreX);
+    EXPECT_EQ(lens.imageCentreY, c.centreY);
+    EXPECT_DOUBLE_EQ(lens.cellAngleX, c.angleX);
+    EXPECT_DOUBLE_EQ(lens.cellAngleY, c.angleY);
     EXPECT_DOUBLE_EQ(cal.cellSolidAngle, c.angleX * c.angleY);
     EXPECT_DOUBLE_EQ(cal.cellHeightDeg, c.angleY * 180 / kPi);
     EXPECT_EQ(lens.focalMultiplier, c.focalMultiplier);
@@ -288,8 +283,8 @@ TEST_F(CalibrateTest, UnknownGeometry) {
     run();
     EXPECT_FALSE(cal.geometryKnown);
     EXPECT_EQ(cal.cellSolidAngle, 1.0);
-    EXPECT_EQ(cal.cellAngleX, 0.0);
-    EXPECT_EQ(cal.cellAngleY, 0.0);
+    EXPECT_EQ(lens.cellAngleX, 0.0);
+    EXPECT_EQ(lens.cellAngleY, 0.0);
     EXPECT_FALSE(cal.veilingLuminance);  // switched off
     EXPECT_EQ(cal.seeingX, 0.0);         // not replaced
     EXPECT_EQ(cal.seeingY, 40.0);

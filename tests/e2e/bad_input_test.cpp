@@ -769,8 +769,7 @@ TEST(BadInput, UnreadableFiles) {
   ::chmod(probeDir.c_str(), 0755);
   if (!modeZeroRefuses(probeDir)) {
     const char* reason = "cannot run as a user whom mode 000 keeps from reading";
-    if (e2e::inCi()) FAIL() << reason;
-    GTEST_SKIP() << reason;
+    SKIP_FOR_MISSING(reason);
   }
   for (const Row& row : unreadable) {
     SCOPED_TRACE(row.name);
@@ -810,8 +809,7 @@ TEST(BadInput, NoFrameNamedWithATerminalAsStandardInput) {
   Terminal terminal;
   if (terminal.path.empty()) {
     const char* reason = "no pseudo-terminal to give as standard input";
-    if (e2e::inCi()) FAIL() << reason;
-    GTEST_SKIP() << reason;
+    SKIP_FOR_MISSING(reason);
   }
   // Nothing is read from the terminal and nothing is created: the typo
   // "-n v.pgm" names v.pgm as coded image and no main frame at all.

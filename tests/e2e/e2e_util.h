@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "needs.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -67,13 +69,6 @@ inline std::string readFile(const std::string& path) {
 inline bool fileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
-}
-
-// True when the tests run under continuous integration (CI=true): a test that
-// cannot set up what it needs fails there instead of being skipped.
-inline bool inCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
 }
 
 // Runs a program with its arguments in folder cwd; stdinPath "" gives /dev/null.

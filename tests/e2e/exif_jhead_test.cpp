@@ -18,7 +18,7 @@ class ExifJhead : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!e2e::haveTool("jhead") || !e2e::haveTool("exiftool"))
-      GTEST_SKIP() << "jhead or exiftool not installed";
+      SKIP_FOR_MISSING("jhead or exiftool not installed");
     dir = e2e::makeTempDir();
   }
 
@@ -60,7 +60,7 @@ const std::vector<std::string> kTags = {
 
 TEST_F(ExifJhead, EchoLinesAndValuesOfARealDump) {
   const std::string dump = jheadDump(kTags);
-  if (dump.empty()) GTEST_SKIP() << "no JPEG could be made (ImageMagick convert)";
+  if (dump.empty()) SKIP_FOR_MISSING("no JPEG could be made (ImageMagick convert)");
   e2e::writeFile(dir + "/info.txt", dump);
   const std::string focal = lineStarting(dump, "Focal length : 24.0mm");
   ASSERT_NE(focal, "") << dump;
@@ -100,7 +100,7 @@ TEST_F(ExifJhead, EchoLinesAndValuesOfARealDump) {
 
 TEST_F(ExifJhead, TileLuminanceFromTheDumpAndTheCcdWidthOption) {
   const std::string dump = jheadDump(kTags);
-  if (dump.empty()) GTEST_SKIP() << "no JPEG could be made (ImageMagick convert)";
+  if (dump.empty()) SKIP_FOR_MISSING("no JPEG could be made (ImageMagick convert)");
   e2e::writeFile(dir + "/info.txt", dump);
   // Maximum 65535: no DarkStrip, black level 0. Every cell R 1000, greens 500, B 200.
   e2e::writeFile(dir + "/u.pgm", e2e::pgmCells(8, 4, 65535, [](int, int, unsigned v[4]) {
@@ -135,8 +135,8 @@ TEST(ExifInfoFile, MissingInfoFileStopsAfterTheHeading) {
 }
 
 TEST_F(ExifJhead, CameraJpegFromTheSharedData) {
-  const std::string jpeg = std::string(GLOWTAB_SOURCE_DIR) + "/../shared/data/jpeg-exif/canon-300d.jpg";
-  if (!e2e::fileExists(jpeg)) GTEST_SKIP() << "shared data absent";
+  const std::string jpeg = std::string(GLOWTAB_DATA_DIR) + "/jpeg-exif/canon-300d.jpg";
+  if (!e2e::fileExists(jpeg)) SKIP_FOR_MISSING("no camera JPEGs at " << GLOWTAB_DATA_DIR);
   auto dump = e2e::runProgram("jhead", {jpeg}, dir);
   ASSERT_EQ(dump.status, 0);
   e2e::writeFile(dir + "/info.txt", dump.out);

@@ -300,11 +300,11 @@ TEST_F(Images, HeadersOfAFrame1442SamplesWide) {
     EXPECT_EQ(commandOutput("identify -format '%w %h %z\\n' " + path("h.ppm")), "721 3 16\n");
   }
   if (!e2e::haveTool("pamfile") && !e2e::haveTool("identify"))
-    GTEST_SKIP() << "neither pamfile nor identify is installed";
+    SKIP_FOR_MISSING("neither pamfile nor identify is installed");
 }
 
 TEST_F(Images, HalfImageSampleReadByNetpbm) {
-  if (!e2e::haveTool("pnmtoplainpnm") && !e2e::haveTool("pamtopnm")) GTEST_SKIP() << "no netpbm";
+  if (!e2e::haveTool("pnmtoplainpnm") && !e2e::haveTool("pamtopnm")) SKIP_FOR_MISSING("no netpbm");
   write("f.pgm", e2e::pgmCells(2, 1, 65535, [](int, int, unsigned v[4]) {
           const unsigned cell[4] = {1000, 2000, 2200, 500};
           for (int p = 0; p < 4; ++p) v[p] = cell[p];
@@ -373,7 +373,7 @@ TEST_F(Images, EpsGridOfARunWithLabels) {
   EXPECT_EQ(lines[23], "  80  112 m ( 1) (  2) (  242) sc ( 0.0147) sl  0    96 m   127   96 ls");
   EXPECT_TRUE(eps.ends_with(" 0     0 m   127    0 ls\n\nshowpage\n"));
 
-  if (!e2e::haveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+  if (!e2e::haveTool("gs")) SKIP_FOR_MISSING("ghostscript is not installed");
   const Rendered r = render(path("g.eps"), path("g.png"));
   EXPECT_EQ(r.status, 0);
   if (!r.size.empty()) {
@@ -392,7 +392,7 @@ TEST_F(Images, EpsGridOfADarkStripFrame) {
   // 32 double lines: one labelled row; tile 1 centred at 64 + 32 - 64 = 32.
   EXPECT_EQ(lines[20], "  32   32 m ( 1) (  1) (  600) sc ");
 
-  if (!e2e::haveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+  if (!e2e::haveTool("gs")) SKIP_FOR_MISSING("ghostscript is not installed");
   const Rendered r = render(path("g.eps"), path("g.png"));
   EXPECT_EQ(r.status, 0);
   if (!r.size.empty()) {

@@ -338,7 +338,7 @@ TEST_F(CylinderRun, ReadByAnImageTool) {
   else if (e2e::haveTool("identify"))
     command = "identify '" + dir + "/cyl.pgm'";
   else
-    GTEST_SKIP() << "neither pamfile nor identify is installed";
+    SKIP_FOR_MISSING("neither pamfile nor identify is installed");
   const e2e::RunResult r = e2e::runProgram("sh", {"-c", command}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const bool pam = command.rfind("pamfile", 0) == 0;

@@ -48,7 +48,7 @@ class SpectralJpeg : public ::testing::Test {
 
 // ---------------------------------------------------------------- spectral sums
 
-// -TI5 with tiles 4 cells wide: the range is cells 20..23 (spectralWidth 4) and
+// -TI5 with tiles 4 cells wide: the range is cells 20..23 (4 cells wide) and
 // neither the heading nor the lines carry per-tile columns.
 TEST_F(SpectralJpeg, SingleTileColumnHasNoPerTileColumns) {
   write("f.pgm", e2e::pgmCells(30, 2, 65535, [](int cx, int dl, unsigned v[4]) {
@@ -61,11 +61,11 @@ TEST_F(SpectralJpeg, SingleTileColumnHasNoPerTileColumns) {
             v[0] = 2;  // the second line starts from the reset values
           }
         }));
-  auto r = run({"f.pgm", "-S4", "-TI5", "-Vspec.txt"});
+  auto r = run({"f.pgm", "-S4", "-TI5", "-Vspectral.txt"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.err, "");
   const std::string zero = "     0.0     0     0";
-  EXPECT_EQ(read("spec.txt"),
+  EXPECT_EQ(read("spectral.txt"),
             kGroupsRgb + "\n" +
                 // 86 / 4 = 21.5; 10 / 4 = 2.5; 12 / 4 = 3.0
                 "   1    21.5    20    23" + zero + "     2.5     1     4     3.0     3     3\n" +
@@ -73,7 +73,7 @@ TEST_F(SpectralJpeg, SingleTileColumnHasNoPerTileColumns) {
 }
 
 // The default range -TI23:25 with tiles 4 cells wide covers cells 92..103
-// (spectralWidth 12) of a frame of 102 cells: tile 25 holds only cells 100 and
+// (12 cells wide) of a frame of 102 cells: tile 25 holds only cells 100 and
 // 101, yet every mean divides by the full width.
 TEST_F(SpectralJpeg, DefaultRangeWithPerTileMeans) {
   write("f.pgm", e2e::pgmCells(102, 3, 65535, [](int cx, int dl, unsigned v[4]) {
@@ -86,11 +86,11 @@ TEST_F(SpectralJpeg, DefaultRangeWithPerTileMeans) {
             v[0] = 5;
           }  // double line 2 holds no positive value
         }));
-  auto r = run({"f.pgm", "-S4", "-Vspec.txt"});
+  auto r = run({"f.pgm", "-S4", "-Vspectral.txt"});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string zeroTiles = "     0.0     0.0     0.0";
   const std::string zero = "     0.0     0     0" + zeroTiles;
-  EXPECT_EQ(read("spec.txt"),
+  EXPECT_EQ(read("spectral.txt"),
             kGroupsRgb + " tile 23 tile 24 tile 25\n" +
                 "   1"
                 // cells 92..101: 965 / 12; tiles 374 / 4, 390 / 4, 201 / 4 = 50.25
@@ -117,13 +117,13 @@ TEST_F(SpectralJpeg, DarkFrameSubtractsThePedestal) {
   write("dark.pgm", e2e::pgmCells(30, 2, 65535, [](int, int dl, unsigned v[4]) {
           for (int p = 0; p < 4; ++p) v[p] = dl == 0 ? 1000u : 100u;
         }));
-  auto r = run({"f.pgm", "-D", "dark.pgm", "-S4", "-TI5", "-Vspec.txt"});
+  auto r = run({"f.pgm", "-D", "dark.pgm", "-S4", "-TI5", "-Vspectral.txt"});
   ASSERT_EQ(r.status, 0) << r.out;
   // Line 1: 100 + 512 - 1000 < 0 is clipped to 0. Line 2: 700 + 512 - 100 = 1112
   // shows 600; position 2 holds 512 + cx, cells 20..23 showing 20..23.
   const std::string clipped = "  -512.0  -512  -512";
   const std::string six = "   600.0   600   600";
-  EXPECT_EQ(read("spec.txt"), kGroupsRgb + "\n" + "   1" + times(4, clipped) + "\n" + "   2" +
+  EXPECT_EQ(read("spectral.txt"), kGroupsRgb + "\n" + "   1" + times(4, clipped) + "\n" + "   2" +
                                   six + "    21.5    20    23" + six + six + "\n");
 }
 
@@ -145,13 +145,13 @@ TEST_F(SpectralJpeg, FrameNarrowerThanTheRange) {
           for (int p = 0; p < 4; ++p) v[p] = 10;
         }));
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"f.pgm", "-Vspec.txt"};  // tiles of 32, -TI23:25
+    std::vector<std::string> args = {"f.pgm", "-Vspectral.txt"};  // tiles of 32, -TI23:25
     if (c.dark) args.insert(args.end(), {"-D", "dark.pgm"});
     auto r = run(args);
     ASSERT_EQ(r.status, 0) << r.out;
     std::string expected = kGroupsRgb + " tile 23 tile 24 tile 25\n";
     for (const char* d : {"   1", "   2", "   3"}) expected += d + times(4, c.group) + "\n";
-    EXPECT_EQ(read("spec.txt"), expected) << "dark " << c.dark;
+    EXPECT_EQ(read("spectral.txt"), expected) << "dark " << c.dark;
   }
 }
 

@@ -142,7 +142,7 @@ class DarkReport : public ::testing::Test {
   }
   // The report line (the first line written).
   std::string reportLine() {
-    writeDarkReport(settings, geometry, falloff, dark, strip, totals, o);
+    writeDarkReport(settings, geometry, falloff, zone, dark, strip, totals, o);
     return o.text().substr(0, o.text().find('\n'));
   }
   void withDarkFrame(bool offset) {
@@ -163,6 +163,7 @@ class DarkReport : public ::testing::Test {
   DarkStripTotals strip;
   ImageTotals totals[4];
   bool falloff = false;
+  int zone = 0;  // devignetting zone of the fuji layout
   OutChannel o;
 };
 
@@ -223,7 +224,7 @@ TEST_F(DarkReport, NoDarkStripNoDarkFrame) {
 TEST_F(DarkReport, FujiNoteOpensTheLine) {
   geometry.darkStripFlag = false;
   settings.fujiLayout = true;
-  dark.devignettingZone = 2;
+  zone = 2;
   falloff = true;
   EXPECT_EQ(reportLine(), "# Fuji Devignetting: 2 # dark=0 has been substracted from all values");
 }
@@ -231,7 +232,7 @@ TEST_F(DarkReport, FujiNoteOpensTheLine) {
 TEST_F(DarkReport, NoFujiNoteWithoutFalloffCompensation) {
   geometry.darkStripFlag = false;
   settings.fujiLayout = true;
-  dark.devignettingZone = 2;
+  zone = 2;
   EXPECT_EQ(reportLine(), "# dark=0 has been substracted from all values");
 }
 
@@ -254,7 +255,7 @@ TEST_F(DarkReport, PerColourSummary) {
   totals[2] = ImageTotals{};
   // Position 4: half the cells zero.
   totals[3] = ImageTotals{1100.0, 10, 5, 0, 500, 12345};
-  writeDarkReport(settings, geometry, falloff, dark, strip, totals, o);
+  writeDarkReport(settings, geometry, falloff, zone, dark, strip, totals, o);
   EXPECT_EQ(o.text(),
             "# dark=100 has been substracted from all values\n"
             "# Red  average=  50.0  minimum=    0  maximum=  200   over 15850:   3 zero:  1.0 %\n"
@@ -272,7 +273,7 @@ TEST_F(DarkReport, SummaryByColourInTheYcgmSystem) {
     const double v = 10.0 * (p + 1);
     totals[p] = ImageTotals{v, 1, 1, static_cast<std::int32_t>(v), static_cast<std::int32_t>(v), 0};
   }
-  writeDarkReport(settings, geometry, falloff, dark, strip, totals, o);
+  writeDarkReport(settings, geometry, falloff, zone, dark, strip, totals, o);
   EXPECT_EQ(o.text(),
             "# dark=0 has been substracted from all values\n"
             "# Yell average=  40.0  minimum=   40  maximum=   40   over  999:   0\n"

@@ -105,42 +105,40 @@ struct GeometryCase {
   int tileWidth;
   int rowSamples, bytesPerSample, topSkipRows;
   bool darkStrip;
-  int doubleLines, lastCell, lastTile, tileRowCount;
+  int doubleLines, lastCell, lastTile;
 };
 
 TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
   const std::string longComment = "#" + std::string(300, 'x');
   const std::vector<GeometryCase> cases = {
       // 1000 rows less 12 skipped: 494 double lines; 720 cells in 22 whole tiles
-      // of 32 and a partial one; 494 div 32 + 1 tile rows.
-      {"maximum 4095", "P5\n1440 1000\n4095\n", 32, 1440, 2, 12, true, 494, 719, 22, 16},
-      {"maximum 65535", "P5\n1440 1000\n65535\n", 32, 1440, 2, 0, false, 500, 719, 22, 16},
-      {"maximum 255", "P5\n1440 1000\n255\n", 32, 1440, 1, 0, false, 500, 719, 22, 16},
-      {"maximum 1", "P5\n64 8\n1\n", 32, 64, 1, 0, false, 4, 31, 0, 1},
+      // of 32 and a partial one.
+      {"maximum 4095", "P5\n1440 1000\n4095\n", 32, 1440, 2, 12, true, 494, 719, 22},
+      {"maximum 65535", "P5\n1440 1000\n65535\n", 32, 1440, 2, 0, false, 500, 719, 22},
+      {"maximum 255", "P5\n1440 1000\n255\n", 32, 1440, 1, 0, false, 500, 719, 22},
+      {"maximum 1", "P5\n64 8\n1\n", 32, 64, 1, 0, false, 4, 31, 0},
       // The one byte after the maximum ends the header, whatever follows.
-      {"blank after the maximum", "P5\n1440 1000\n65535 ", 32, 1440, 2, 0, false, 500, 719, 22, 16},
+      {"blank after the maximum", "P5\n1440 1000\n65535 ", 32, 1440, 2, 0, false, 500, 719, 22},
       {"carriage return after the maximum", "P5\n1440 1000\n65535\r", 32, 1440, 2, 0, false, 500,
-       719, 22, 16},
-      {"all on one line", "P5 64 30 4095\n", 32, 64, 2, 12, true, 9, 31, 0, 1},
-      {"comment after the maximum", "P5\n64 30\n4095#c\n", 32, 64, 2, 12, true, 9, 31, 0, 1},
-      {"comments within lines", "P5#a\n64#b\n30 #c\r4095\n", 32, 64, 2, 12, true, 9, 31, 0, 1},
-      {"size and maximum across lines", "P5\n64\n\n30\t4095\n", 32, 64, 2, 12, true, 9, 31, 0, 1},
+       719, 22},
+      {"all on one line", "P5 64 30 4095\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"comment after the maximum", "P5\n64 30\n4095#c\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"comments within lines", "P5#a\n64#b\n30 #c\r4095\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"size and maximum across lines", "P5\n64\n\n30\t4095\n", 32, 64, 2, 12, true, 9, 31, 0},
       {"comments and empty lines", "P5\n# made by\n\n64 30\n# between\n\n16383\n", 32, 64, 2, 12,
-       true, 9, 31, 0, 1},
-      {"long comment line", "P5\n" + longComment + "\n64 30\n4095\n", 32, 64, 2, 12, true, 9, 31, 0,
-       1},
-      {"odd sizes", "P5\n9 7\n65535\n", 2, 9, 2, 0, false, 3, 3, 1, 1},
-      {"1443 samples pass", "P5\n1443 20\n65535\n", 32, 1443, 2, 0, false, 10, 720, 22, 1},
-      {"1000 samples, tile width 11", "P5\n1000 20\n65535\n", 11, 1000, 2, 0, false, 10, 499, 45, 1},
-      {"990 samples, tile width 11", "P5\n990 20\n65535\n", 11, 990, 2, 0, false, 10, 494, 44, 1},
-      {"whole last tile", "P5\n128 20\n65535\n", 32, 128, 2, 0, false, 10, 63, 1, 1},
-      {"height one double line", "P5\n8 14\n4095\n", 2, 8, 2, 12, true, 1, 3, 1, 1},
+       true, 9, 31, 0},
+      {"long comment line", "P5\n" + longComment + "\n64 30\n4095\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"odd sizes", "P5\n9 7\n65535\n", 2, 9, 2, 0, false, 3, 3, 1},
+      {"1443 samples pass", "P5\n1443 20\n65535\n", 32, 1443, 2, 0, false, 10, 720, 22},
+      {"1000 samples, tile width 11", "P5\n1000 20\n65535\n", 11, 1000, 2, 0, false, 10, 499, 45},
+      {"990 samples, tile width 11", "P5\n990 20\n65535\n", 11, 990, 2, 0, false, 10, 494, 44},
+      {"whole last tile", "P5\n128 20\n65535\n", 32, 128, 2, 0, false, 10, 63, 1},
+      {"height one double line", "P5\n8 14\n4095\n", 2, 8, 2, 12, true, 1, 3, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     g = FrameGeometry{};
     s.tileWidth = static_cast<std::uint16_t>(c.tileWidth);
-    s.lastDoubleLine = 0;
     write("f.pgm", c.header);
     const Ending e = openMain("f.pgm");
     ASSERT_EQ(e.code, -1);
@@ -153,11 +151,9 @@ TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
     EXPECT_EQ(g.doubleLines, c.doubleLines);
     EXPECT_EQ(g.lastCell, c.lastCell);
     EXPECT_EQ(g.lastTile, c.lastTile);
-    EXPECT_EQ(g.tileRowCount, c.tileRowCount);
     // The header counts up to the byte after the maximum, a long comment in full.
     EXPECT_EQ(g.mainHeaderBytes, c.header.size());
     EXPECT_EQ(g.mainBaseName, "f");
-    EXPECT_EQ(s.lastDoubleLine, c.doubleLines);
   }
 }
 
@@ -265,12 +261,14 @@ TEST_F(FrameFiles, BlackLevelComments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    g = FrameGeometry{};
     s.blackLevel = 7;
     s.bitShift = static_cast<std::uint8_t>(c.bitShift);
     write("f.pgm", c.header);
     in = std::make_unique<FrameInputs>();
     ASSERT_EQ(openMain("f.pgm").code, -1);
-    EXPECT_EQ(s.blackLevel, c.blackLevel);
+    // The black level in force: the header's, else the one of -D<n>.
+    EXPECT_EQ(g.headerBlackGiven ? g.headerBlackLevel : s.blackLevel, c.blackLevel);
   }
 }
 
@@ -279,7 +277,6 @@ TEST_F(FrameFiles, OtherExtensionsAreHeaderlessWithTheBuiltInGeometry) {
     SCOPED_TRACE(name);
     g = FrameGeometry{};
     g.rowSamples = 8;  // overwritten by the built-in geometry
-    s.lastDoubleLine = 40;
     write(name, "P5\n8 8\n255\n");
     in = std::make_unique<FrameInputs>();
     ASSERT_EQ(openMain(name).code, -1);
@@ -291,10 +288,8 @@ TEST_F(FrameFiles, OtherExtensionsAreHeaderlessWithTheBuiltInGeometry) {
     EXPECT_EQ(g.doubleLines, 1028);
     EXPECT_EQ(g.lastCell, 720);
     EXPECT_EQ(g.lastTile, 22);  // 721 cells: 22 tiles of 32 and one partial
-    EXPECT_EQ(g.tileRowCount, 1028 / 32 + 1);
     EXPECT_EQ(g.mainHeaderBytes, 0u);
     EXPECT_EQ(g.mainBaseName, "f");
-    EXPECT_EQ(s.lastDoubleLine, 40);  // given, so kept
   }
 }
 
@@ -355,7 +350,7 @@ TEST_F(FrameFiles, DarkAndOffsetFramesOpenByTheirOwnExtension) {
     });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.printed, c.message);
-    EXPECT_EQ(s.blackLevel, 5);  // " = black" is looked for in the main frame only
+    EXPECT_FALSE(g.headerBlackGiven);  // " = black" is looked for in the main frame only
     if (c.code == -1) {
       EXPECT_EQ(c.offset ? g.offsetFrameUsed : g.darkFrameUsed, true);
       EXPECT_EQ(c.offset ? g.darkFrameUsed : g.offsetFrameUsed, false);
@@ -422,7 +417,7 @@ TEST_F(FrameFiles, PixmapHeader) {
     const Ending e = capture([&] { openJpegPixmap(s, g, *in); });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.printed, c.message);
-    EXPECT_EQ(s.jpegComparison, c.comparison);
+    EXPECT_EQ(g.jpegPixmapUsed, c.comparison);
     if (c.code == -1 && c.comparison) {
       EXPECT_EQ(g.jpegWidth, c.width);
       EXPECT_EQ(g.jpegDoubleLines, c.doubleLines);

@@ -28,7 +28,7 @@ class CodedImageTest : public ::testing::Test {
  protected:
   outtest::TempDir dir;
   Settings s;
-  FrameGeometry g = outtest::geometryFor(40, 3, 32, 32, false);  // 20 cells
+  FrameGeometry g = outtest::geometryFor(40, 3, 32, false);  // 20 cells
   Calibration cal;
   CodedImage img;
   std::string bytes;
@@ -125,7 +125,7 @@ TEST_F(CodedImageTest, DefaultCodesOfTheWorkedLuminances) {
 }
 
 TEST_F(CodedImageTest, HeaderAndRowsFollowTheImageGeometry) {
-  g = outtest::geometryFor(1442, 494, 32, 32, false);
+  g = outtest::geometryFor(1442, 494, 32, false);
   open();
   EXPECT_EQ(img.width, 731);
   for (int d = 1; d <= 2; ++d) endCodedRow(img, d);
@@ -137,9 +137,8 @@ TEST_F(CodedImageTest, HeaderAndRowsFollowTheImageGeometry) {
 }
 
 TEST_F(CodedImageTest, FujiHeaderIsTwicePlusTen) {
-  g = outtest::geometryFor(1442, 20, 32, 32, false);
+  g = outtest::geometryFor(1442, 20, 32, false);
   s.fujiLayout = true;
-  s.colourPatternCount = 2;
   open();
   endCodedRow(img, 1);
   finish();
@@ -149,7 +148,6 @@ TEST_F(CodedImageTest, FujiHeaderIsTwicePlusTen) {
 
 TEST_F(CodedImageTest, FujiCellFillsTwoPixels) {
   s.fujiLayout = true;
-  s.colourPatternCount = 2;
   open();
   counted(0, 4e-04);
   counted(3, 4e-05);
@@ -340,7 +338,7 @@ TEST_F(CodedImageTest, ScaleBarRunsFromTopCodeToZero) {
   };
   for (const auto& c : cases) {
     CodedImage image;
-    FrameGeometry geo = outtest::geometryFor(40, c.doubleLines, 32, 32, false);
+    FrameGeometry geo = outtest::geometryFor(40, c.doubleLines, 32, false);
     outtest::setCodingConstants(s, cal);
     openCodedImage(image, s, geo, cal);
     endCodedRow(image, c.d);
@@ -359,7 +357,7 @@ TEST_F(CodedImageTest, ScaleBarRunsFromTopCodeToZero) {
 
 TEST_F(CodedImageTest, GivenBaseBlackensTheSixthScaleBarPixel) {
   s.baseGiven = true;
-  g = outtest::geometryFor(40, 90, 32, 32, false);
+  g = outtest::geometryFor(40, 90, 32, false);
   open();
   endCodedRow(img, 1);
   endCodedRow(img, 90);
@@ -377,13 +375,22 @@ class SmoothingTest : public CodedImageTest {
   void SetUp() override {
     CodedImageTest::SetUp();
     s.smoothing = true;
-    g = outtest::geometryFor(80, 4, 32, 32, false);  // 40 cells
+    g = outtest::geometryFor(80, 4, 32, false);  // 40 cells
   }
   // A counted cell of mean value `mean` (all four positions) and luminance L.
   void dark(int x, std::uint16_t mean, double L, double black = 0.0) {
     counted(x, L);
     const std::uint16_t v[4] = {mean, mean, mean, mean};
-    recordSmoothing(img, x, v, black, L);
+    addSmoothingCell(img, countedCell(x, v, L), black);
+  }
+  // A counted cell x with the corrected values v and luminance L.
+  static CellState countedCell(int x, const std::uint16_t v[4], double L) {
+    CellState cell;
+    cell.x = static_cast<std::uint16_t>(x);
+    cell.inRowRange = true;
+    for (int p = 0; p < 4; ++p) cell.cellValue[p] = v[p];
+    cell.cellLuminance = L;
+    return cell;
   }
   void bright(int x) { dark(x, 1000, 1.0); }
 };
@@ -423,7 +430,7 @@ TEST_F(SmoothingTest, ExcludedCellBreaksTheRun) {
   c.cellOverfull = true;
   c.inRowRange = true;
   codedCellPixel(img, c);
-  markSmoothing(img, 10);
+  addSmoothingCell(img, c, 0.0);
   for (int x = 11; x < 27; ++x) dark(x, 10, alternating(x));
   for (int x = 27; x < 40; ++x) bright(x);
   endCodedRow(img, 1);
@@ -463,7 +470,7 @@ TEST_F(SmoothingTest, MeanValueRoundsHalvesToEvenAndTruncates) {
       {{0, 0, 0, 0}, 130.0, -130},
   };
   for (const auto& c : cases) {
-    recordSmoothing(img, 3, c.v, c.black, 1.0);
+    addSmoothingCell(img, countedCell(3, c.v, 1.0), c.black);
     EXPECT_EQ(img.smoothValue[3], c.mean) << c.v[0] << " black " << c.black;
   }
 }
@@ -524,7 +531,6 @@ TEST_F(SmoothingTest, UnrecordedCellsAreNotSmoothed) {
 
 TEST_F(SmoothingTest, FujiSegmentPaintsBothPixels) {
   s.fujiLayout = true;
-  s.colourPatternCount = 2;
   open();
   for (int x = 0; x < 16; ++x) dark(x, 10, x < 8 ? 2e-4 : 6e-4);
   for (int x = 16; x < 40; ++x) bright(x);

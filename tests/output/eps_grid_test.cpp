@@ -18,7 +18,7 @@ class EpsGridTest : public ::testing::Test {
   Settings s;
   // 100 cells (200 samples) in 64 double lines: tile columns 0..3, the last
   // one 4 cells wide, and two complete tile rows.
-  FrameGeometry g = outtest::geometryFor(200, 64, 32, 32, false);
+  FrameGeometry g = outtest::geometryFor(200, 64, 32, false);
   Calibration cal;
   EpsGrid eps;
 
@@ -28,7 +28,7 @@ class EpsGridTest : public ::testing::Test {
   }
 
   void regeometry() {
-    g = outtest::geometryFor(g.rowSamples, g.doubleLines, s.tileWidth, s.tileHeight,
+    g = outtest::geometryFor(g.rowSamples, g.doubleLines, s.tileWidth,
                              g.darkStripFlag);
   }
 
@@ -133,7 +133,7 @@ TEST_F(EpsGridTest, GridLineBreaksAfterColumnsZeroTwentyFortyAndTheLast) {
   for (const auto& c : cases) {
     EpsGrid grid;
     s.tileWidth = static_cast<std::uint16_t>(c.tileWidth);
-    g = outtest::geometryFor(c.samples, 64, c.tileWidth, 32, c.darkStrip);
+    g = outtest::geometryFor(c.samples, 64, c.tileWidth, c.darkStrip);
     openEpsGrid(grid, s, g, cal);
     finishEpsGrid(grid);
     auto all = e2e::lines(e2e::readFile(s.epsFile));
@@ -164,7 +164,7 @@ TEST_F(EpsGridTest, FujiPageIsHalfAsHighAndScaled) {
 }
 
 TEST_F(EpsGridTest, DarkStripPageWidthAndShiftedLabels) {
-  g = outtest::geometryFor(1442, 64, 32, 32, true);  // columns 0..22
+  g = outtest::geometryFor(1442, 64, 32, true);  // columns 0..22
   cal.exposureKnown = false;
   openEpsGrid(eps, s, g, cal);
   for (int t = 0; t <= g.lastTile; ++t) writeEpsTile(eps, s, g, cal, 1, t, 100 + t, 0.0);
@@ -205,7 +205,7 @@ TEST_F(EpsGridTest, LabelsOfCompleteRowsWithTileValues) {
 }
 
 TEST_F(EpsGridTest, ShorterLastTileRowGetsNoLabelsNorEdge) {
-  g = outtest::geometryFor(200, 70, 32, 32, false);  // rows 1, 2 complete, row 3 six lines
+  g = outtest::geometryFor(200, 70, 32, false);  // rows 1, 2 complete, row 3 six lines
   openEpsGrid(eps, s, g, cal);
   finishEpsGrid(eps);
   const std::string prologue = e2e::readFile(s.epsFile);

@@ -9,6 +9,14 @@
 
 namespace {
 
+// Cell x with the corrected values v (by position).
+CellState cellWith(int x, const std::uint16_t v[4]) {
+  CellState cell;
+  cell.x = static_cast<std::uint16_t>(x);
+  for (int p = 0; p < 4; ++p) cell.cellValue[p] = v[p];
+  return cell;
+}
+
 using Rgb16 = std::array<int, 3>;
 
 // A half-size image written to a temporary folder; pixels are read back from
@@ -17,17 +25,17 @@ class HalfImageTest : public ::testing::Test {
  protected:
   outtest::TempDir dir;
   Settings s;
-  FrameGeometry g = outtest::geometryFor(8, 2, 32, 32, false);  // 4 cells, 2 double lines
+  FrameGeometry g = outtest::geometryFor(8, 2, 32, false);  // 4 cells, 2 double lines
   HalfImage img;
   std::string bytes;
   std::size_t headerSize = 0;
 
   void SetUp() override { s.halfImageFile = dir.file("half.ppm"); }
-  void open() { openHalfImage(img, s, g); }
+  void open() { openHalfImage(img, s, g, settleMultipliers(s)); }
 
   // One double line: cell x gets the values v (by position), the other cells 0.
   void row(int x, std::array<std::uint16_t, 4> v, double black = 0.0) {
-    setHalfPixel(img, s, black, x, v.data());
+    setHalfPixel(img, s, black, cellWith(x, v.data()));
     endHalfImageRow(img);
   }
 
@@ -49,8 +57,8 @@ class HalfImageTest : public ::testing::Test {
   // The pixel of one cell with the given values, written alone.
   Rgb16 pixelOf(std::array<std::uint16_t, 4> v, double black = 0.0) {
     HalfImage one;
-    openHalfImage(one, s, g);
-    setHalfPixel(one, s, black, 0, v.data());
+    openHalfImage(one, s, g, settleMultipliers(s));
+    setHalfPixel(one, s, black, cellWith(0, v.data()));
     endHalfImageRow(one);
     closeHalfImage(one);
     const std::string data = e2e::readFile(s.halfImageFile);
@@ -64,14 +72,14 @@ class HalfImageTest : public ::testing::Test {
 };
 
 TEST_F(HalfImageTest, MatrixOfTheColourSystems) {
-  fillHalfImageMatrix(img, s);
+  fillHalfImageMatrix(img, s, settleMultipliers(s));
   const double rgb[6][3] = {
       {2.75766, 0, 0}, {0, 0.5, 0}, {0, 0, 1.0707}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   for (int r = 0; r < 6; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_EQ(img.halfImageMatrix[r][c], rgb[r][c]) << r << c;
 
   s.ycgmColours = true;
-  fillHalfImageMatrix(img, s);
+  fillHalfImageMatrix(img, s, settleMultipliers(s));
   // Rows 1 and 3 keep the RGB entries but are not used; row 2 is G.
   const double ycgm[6][3] = {{2.75766, 0, 0}, {-0.325, 1.5, 0}, {0, 0, 1.0707},
                              {1.3, 0, -1.2},  {-1.3, 0, 1.1},   {1.0, -0.75, 1.1}};
@@ -80,7 +88,7 @@ TEST_F(HalfImageTest, MatrixOfTheColourSystems) {
 
   s.ycgmColours = false;
   s.radianceMultipliersRGB = {2.0, 3.0, 4.0};
-  fillHalfImageMatrix(img, s);
+  fillHalfImageMatrix(img, s, settleMultipliers(s));
   EXPECT_EQ(img.halfImageMatrix[0][0], 2.0);
   EXPECT_EQ(img.halfImageMatrix[1][1], 1.5);
   EXPECT_EQ(img.halfImageMatrix[2][2], 4.0);
@@ -145,7 +153,7 @@ TEST_F(HalfImageTest, SamplesAreBigEndian) {
 }
 
 TEST_F(HalfImageTest, HeaderAndRowsFor1442Samples) {
-  g = outtest::geometryFor(1442, 494, 32, 32, false);
+  g = outtest::geometryFor(1442, 494, 32, false);
   open();
   EXPECT_EQ(img.width, 721);
   for (int d = 0; d < 3; ++d) endHalfImageRow(img);
@@ -171,8 +179,7 @@ TEST_F(HalfImageTest, RowBufferKeepsEarlierPixelsAndEveryRowIsWritten) {
 
 TEST_F(HalfImageTest, FujiCellFillsTwoPixelsOfAFullSizeImage) {
   s.fujiLayout = true;
-  s.colourPatternCount = 2;
-  g = outtest::geometryFor(8, 6, 32, 32, false);
+  g = outtest::geometryFor(8, 6, 32, false);
   open();
   // As wide as the frame and as high as the double lines, like the coded image
   // and the EPS page, so that every row written is one announced.
@@ -182,16 +189,17 @@ TEST_F(HalfImageTest, FujiCellFillsTwoPixelsOfAFullSizeImage) {
   EXPECT_EQ(bytes.substr(0, 19), "P6\n   8    6\n65535\n");
   EXPECT_EQ(bytes.size(), headerSize + 6u * 8u * 6u);
   EXPECT_EQ(pixel(0, 1), (Rgb16{0, 0, 0}));
-  EXPECT_EQ(pixel(0, 2), (Rgb16{2758, 2100, 535}));
-  EXPECT_EQ(pixel(0, 3), (Rgb16{2758, 2100, 535}));
+  // The fuji layout's radiance multipliers: 1.73 x 1000, (2000 + 2200) / 2, 1.57 x 500.
+  EXPECT_EQ(pixel(0, 2), (Rgb16{1730, 2100, 785}));
+  EXPECT_EQ(pixel(0, 3), (Rgb16{1730, 2100, 785}));
   EXPECT_EQ(pixel(0, 4), (Rgb16{0, 0, 0}));
 }
 
 TEST_F(HalfImageTest, CellsOutsideTheRowAreIgnored) {
   open();
   const std::uint16_t v[4] = {1000, 1000, 1000, 1000};
-  setHalfPixel(img, s, 0.0, 4, v);
-  setHalfPixel(img, s, 0.0, -1, v);
+  setHalfPixel(img, s, 0.0, cellWith(4, v));
+  setHalfPixel(img, s, 0.0, cellWith(65535, v));
   endHalfImageRow(img);
   finish();
   for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(0, x), (Rgb16{0, 0, 0})) << x;

@@ -11,7 +11,7 @@
 #include "calibration/calibration.h"
 #include "e2e/e2e_util.h"
 #include "frames/frame_geometry.h"
-#include "run/settings.h"
+#include "settings.h"
 
 namespace outtest {
 
@@ -26,7 +26,7 @@ struct TempDir {
 
 // A graymap-like geometry: rowSamples samples a row, doubleLines double lines,
 // tiles tileWidth cells wide.
-inline FrameGeometry geometryFor(int rowSamples, int doubleLines, int tileWidth, int tileHeight,
+inline FrameGeometry geometryFor(int rowSamples, int doubleLines, int tileWidth,
                                  bool darkStrip) {
   FrameGeometry g;
   g.rowSamples = static_cast<std::uint16_t>(rowSamples);
@@ -38,7 +38,6 @@ inline FrameGeometry geometryFor(int rowSamples, int doubleLines, int tileWidth,
   int n = cells / tileWidth;
   if (cells % tileWidth == 0) --n;
   g.lastTile = static_cast<std::uint16_t>(n);
-  g.tileRowCount = static_cast<std::uint16_t>(doubleLines / tileHeight + 1);
   g.pgmFormat = true;
   return g;
 }

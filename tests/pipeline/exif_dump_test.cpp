@@ -97,8 +97,8 @@ class ExifPipeline : public ::testing::TestWithParam<DumpCase> {
  protected:
   void SetUp() override {
     if (!pipeline::haveData(std::string("jpeg-exif/") + GetParam().jpeg))
-      GTEST_SKIP() << "no camera JPEGs at " << pipeline::dataDir();
-    if (!e2e::haveTool("jhead")) GTEST_SKIP() << "jhead is not installed";
+      SKIP_FOR_MISSING("no camera JPEGs at " << pipeline::dataDir());
+    if (!e2e::haveTool("jhead")) SKIP_FOR_MISSING("jhead is not installed");
   }
 };
 
@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(CameraJpegs, ExifPipeline, ::testing::ValuesIn(kCases),
 // too (both streams sent to the file) gives the same echo.
 TEST(ExifPipelineStreams, NonfatalErrorInTheDumpIsSkipped) {
   const std::string jpeg = pipeline::dataDir() + "/jpeg-exif/S100.jpg";
-  if (!e2e::fileExists(jpeg)) GTEST_SKIP() << "no camera JPEGs at " << pipeline::dataDir();
-  if (!e2e::haveTool("jhead")) GTEST_SKIP() << "jhead is not installed";
+  if (!e2e::fileExists(jpeg)) SKIP_FOR_MISSING("no camera JPEGs at " << pipeline::dataDir());
+  if (!e2e::haveTool("jhead")) SKIP_FOR_MISSING("jhead is not installed");
   TempDir dir;
   ASSERT_TRUE(shell("jhead " + quoted(jpeg) + " > " + quoted(dir / "plain.txt") + " 2> " +
                     quoted(dir / "errors.txt")));

@@ -21,8 +21,8 @@
 
 namespace pipeline {
 
-// The folder of real camera files, beside the project's source folder.
-inline std::string dataDir() { return std::string(GLOWTAB_SOURCE_DIR) + "/../shared/data"; }
+// The folder of real camera files (by default beside the project's source folder).
+inline std::string dataDir() { return GLOWTAB_DATA_DIR; }
 
 inline bool haveData(const std::string& relative) {
   return e2e::fileExists(dataDir() + "/" + relative);

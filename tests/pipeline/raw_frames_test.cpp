@@ -103,9 +103,9 @@ class RawPipeline : public ::testing::TestWithParam<RawCase> {
 
   void SetUp() override {
     if (!pipeline::haveData(std::string("raw/") + GetParam().dng))
-      GTEST_SKIP() << "no camera raw files at " << pipeline::dataDir();
+      SKIP_FOR_MISSING("no camera raw files at " << pipeline::dataDir());
     for (const char* tool : {"dcraw", "pamcut", "pamfunc"})
-      if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!e2e::haveTool(tool)) SKIP_FOR_MISSING(tool << " is not installed");
     if (!work_) work_ = std::make_unique<TempDir>();
   }
 
@@ -416,8 +416,8 @@ TEST(RawPipelineBlackLevel, BlackLevelOptionAgreesWithTheFlatDarkRecipe) {
 // The demosaiced DNG decodes to a colour pixmap, which is not a raw graymap.
 TEST(RawPipelineRefusal, DemosaicedDngIsRefusedByItsHeader) {
   const std::string dng = pipeline::dataDir() + "/raw/iphone12pro-linearraw.dng";
-  if (!e2e::fileExists(dng)) GTEST_SKIP() << "no camera raw files at " << pipeline::dataDir();
-  if (!e2e::haveTool("dcraw")) GTEST_SKIP() << "dcraw is not installed";
+  if (!e2e::fileExists(dng)) SKIP_FOR_MISSING("no camera raw files at " << pipeline::dataDir());
+  if (!e2e::haveTool("dcraw")) SKIP_FOR_MISSING("dcraw is not installed");
   TempDir dir;
   ASSERT_TRUE(shell("dcraw -D -4 -c " + quoted(dng) + " > " + quoted(dir / "iphone.pgm")));
   ASSERT_EQ(pipeline::firstLine(dir / "iphone.pgm"), "P6");

@@ -42,7 +42,7 @@ std::string lineStartingWith(const std::vector<std::string>& lines, const std::s
 }
 
 TEST(SampleScene, ReadmeRunWritesTablesCodedImageAndGrid) {
-  if (!e2e::fileExists(makeSample())) GTEST_SKIP() << "make_sample is not built";
+  if (!e2e::fileExists(makeSample())) SKIP_FOR_MISSING("make_sample is not built");
   TempDir dir;
   ASSERT_EQ(e2e::runProgram(makeSample(), {}, dir.path()).status, 0);
   const auto r = e2e::runGlowtab({"night.pgm", "-Inight.txt", "-D", "dark.pgm", "-O4095",
@@ -97,9 +97,9 @@ TEST(SampleScene, ReadmeRunWritesTablesCodedImageAndGrid) {
 // its size (one pixel per raw sample), the grid rendered by Ghostscript at one
 // pixel per point and multiplied onto it by ImageMagick.
 TEST(SampleScene, GridMultipliedOntoTheCodedImage) {
-  if (!e2e::fileExists(makeSample())) GTEST_SKIP() << "make_sample is not built";
+  if (!e2e::fileExists(makeSample())) SKIP_FOR_MISSING("make_sample is not built");
   for (const char* tool : {"pamscale", "pnmtopng", "gs", "composite", "identify"})
-    if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!e2e::haveTool(tool)) SKIP_FOR_MISSING(tool << " is not installed");
   TempDir dir;
   ASSERT_EQ(e2e::runProgram(makeSample(), {}, dir.path()).status, 0);
   ASSERT_EQ(e2e::runGlowtab({"night.pgm", "-Inight.txt", "-D", "dark.pgm", "-O4095", "-nr",
@@ -128,8 +128,8 @@ TEST(SampleScene, GridMultipliedOntoTheCodedImage) {
 // A series of frames measured in parallel: every run appends its own whole
 // line to the one overview file.
 TEST(SampleSeries, ParallelRunsFillOneOverviewFile) {
-  if (!e2e::fileExists(makeSample())) GTEST_SKIP() << "make_sample is not built";
-  if (!e2e::haveTool("xargs")) GTEST_SKIP() << "xargs is not installed";
+  if (!e2e::fileExists(makeSample())) SKIP_FOR_MISSING("make_sample is not built");
+  if (!e2e::haveTool("xargs")) SKIP_FOR_MISSING("xargs is not installed");
   TempDir dir;
   const int frames = 8;
   for (int n = 1; n <= frames; ++n)

@@ -134,16 +134,12 @@ class TablesCsvPipeline : public ::testing::TestWithParam<CsvCase> {
   void SetUp() override {
     const CsvCase& c = GetParam();
     if (c.source == Source::Sample) {
-      if (!e2e::fileExists(siblingProgram("make_sample"))) GTEST_SKIP() << "make_sample is not built";
+      if (!e2e::fileExists(siblingProgram("make_sample"))) SKIP_FOR_MISSING("make_sample is not built");
     } else {
-      if (!pipeline::haveData(std::string("raw/") + dng(c))) {
-        // Continuous integration has the data folder: there a missing file is a fault.
-        const char* ci = std::getenv("CI");
-        if (ci != nullptr && std::string(ci) == "true") FAIL() << "no camera raw files at " << pipeline::dataDir();
-        GTEST_SKIP() << "no camera raw files at " << pipeline::dataDir();
-      }
+      if (!pipeline::haveData(std::string("raw/") + dng(c)))
+        SKIP_FOR_MISSING("no camera raw files at " << pipeline::dataDir());
       for (const char* tool : {"dcraw", "pamcut", "pamfunc"})
-        if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (!e2e::haveTool(tool)) SKIP_FOR_MISSING(tool << " is not installed");
     }
     if (!work_) work_ = std::make_unique<TempDir>();
   }

@@ -205,7 +205,7 @@ TEST(Options, FormsAndTheirEffects) {
       {{"-T60"}, [](const Settings& s) { return s.luminanceDivider == 60.0; }, "divider"},
       {{"-T", "ix"}, [](const Settings& s) { return s.luminanceDivider == 0.0; },
        "separate -T has no tile form"},
-      {{"-Vspec.txt"}, [](const Settings& s) { return s.spectralSums && s.spectralFile == "spec.txt"; },
+      {{"-Vspectral.txt"}, [](const Settings& s) { return s.spectralSums && s.spectralFile == "spectral.txt"; },
        "spectral file"},
       {{"-V"}, [](const Settings& s) { return !s.spectralSums; }, "-V alone"},
       {{"-P2:3"}, [](const Settings& s) { return s.bitShift == 2 && s.halfImageMultiplier == 3; },
@@ -232,6 +232,24 @@ TEST(Options, ParameterEchoIsBuiltBeforeInterpretingAndCutAt255) {
   const Settings s = parsed({longName});
   EXPECT_EQ(s.parameterEcho.size(), 255u);
   EXPECT_EQ(s.parameterEcho, " " + std::string(254, 'x'));
+}
+
+TEST(Options, ResolvedAgainstTheOpenedInputs) {
+  FrameGeometry g;
+  g.doubleLines = 90;
+  Settings s = parsed({"a.pgm", "-D12", "-Jp.ppm:t.txt"});
+  resolveSettings(s, g);
+  EXPECT_EQ(s.blackLevel, 12);
+  EXPECT_EQ(s.lastDoubleLine, 90);    // 0 stands for the last double line
+  EXPECT_FALSE(s.jpegComparison);     // the pixmap was not opened
+  g.headerBlackGiven = true;
+  g.headerBlackLevel = 40;
+  g.jpegPixmapUsed = true;
+  Settings t = parsed({"a.pgm", "-D12", "-B3:20", "-Jp.ppm:t.txt"});
+  resolveSettings(t, g);
+  EXPECT_EQ(t.blackLevel, 40);        // the header's black level wins over -D
+  EXPECT_EQ(t.lastDoubleLine, 20);
+  EXPECT_TRUE(t.jpegComparison);
 }
 
 TEST(Options, FileNamesAreTakenWholeOtherValuesCut) {
@@ -267,17 +285,6 @@ TEST(Options, FileNamesAreTakenWholeOtherValuesCut) {
   EXPECT_TRUE(s.azimuthRange);
   // A number still sees only the first 255 characters.
   EXPECT_EQ(parsed({"-T" + std::string(252, '0') + "12"}).luminanceDivider, 1.0);
-}
-
-TEST(Options, DerivedAfterTheLastArgument) {
-  Settings s = parsed({"-Cfuji", "-TI2:4", "-S16"});
-  deriveSettings(s);
-  EXPECT_EQ(s.colourPatternCount, 2);
-  EXPECT_EQ(s.spectralWidth, 48);
-  Settings d;
-  deriveSettings(d);
-  EXPECT_EQ(d.colourPatternCount, 1);
-  EXPECT_EQ(d.spectralWidth, 96);
 }
 
 TEST(Usage, MultiplierLinesFollowTheColourSystem) {

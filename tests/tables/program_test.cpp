@@ -65,7 +65,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
 class SampleFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::fileExists(sibling("make_sample"))) GTEST_SKIP() << "make_sample is not built";
+    if (!e2e::fileExists(sibling("make_sample"))) SKIP_FOR_MISSING("make_sample is not built");
     dir_ = e2e::makeTempDir();
     ASSERT_EQ(e2e::runProgram(sibling("make_sample"), {}, dir_).status, 0);
   }

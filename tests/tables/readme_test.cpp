@@ -37,11 +37,7 @@ unsigned bigEndian32(const std::string& bytes, std::size_t at) {
 }
 
 TEST(Readme, PlotCommandsMakeAPicture) {
-  const bool ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
-  if (!e2e::haveTool("gnuplot")) {
-    if (ci) FAIL() << "gnuplot is not installed";
-    GTEST_SKIP() << "gnuplot is not installed";
-  }
+  if (!e2e::haveTool("gnuplot")) SKIP_FOR_MISSING("gnuplot is not installed");
   const std::string block = readmeBlock("./glowtab-tables -p night");
   ASSERT_NE(block, "") << "no README block runs glowtab-tables";
   const std::string dir = e2e::makeTempDir();

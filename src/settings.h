@@ -1,14 +1,31 @@
 // The settings record: every option of the command line with its default.
 //
-// Filled by the option parser (options.h), completed by the derivations after the
-// last argument and by the settling of the colour multipliers, and read by every
-// phase of the run. Texts hold at most 255 characters. Arrays indexed by colour or
+// Filled by the option parser (run/options.h) and completed by its one resolving
+// step once the inputs are open; every layer below the run reads it unchanged. Texts hold at most 255 characters. Arrays indexed by colour or
 // position are 0-based: colour k (1..4 in the tables and messages) is element k-1.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The program's version, as the headings of the tables and files name it.
+inline constexpr std::string_view kVersion = "1.17";
+
+// Defaults that other parts of the program fall back to or compare with.
+// The coded image's base luminance (cd/m2) and the lowest luminance it codes
+// with that base, in extended precision as the coding works with them.
+inline constexpr long double kDefaultBaseLuminance = 4e-05L;
+inline constexpr long double kDefaultCodeFloor = 3.1774e-05L;
+inline constexpr int kDefaultStepsPerDecade = 5;
+// A luminance limit (-L, -U) counts as set when it differs from its default.
+inline constexpr double kDefaultLowerLuminanceLimit = -10000.0;
+inline constexpr double kDefaultUpperLuminanceLimit = 100000.0;
+// The settings record keeps the defaults as doubles; they are the doubles the
+// same numbers have always been.
+static_assert(static_cast<double>(kDefaultBaseLuminance) == 4e-05);
+static_assert(static_cast<double>(kDefaultCodeFloor) == 3.1774e-05);
 
 struct Settings {
   std::string mainFrameFile;
@@ -37,9 +54,9 @@ struct Settings {
   bool seeingPointCentre = true;
   std::uint16_t firstDoubleLine = 0;
   std::uint16_t lastDoubleLine = 0;  // 0 means the last double line
-  double baseLuminance = 4e-05;
-  std::uint8_t stepsPerDecade = 5;
-  double codeFloor = 3.1774e-05;
+  double baseLuminance = static_cast<double>(kDefaultBaseLuminance);
+  std::uint8_t stepsPerDecade = kDefaultStepsPerDecade;
+  double codeFloor = static_cast<double>(kDefaultCodeFloor);
   bool baseGiven = false;
   std::uint16_t tileWidth = 32;
   std::uint16_t tileHeight = 32;
@@ -62,9 +79,8 @@ struct Settings {
   std::array<std::uint8_t, 4> colourPositions{1, 2, 3, 4};
   bool fujiLayout = false;
   bool ycgmColours = false;
-  std::uint8_t colourPatternCount = 1;
-  double lowerLuminanceLimit = -10000.0;
-  double upperLuminanceLimit = 100000.0;
+  double lowerLuminanceLimit = kDefaultLowerLuminanceLimit;
+  double upperLuminanceLimit = kDefaultUpperLuminanceLimit;
   bool dmspPower = false;
   bool radialTable = false;
   std::string radialTableFile;
@@ -85,7 +101,6 @@ struct Settings {
   std::string spectralFile;
   std::uint8_t spectralFirstTile = 23;
   std::uint8_t spectralLastTile = 25;
-  std::uint16_t spectralWidth = 96;
   bool jpegComparison = false;
   std::string jpegImageFile;
   std::string jpegTableFile;
@@ -93,11 +108,3 @@ struct Settings {
   std::uint8_t jpegSkipDoubleColumns = 4;
   std::string parameterEcho;
 };
-
-// Index (0..3) of the cell position that holds colour k (0..3). The parser keeps
-// every position in 1..4; the clamp keeps a record filled any other way from
-// indexing outside a cell.
-inline int positionOf(const Settings& s, int k) {
-  const int p = s.colourPositions[k] - 1;
-  return p < 0 ? 0 : (p > 3 ? 3 : p);
-}

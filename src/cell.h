@@ -1,7 +1,11 @@
-// The state of the cell the main pass is working on, handed to every consumer.
+// The state of the cell the main pass is working on, handed to every consumer
+// as one record: where the cell is, its values before and after correction,
+// its flags, its luminance and its point geometry.
 #pragma once
 
 #include <cstdint>
+
+#include "point_geometry.h"
 
 struct CellState {
   std::uint16_t x = 0;           // cell index in the double line
@@ -12,8 +16,12 @@ struct CellState {
   std::uint16_t rawValue[4] = {};   // values before dark subtraction
   bool overfull[4] = {};
   bool cellOverfull = false;
-  bool cellExcluded = false;
+  bool cellExcluded = false;     // overfull, or its luminance beyond -L or -U
   bool belowLimit = false;
   bool aboveLimit = false;
   double cellLuminance = 0.0;  // not computed (left as it was) for an overfull cell
+  // The cell's point geometry, evaluated only for a cell whose consumers read
+  // it (the optical axis's when positions do not differ); otherwise it still
+  // holds the last evaluated one.
+  PointGeometry geometry;
 };

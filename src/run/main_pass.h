@@ -16,7 +16,7 @@
 #include "output/coded_image.h"
 #include "output/eps_grid.h"
 #include "output/half_image.h"
-#include "run/settings.h"
+#include "settings.h"
 #include "text/checked_io.h"
 
 // What the pass reads and never changes.
@@ -31,6 +31,7 @@ struct PassInputs {
 // What the pass reads from and fills.
 struct PassOutputs {
   FrameInputs& inputs;
+  GeometryCache& geometryCache;
   TileTables& tiles;
   Histograms& histograms;
   LightSums& light;
@@ -44,10 +45,6 @@ struct PassOutputs {
 };
 
 // Runs the pass over every double line, then the tile-row step of a partial last
-// tile row. The inputs must be positioned and every output opened.
+// tile row. The inputs must be positioned and every output opened (the
+// geometry cache set up when the cylinder image is on).
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out);
-
-// Luminance of a cell from its corrected values (by position), before falloff
-// compensation and limits; the DMSP power form with settings.dmspPower.
-double cellLuminanceOf(const Settings& settings, const Calibration& calibration,
-                       const std::uint16_t v[4]);

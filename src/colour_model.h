@@ -1,0 +1,67 @@
+// The colour model: the four colours of a cell (R, G1, G2, B, or Y, C, G, M in
+// the YCGM system), their names, the cell position each is read from, the
+// average of one colour's values, and the one weighted sum that turns four
+// colour values into a luminance (or another linear mix of them, such as a
+// channel of the half-size image). Colours are numbered 0..3 here and 1..4 in
+// the tables and messages.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "settings.h"
+
+inline constexpr std::string_view kColourNamesRGB[4] = {"Red ", "GrUp", "GrDw", "Blue"};
+inline constexpr std::string_view kColourNamesYCGM[4] = {"Yell", "Cyan", "Gree", "Mage"};
+
+// Four-character name of colour k (0..3); four blanks for any other k.
+inline std::string_view colourName(bool ycgm, int k) {
+  if (k < 0 || k > 3) return "    ";
+  return ycgm ? kColourNamesYCGM[k] : kColourNamesRGB[k];
+}
+
+// Index (0..3) of the cell position that holds colour k (0..3). The parser keeps
+// every position in 1..4; the clamp keeps a record filled any other way from
+// indexing outside a cell.
+inline int positionOf(const Settings& s, int k) {
+  const int p = s.colourPositions[static_cast<std::size_t>(k & 3)] - 1;
+  return p < 0 ? 0 : (p > 3 ? 3 : p);
+}
+
+// Weights of the four colours, by colour. In the RGB system w[1] weighs each of
+// the two greens and w[2] is not used.
+struct ColourWeights {
+  bool ycgm = false;
+  long double w[4] = {0.0L, 0.0L, 0.0L, 0.0L};
+};
+
+// The weighted sum of four colour values (by colour) less a black, in extended
+// precision:
+//   RGB   (R - b) wR + (G1 + G2 - 2 b) wG + (B - b) wB
+//   YCGM  (Y - b) wY + (C - b) wC + (G - b) wG + (M - b) wM
+// The two greens are added before the black is taken off, so integer values
+// sum exactly.
+inline long double colourSum(const ColourWeights& weights, const long double v[4],
+                             long double black) {
+  const long double* w = weights.w;
+  if (weights.ycgm) {
+    return (v[0] - black) * w[0] + (v[1] - black) * w[1] + (v[2] - black) * w[2] +
+           (v[3] - black) * w[3];
+  }
+  return (v[0] - black) * w[0] + ((v[1] + v[2]) - 2.0L * black) * w[1] + (v[3] - black) * w[3];
+}
+
+// The values of the four colours of a cell whose values are by position.
+template <typename T>
+inline void coloursOf(const Settings& s, const T byPosition[4], long double byColour[4]) {
+  for (int k = 0; k < 4; ++k) byColour[k] = static_cast<long double>(byPosition[positionOf(s, k)]);
+}
+
+// Average of one colour's values less a black: (sum - cells x black) / nonZero,
+// over the cells that were counted and divided by those of non-zero raw value;
+// 0 when there is none.
+inline long double colourAverage(long double sum, long double cells, long double nonZero,
+                                 long double black) {
+  if (nonZero == 0.0L) return 0.0L;
+  return (sum - cells * black) / nonZero;
+}

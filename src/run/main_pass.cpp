@@ -1,0 +1,177 @@
+#include "run/main_pass.h"
+
+namespace {
+
+// What the pass feeds, and what the point geometry must deliver, decided once
+// before the first double line.
+struct PassPlan {
+  bool jpeg = false;
+  bool spectral = false;
+  bool radial = false;
+  bool cylinder = false;
+  bool coded = false;
+  bool smoothing = false;  // the coded image smooths dark segments
+  bool half = false;
+  bool eps = false;
+  bool darkFrame = false;
+  bool checkLimits = false;  // -L and -U exclude cells (not with the DMSP power form)
+  // Positions differ from cell to cell. Without a known geometry every position
+  // lies on the axis; only the distance from the centre still varies, and it is
+  // read by rings by distance and by the fuji falloff.
+  bool perCellGeometry = false;
+  bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
+  bool geometryForEveryCell = false;     // the cylinder image takes every cell
+};
+
+PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
+  const Settings& s = in.settings;
+  const Calibration& c = in.calibration;
+  PassPlan plan;
+  plan.jpeg = s.jpegComparison;
+  plan.spectral = s.spectralSums;
+  plan.radial = s.radialTable;
+  plan.cylinder = s.cylinderImage;
+  plan.coded = to.coded.active;
+  plan.smoothing = plan.coded && s.smoothing;
+  plan.half = to.half.active;
+  plan.eps = to.eps.active;
+  plan.darkFrame = in.geometry.darkFrameUsed;
+  plan.checkLimits = !s.dmspPower;
+  plan.perCellGeometry = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
+                         (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
+  plan.geometryBeforeLuminance = c.falloffCompensation && !s.dmspPower;
+  plan.geometryForEveryCell = s.cylinderImage;
+  return plan;
+}
+
+// The four values of the cell: raw, overfull marks, and the values corrected
+// by the dark (and offset) frame.
+void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& samples,
+                 CellState& cell) {
+  const Settings& s = in.settings;
+  cell.cellOverfull = false;
+  for (int p = 0; p < 4; ++p) {
+    const std::uint16_t raw = samples.cellValue[p];
+    cell.rawValue[p] = raw;
+    cell.overfull[p] = raw >= s.overfullLimit;
+    cell.cellValue[p] = plan.darkFrame
+                            ? correctValue(raw, samples.darkValue[p], samples.offsetValue[p],
+                                           in.geometry.offsetFrameUsed, s.darkScale,
+                                           in.dark.pedestal)
+                            : raw;
+    if (cell.overfull[p]) cell.cellOverfull = true;
+  }
+  cell.cellExcluded = cell.cellOverfull;
+  cell.belowLimit = false;
+  cell.aboveLimit = false;
+}
+
+// The point geometry of the cell, from the cache of neighbouring lines when the
+// cylinder image keeps one (the same evaluation), else evaluated here; with
+// positions that do not differ the axis geometry stays.
+void evaluateGeometry(const PassInputs& in, const PassPlan& plan, const GeometryCache& cache,
+                      CellState& cell) {
+  if (!plan.perCellGeometry) return;
+  if (plan.cylinder) {
+    if (const PointGeometry* cached = cachedGeometry(cache, cell.x, cell.doubleLine)) {
+      cell.geometry = *cached;
+      return;
+    }
+  }
+  pointGeometry(in.lens, cell.x, cell.doubleLine, cell.geometry);
+}
+
+// The luminance of a cell that is not overfull, compensated for the light
+// falloff, and the luminance limits.
+void luminanceAndLimits(const PassInputs& in, const PassPlan& plan, CellState& cell) {
+  long double L = cellLuminance(in.settings, in.calibration, cell.cellValue);
+  if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
+    L /= falloffFactor(in.lens, cell.geometry);
+  cell.cellLuminance = static_cast<double>(L);
+  if (plan.checkLimits) {
+    cell.belowLimit = cell.cellLuminance < in.settings.lowerLuminanceLimit;
+    cell.aboveLimit = cell.cellLuminance > in.settings.upperLuminanceLimit;
+    cell.cellExcluded = cell.belowLimit || cell.aboveLimit;
+  }
+}
+
+}  // namespace
+
+void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
+  const Settings& s = in.settings;
+  const FrameGeometry& g = in.geometry;
+  const Calibration& cal = in.calibration;
+  const PassPlan plan = planPass(in, to);
+  const int tileWidth = s.tileWidth;
+
+  TileRowLabels labels;
+  auto tileRow = [&](int d) {
+    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
+    if (plan.eps) writeEpsRow(to.eps, s, g, cal, labels);
+  };
+
+  CellSamples samples;
+  CellState cell;
+  pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
+  int doubleLine = 0;
+  while (doubleLine < g.doubleLines) {
+    readDoubleLine(s, g, to.inputs, doubleLine);
+    ++doubleLine;
+    cell.doubleLine = static_cast<std::uint16_t>(doubleLine);
+    cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
+    if (plan.cylinder) {
+      advanceGeometryCache(to.geometryCache, in.lens, doubleLine);
+      beginCylinderLine(to.cylinder, to.geometryCache);
+    }
+
+    for (int x = 0; x <= g.lastCell; ++x) {
+      const int t = x / tileWidth;
+      cell.x = static_cast<std::uint16_t>(x);
+      cell.tileColumn = static_cast<std::uint16_t>(t);
+      formCell(s, g, to.inputs, x, cell.doubleLine, samples);
+      correctCell(in, plan, samples, cell);
+
+      // Every consumer takes the corrected values themselves; the tile and image
+      // histograms count a value above the top of their range (after a dark
+      // frame or in a 65535 graymap) at that top.
+      if (plan.jpeg) addJpegCell(to.jpeg, s, g, to.inputs, cell);
+      addTileCell(to.tiles, cell, s.dmspPower, g.darkStripFlag);
+      if (plan.spectral && t >= s.spectralFirstTile && t <= s.spectralLastTile)
+        addSpectralCell(to.spectral, cell);
+      countCell(to.histograms, cell, g.darkStripFlag && t == 0);
+
+      // The geometry is evaluated at most once, as soon as a consumer reads it.
+      bool geometryDone = false;
+      if (plan.geometryForEveryCell || (plan.geometryBeforeLuminance && !cell.cellOverfull)) {
+        evaluateGeometry(in, plan, to.geometryCache, cell);
+        geometryDone = true;
+      }
+      if (!cell.cellOverfull) luminanceAndLimits(in, plan, cell);
+      if (plan.smoothing) addSmoothingCell(to.coded, cell, cal.luminanceBlack);
+
+      if (!cell.cellExcluded && cell.inRowRange) {
+        if (!geometryDone) evaluateGeometry(in, plan, to.geometryCache, cell);
+        addLightCell(to.light, s, cal, cell);
+        if (plan.radial) addRadialCell(to.radial, s, cell);
+      }
+      if (plan.coded) codedCellPixel(to.coded, cell);
+      if (plan.half) setHalfPixel(to.half, s, cal.luminanceBlack, cell);
+      if (plan.cylinder) addCylinderCell(to.cylinder, s, cell);
+    }
+
+    if (plan.coded) endCodedRow(to.coded, doubleLine);
+    if (plan.half) endHalfImageRow(to.half);
+    if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
+    if (plan.spectral) endSpectralLine(to.spectral, s, plan.darkFrame, in.dark.pedestal, doubleLine);
+  }
+
+  // After the last double line: the frames and the images are finished first,
+  // then a partial last tile row gets its step, and the EPS grid its trailer.
+  to.inputs.main.file.close();
+  to.inputs.dark.file.close();
+  if (plan.coded) closeCodedImage(to.coded);
+  if (plan.half) closeHalfImage(to.half);
+  if (plan.spectral) closeSpectral(to.spectral);
+  if (doubleLine % s.tileHeight != 0) tileRow(doubleLine);
+  if (plan.eps) finishEpsGrid(to.eps);
+}

@@ -1,0 +1,15 @@
+# Run by ctest after the tests (CTEST_CUSTOM_POST_TEST): prints the reason of
+# every skipped test, as the tests left them in the folder SKIP_LOG.
+file(GLOB _reasons "${SKIP_LOG}/*.txt")
+if(_reasons)
+  list(SORT _reasons)
+  set(_text "")
+  foreach(_file IN LISTS _reasons)
+    file(READ "${_file}" _line)
+    string(APPEND _text "  ${_line}")
+  endforeach()
+  list(LENGTH _reasons _count)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "Skipped tests (${_count}) and why:")
+  string(REGEX REPLACE "\n$" "" _text "${_text}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${_text}")
+endif()
