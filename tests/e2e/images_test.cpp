@@ -466,13 +466,13 @@ TEST_F(Images, TallFrameImagesAndGridOpenInEveryReader) {
   // The bottom edge of the last complete tile row: 500 rows of 32 double lines.
   EXPECT_NE(eps.find(" 0     0 m  1441    0 ls\n"), std::string::npos);
 
-  if (!e2e::haveTool("pamfile")) GTEST_SKIP() << "netpbm is not installed";
+  if (!e2e::haveTool("pamfile")) SKIP_FOR_MISSING("netpbm is not installed");
   EXPECT_NE(commandOutput("pamfile " + path("c.ppm")).find("PPM raw, 731 by 16000  maxval 255"),
             std::string::npos);
   EXPECT_NE(commandOutput("pamfile " + path("h.ppm")).find("PPM raw, 721 by 16000  maxval 65535"),
             std::string::npos);
 
-  if (!e2e::haveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+  if (!e2e::haveTool("gs")) SKIP_FOR_MISSING("ghostscript is not installed");
   // At 18 dpi a point is a quarter pixel: grid lines 64 points apart stand 16
   // pixels apart, each drawn down the whole page.
   const std::vector<double> share = darkShareByColumn(path("g.eps"), path("g.pgm"), 18);
@@ -503,7 +503,7 @@ TEST_F(Images, WideFrameEpsOf11648Samples) {
   EXPECT_EQ(eps.find("m1"), std::string::npos);
   EXPECT_NE(eps.find(" 0     0 m 11647    0 ls\n"), std::string::npos);
 
-  if (!e2e::haveTool("gs")) GTEST_SKIP() << "ghostscript is not installed";
+  if (!e2e::haveTool("gs")) SKIP_FOR_MISSING("ghostscript is not installed");
   // At 9 dpi grid lines 64 points apart stand 8 pixels apart.
   const std::vector<double> share = darkShareByColumn(path("g.eps"), path("g.pgm"), 9);
   ASSERT_EQ(share.size(), 1456u);

@@ -15,14 +15,6 @@
 
 namespace {
 
-// Fails instead of skipping where the continuous integration runs.
-void requireTool(const std::string& tool) {
-  if (e2e::haveTool(tool)) return;
-  if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-    FAIL() << tool << " is not installed";
-  GTEST_SKIP() << tool << " is not installed";
-}
-
 struct Variant {
   const char* what;
   std::string header;
@@ -85,7 +77,7 @@ class NetpbmHeaders : public ::testing::Test {
 };
 
 TEST_F(NetpbmHeaders, GraymapHeadersAsPamfileReadsThem) {
-  requireTool("pamfile");
+  if (!e2e::haveTool("pamfile")) SKIP_FOR_MISSING("pamfile is not installed");
   const std::string big = samples(2);
   const std::string small = samples(1);
   struct Case {
@@ -162,7 +154,7 @@ TEST_F(NetpbmHeaders, GraymapHeadersAsPamfileReadsThem) {
 }
 
 TEST_F(NetpbmHeaders, PixmapHeadersAsPamfileReadsThem) {
-  requireTool("pamfile");
+  if (!e2e::haveTool("pamfile")) SKIP_FOR_MISSING("pamfile is not installed");
   const std::string frame = "P5\n16 16\n65535\n" + samples(2);
   std::string pixels;
   for (int i = 0; i < 16 * 16; ++i)

@@ -351,9 +351,9 @@ std::vector<double> columnsOf(const std::string& line, const std::vector<int>& w
 // frame and the values as read without one.
 TEST(RawPipelineBlackLevel, BlackLevelOptionAgreesWithTheFlatDarkRecipe) {
   const std::string dng = pipeline::dataDir() + "/raw/" + kCanon;
-  if (!e2e::fileExists(dng)) GTEST_SKIP() << "no camera raw files at " << pipeline::dataDir();
+  if (!e2e::fileExists(dng)) SKIP_FOR_MISSING("no camera raw files at " << pipeline::dataDir());
   for (const char* tool : {"dcraw", "pamcut", "pamfunc"})
-    if (!e2e::haveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!e2e::haveTool(tool)) SKIP_FOR_MISSING(tool << " is not installed");
   TempDir dir;
   const bool wide = limits::kLastCellLimit >= 959;
   ASSERT_TRUE(shell("dcraw -D -4 -c " + quoted(dng) + (wide ? "" : " | pamcut -left 0 -width 1440") +

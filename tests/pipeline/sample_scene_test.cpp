@@ -166,8 +166,8 @@ TEST(SampleSeries, ParallelRunsFillOneOverviewFile) {
 // The README's batch over frames of which one is missing: xargs sees the
 // failed run's status and ends with 123; the other runs complete.
 TEST(SampleSeries, BatchWithAMissingFrameEndsWithAFailure) {
-  if (!e2e::fileExists(makeSample())) GTEST_SKIP() << "make_sample is not built";
-  if (!e2e::haveTool("xargs")) GTEST_SKIP() << "xargs is not installed";
+  if (!e2e::fileExists(makeSample())) SKIP_FOR_MISSING("make_sample is not built");
+  if (!e2e::haveTool("xargs")) SKIP_FOR_MISSING("xargs is not installed");
   TempDir dir;
   for (int n = 1; n <= 2; ++n)
     ASSERT_EQ(e2e::runProgram(makeSample(), {".", std::to_string(n)}, dir.path()).status, 0);
