@@ -58,6 +58,9 @@ inline constexpr std::size_t kMaxText = 255;
 // A line of a graymap's or pixmap's text header may hold at most this many
 // bytes before its line end; a longer one is not a header.
 inline constexpr std::size_t kMaxHeaderLineBytes = 65536;
+// An info file (an EXIF dump of a few kilobytes) is read up to this many bytes;
+// the rest of a larger one, such as a device of zeros, is left unread.
+inline constexpr std::uint64_t kMaxInfoFileBytes = std::uint64_t{1} << 24;
 // Widths and heights of frames and pixmaps are 16-bit signed numbers.
 inline constexpr int kMaxFrameSide = 32767;
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "table_limits.h"
 #include "text/text.h"
 
 namespace {
@@ -87,11 +88,13 @@ void readInfoFile(const Settings& settings, const FrameGeometry& geometry, ExifI
     out.putLine("The Info File not found.");
     throw RunEnd{0, kStatusNoInput};
   }
-  // The first line is taken even from an empty file (as an empty line).
+  // The first line is taken even from an empty file (as an empty line). Only
+  // the first kMaxInfoFileBytes are read, so that an endless input ends.
   std::string line;
-  file.readLine(line);
+  file.readLine(line, limits::kMaxInfoFileBytes);
   readInfoLine(line, settings, geometry, info, out);
-  while (file.readLine(line)) readInfoLine(line, settings, geometry, info, out);
+  while (file.readLine(line, limits::kMaxInfoFileBytes))
+    readInfoLine(line, settings, geometry, info, out);
   file.close();
   info.infoRead = true;
 }

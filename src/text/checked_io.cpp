@@ -266,12 +266,12 @@ bool InFile::fill() {
   }
 }
 
-bool InFile::readLine(std::string& line) {
+bool InFile::readLine(std::string& line, std::uint64_t stopAt) {
   line.clear();
   bool any = false;
   bool heldReturn = false;  // the last byte read was a carriage return kept in line
   for (;;) {
-    if (begin_ == end_ && !fill()) return any;
+    if (position_ >= stopAt || (begin_ == end_ && !fill())) return any;
     any = true;
     unsigned char c = buffer_[begin_++];
     ++position_;

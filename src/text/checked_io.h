@@ -122,8 +122,9 @@ class InFile {
   // return just before the line feed is not part of the line. Returns false at
   // the end of the file with nothing read. The line is cut at 255 characters;
   // the rest of a longer line is read past, never held. bytesRead() counts
-  // every byte taken.
-  bool readLine(std::string& line);
+  // every byte taken; reading stops, as at the end of the file, once
+  // bytesRead() reaches stopAt.
+  bool readLine(std::string& line, std::uint64_t stopAt = UINT64_MAX);
   // Reads one byte; -1 at the end of the file.
   int readByte();
   // True when nothing is left to read (reads ahead into the buffer to tell).

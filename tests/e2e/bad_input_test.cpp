@@ -648,6 +648,12 @@ TEST(BadInput, ReadingAHeaderAlwaysEnds) {
                                                     "\nISO equiv.   : 100\n"}},
         {}, {"f.pgm", "-Ii.txt", "-nr"}, End::complete, 0, ""},
        none},
+      // An info file is read up to 16 MiB: an endless one ends the same way.
+      {{"info file linked to /dev/zero", {kFrame}, {}, {"f.pgm", "-Iz.txt", "-nr"}, End::complete,
+        0, ""},
+       zeroLink("z.txt")},
+      {{"sparse info file", {kFrame}, {}, {"f.pgm", "-Is.txt", "-nr"}, End::complete, 0, ""},
+       sparse("s.txt", "ISO equiv.   : 100\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.name);
