@@ -85,6 +85,22 @@ TEST_F(SpectralLine, SingleTileColumnMeansOverTheTileWidthAndResets) {
             "   2" + kEmptyGroup + kEmptyGroup + kEmptyGroup + kEmptyGroup + "\n");
 }
 
+// Values above 15862 keep their true value in the minimum, as in the sums and
+// the maximum; a position without values keeps the reset minimum.
+TEST_F(SpectralLine, MinimumOfValuesAboveTheHistogramTopIsTheirOwn) {
+  const Settings s = rangeSettings(5, 5);  // cells 160..191
+  addCells(sums, s, 160, 190, 0, 16100);
+  addSpectralValue(sums, 0, 5, 16383);
+  addCells(sums, s, 160, 191, 1, 15863);
+  addSpectralValue(sums, 2, 5, 16000);
+  addSpectralValue(sums, 2, 5, 100);
+  endSpectralLine(sums, s, false, 0, 1);
+  EXPECT_EQ(sums.file.text(),
+            // (31 x 16100 + 16383) / 32 = 16108.84375; 16100 / 32 = 503.125
+            "   1 16108.8 16100 16383 15863.0 15863 15863   503.1   100 16000" + kEmptyGroup +
+                "\n");
+}
+
 TEST_F(SpectralLine, DefaultRangeHasThreePerTileMeansPerColour) {
   const Settings s = rangeSettings(23, 25);  // cells 736..831, 96 wide
   addCells(sums, s, 736, 767, 0, 96);        // tile 23: 3072

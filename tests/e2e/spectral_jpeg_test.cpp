@@ -99,9 +99,9 @@ TEST_F(SpectralJpeg, DefaultRangeWithPerTileMeans) {
                 "   833.3  1000  1000  1000.0  1000.0   500.0"
                 // odd cells 93..101: 35 / 12; tiles 14 / 4, 14 / 4, 7 / 4 = 1.75
                 "     2.9     0     7     3.5     3.5     1.8"
-                // 200000 / 12; the minimum keeps its start value 15862, every
-                // value being larger; tiles 80000 / 4, 80000 / 4, 40000 / 4
-                " 16666.7 15862 20000 20000.0 20000.0 10000.0\n" +
+                // 200000 / 12; the minimum is the true 20000, though above the
+                // histogram range; tiles 80000 / 4, 80000 / 4, 40000 / 4
+                " 16666.7 20000 20000 20000.0 20000.0 10000.0\n" +
                 "   2" + zero + zero + zero + zero + "\n" +
                 // 50 / 12; tiles 20 / 4, 20 / 4, 10 / 4
                 "   3     4.2     5     5     5.0     5.0     2.5" + zero + zero + zero + "\n");
