@@ -36,37 +36,70 @@ unsigned bigEndian32(const std::string& bytes, std::size_t at) {
   return v;
 }
 
-TEST(Readme, PlotCommandsMakeAPicture) {
-  if (!e2e::haveTool("gnuplot")) SKIP_FOR_MISSING("gnuplot is not installed");
-  const std::string block = readmeBlock("./glowtab-tables -p night");
-  ASSERT_NE(block, "") << "no README block runs glowtab-tables";
+// A folder with the sample scene and links to the programs, in which the
+// commands have been run.
+std::string runOnTheSample(const std::string& commands) {
+  EXPECT_NE(commands, "");
   const std::string dir = e2e::makeTempDir();
-  ASSERT_EQ(e2e::runProgram(sibling("make_sample"), {}, dir).status, 0);
+  EXPECT_EQ(e2e::runProgram(sibling("make_sample"), {}, dir).status, 0);
   for (const std::string program : {"glowtab", "glowtab-tables"})
     std::filesystem::create_symlink(sibling(program), dir + "/" + program);
-  e2e::writeFile(dir + "/commands.sh", block);
+  e2e::writeFile(dir + "/commands.sh", commands);
   const auto r = e2e::runProgram("sh", {"-e", "commands.sh"}, dir);
-  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-
   for (const char* f : {"night_tiles.csv", "night_histogram.csv", "night_summary.csv"})
     EXPECT_TRUE(e2e::fileExists(dir + "/" + f)) << f;
-  // A PNG file: its signature, then the IHDR chunk with the size the command asks for.
-  const std::string png = e2e::readFile(dir + "/night_plot.png");
+  return dir;
+}
+
+// A PNG file of the given size, drawn in more than a few colours (the luminance
+// map is coloured).
+void expectPicture(const std::string& dir, const std::string& name, unsigned width,
+                   unsigned height) {
+  SCOPED_TRACE(name);
+  // Its signature, then the IHDR chunk with the size, and the IEND chunk last.
+  const std::string png = e2e::readFile(dir + "/" + name);
   ASSERT_GT(png.size(), 1000u);
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(png.substr(12, 4), "IHDR");
-  EXPECT_EQ(bigEndian32(png, 16), 1000u);
-  EXPECT_EQ(bigEndian32(png, 20), 400u);
+  EXPECT_EQ(bigEndian32(png, 16), width);
+  EXPECT_EQ(bigEndian32(png, 20), height);
   EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
   if (e2e::haveTool("pngcheck")) {
-    EXPECT_EQ(e2e::runProgram("pngcheck", {"-q", "night_plot.png"}, dir).status, 0);
+    EXPECT_EQ(e2e::runProgram("pngcheck", {"-q", name}, dir).status, 0);
   }
   if (e2e::haveTool("identify")) {
-    // The luminance map is drawn in colour: the picture has more than a few colours.
-    const auto colours = e2e::runProgram("identify", {"-format", "%k", "night_plot.png"}, dir);
+    const auto colours = e2e::runProgram("identify", {"-format", "%k", name}, dir);
     EXPECT_GT(std::atoi(colours.out.c_str()), 20) << colours.out;
   }
+}
+
+TEST(Readme, PlotCommandsMakeAPicture) {
+  if (!e2e::haveTool("gnuplot")) SKIP_FOR_MISSING("gnuplot is not installed");
+  const std::string dir = runOnTheSample(readmeBlock("./glowtab-tables -p night"));
+  expectPicture(dir, "night_plot.png", 1000, 400);
+}
+
+// The pandas one-liner runs on the CSV files that the glowtab commands of the
+// block before it write, with a python3 that has pandas and matplotlib: the one
+// on PATH, else the system's.
+TEST(Readme, PandasOneLinerMakesAPicture) {
+  std::string pythonDir;
+  for (const std::string& dir : {std::string(), std::string("/usr/bin/")}) {
+    if (e2e::runProgram("sh", {"-c", dir + "python3 -c 'import pandas, matplotlib'"}, "/").status ==
+        0) {
+      pythonDir = dir.empty() ? "." : dir;
+      break;
+    }
+  }
+  if (pythonDir.empty()) SKIP_FOR_MISSING("python3 with pandas and matplotlib is not installed");
+  std::string commands;
+  for (const std::string& line : e2e::lines(readmeBlock("./glowtab-tables -p night")))
+    if (line.starts_with("./glowtab")) commands += line + "\n";
+  if (pythonDir != ".") commands += "PATH=" + pythonDir + ":$PATH\n";
+  const std::string dir = runOnTheSample(commands + readmeBlock("import pandas"));
+  expectPicture(dir, "night_pandas.png", 1000, 400);
 }
 
 }  // namespace
