@@ -28,7 +28,7 @@ std::uint16_t centreDistanceOf(long double dx, long double dy) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(r));
 }
 
-std::size_t bytesPerEntry(const GeometryNeeds& needs) {
+std::size_t bytesPerEntry(const GeometryFields& needs) {
   std::size_t bytes = sizeof(RadialGeometry);
   if (needs.azimuth || needs.horizon) bytes += sizeof(long double);
   if (needs.falloff) bytes += sizeof(double);
@@ -191,13 +191,13 @@ void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const Horizo
   longitude = stored(kTwoPi - static_cast<long double>(longitude));
 }
 
-std::size_t symmetricLineBytes(const LensModel& lens, const GeometryNeeds& needs, int lastCell) {
+std::size_t symmetricLineBytes(const LensModel& lens, const GeometryFields& needs, int lastCell) {
   const int cx = lens.imageCentreX;
   const int high = std::max(std::abs(cx), std::abs(lastCell - cx));
   return static_cast<std::size_t>(high + 1) * bytesPerEntry(needs);
 }
 
-void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryNeeds& needs,
+void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryFields& needs,
                             int lastCell, int doubleLines, std::size_t budgetBytes) {
   g.lens = lens;
   g.needs = needs;

@@ -28,7 +28,7 @@
 #include "geometry/geometry.h"
 
 // What the callers read besides the results that depend on rho alone.
-struct GeometryNeeds {
+struct GeometryFields {
   bool azimuth = false;  // imageAzimuth
   bool horizon = false;  // horizonLongitude and horizonLatitude (the azimuth too)
   bool falloff = false;  // the falloff factor of every cell
@@ -55,7 +55,7 @@ struct HorizonLatitude {
 
 struct SymmetricGeometry {
   LensModel lens;
-  GeometryNeeds needs;
+  GeometryFields needs;
   int lastCell = -1;
   int lowDx = 0, highDx = -1;  // |x - cx| over the cells of a line
   int rowLength = 0;           // highDx + 1 entries per line, index |dx|
@@ -87,12 +87,12 @@ struct SymmetricGeometry {
 };
 
 // Bytes of one line's tables for a frame of lastCell + 1 cells.
-std::size_t symmetricLineBytes(const LensModel& lens, const GeometryNeeds& needs, int lastCell);
+std::size_t symmetricLineBytes(const LensModel& lens, const GeometryFields& needs, int lastCell);
 
 // Prepares the tables for cells 0 .. lastCell of double lines 1 .. doubleLines
 // (before the pass). Lines are kept only as far as their mirror images lie in
 // the frame and budgetBytes allows.
-void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryNeeds& needs,
+void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryFields& needs,
                             int lastCell, int doubleLines, std::size_t budgetBytes);
 
 // Makes double line d the current one, evaluating what it does not share.

@@ -45,7 +45,7 @@ Frame makeFrame(const std::string& name, int width, int doubleLines, double foca
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 // Compares every cell of every double line with pointGeometry (horizon frame on).
-void checkFrame(const Frame& f, const GeometryNeeds& needs, std::size_t budget) {
+void checkFrame(const Frame& f, const GeometryFields& needs, std::size_t budget) {
   SymmetricGeometry g;
   setupSymmetricGeometry(g, f.lens, needs, f.lastCell, f.doubleLines, budget);
   LensModel full = f.lens;
@@ -80,7 +80,7 @@ void checkFrame(const Frame& f, const GeometryNeeds& needs, std::size_t budget) 
 }
 
 constexpr std::size_t kBudget = std::size_t{16} << 20;
-constexpr GeometryNeeds kAll{true, true, true};
+constexpr GeometryFields kAll{true, true, true};
 
 TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAFisheyeFrame) {
   // A fisheye converter (0.21): off-axis angles beyond the model's edge of 0.63 pi.
@@ -112,9 +112,9 @@ TEST(SymmetricGeometry, SmallBudgetsAndFewerNeeds) {
   // No kept line at all, and a handful: the rest is evaluated line by line.
   checkFrame(f, kAll, 0);
   checkFrame(f, kAll, 10 * symmetricLineBytes(f.lens, kAll, f.lastCell));
-  checkFrame(f, GeometryNeeds{}, kBudget);
-  checkFrame(f, GeometryNeeds{true, false, false}, kBudget);
-  checkFrame(makeFrame("fuji", 600, 240, 7.6, 7.18, 0.0, true, 13, 70), GeometryNeeds{false, false, true},
+  checkFrame(f, GeometryFields{}, kBudget);
+  checkFrame(f, GeometryFields{true, false, false}, kBudget);
+  checkFrame(makeFrame("fuji", 600, 240, 7.6, 7.18, 0.0, true, 13, 70), GeometryFields{false, false, true},
              3 * symmetricLineBytes(f.lens, kAll, f.lastCell));
 }
 
@@ -140,15 +140,15 @@ TEST(SymmetricGeometry, LinesInAnyOrder) {
 TEST(SymmetricGeometry, KeptLinesFollowTheBudgetAndTheMirror) {
   const Frame f = makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false, 0, 0);
   SymmetricGeometry g;
-  const std::size_t line = symmetricLineBytes(f.lens, GeometryNeeds{}, f.lastCell);
+  const std::size_t line = symmetricLineBytes(f.lens, GeometryFields{}, f.lastCell);
   EXPECT_EQ(line, 361 * sizeof(RadialGeometry));
-  setupSymmetricGeometry(g, f.lens, GeometryNeeds{}, f.lastCell, f.doubleLines, kBudget);
+  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, kBudget);
   EXPECT_EQ(g.keptLines, 237);  // |dy| 0 .. 236 lie above and below the centre
-  setupSymmetricGeometry(g, f.lens, GeometryNeeds{}, f.lastCell, f.doubleLines, 51 * line);
+  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, 51 * line);
   EXPECT_EQ(g.keptLines, 50);  // and one row for the other lines
   EXPECT_TRUE(g.swapSymmetric);
   const Frame fuji = makeFrame("fuji", 1440, 600, 7.6, 7.18, 0.0, true, 13, 70);
-  setupSymmetricGeometry(g, fuji.lens, GeometryNeeds{}, fuji.lastCell, fuji.doubleLines, kBudget);
+  setupSymmetricGeometry(g, fuji.lens, GeometryFields{}, fuji.lastCell, fuji.doubleLines, kBudget);
   EXPECT_FALSE(g.swapSymmetric);
 }
 
