@@ -122,18 +122,23 @@ void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divi
 
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
   const long double lt = theta;
+  // sin theta and cos theta in one call: the same reduction and kernels as sin
+  // and cos apart, so the same bits.
+  long double sinTheta;
+  long double cosTheta;
+  sincosl(lt, &sinTheta, &cosTheta);
   double s = 1.0;
   if (divisorApplies) {
     if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
-      s = stored(1.2L * std::sin(lt / 1.2L) / std::sin(lt));
+      s = stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
     } else {
       const long double c = std::cos(lt / 1.4L);
-      s = stored(1.4L * std::sin(lt / 1.4L) / (c * c) / std::sin(lt));
+      s = stored(1.4L * std::sin(lt / 1.4L) / (c * c) / sinTheta);
     }
   }
   r.offAxisAngle = theta;
   r.solidAngleDivisor = s;
-  r.cosOffAxis = stored(std::cos(lt));
+  r.cosOffAxis = stored(cosTheta);
   const long double t = stored(lt * lt);
   r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
   r.offAxisAngleDeg = radToDeg(theta);
