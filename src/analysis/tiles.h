@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/tile_percentiles.h"
 #include "cell.h"
 #include "totals.h"
 #include "calibration/calibration.h"
@@ -30,8 +31,13 @@ struct TileAccumulator {
 
 struct TileTables {
   TileAccumulator acc[limits::kMaxTileColumns][4];
+  // The percentiles come from the stored values of the current tile row when
+  // they fit their buffer (storedValues), else from per-value counts.
+  bool storedValues = false;
+  TileRowValues rowValues;
   // Counts of the current tile row, one tile's counts contiguous:
-  // index ((t * 4) + p) * kValueCount + v. Sized for lastTile + 1 tiles at set-up.
+  // index ((t * 4) + p) * kValueCount + v. Sized for lastTile + 1 tiles at set-up,
+  // and empty with stored values.
   std::vector<std::uint32_t> tileHistogram;
   ImageTotals imageTotals[4];
   DarkStripTotals darkStrip;
@@ -39,7 +45,11 @@ struct TileTables {
 };
 
 // Allocates and clears the tables for tile columns 0 .. lastTile (before the pass).
-void setupTiles(TileTables& tiles, const FrameGeometry& geometry);
+// With a tile height (rowHeight > 0) whose tile rows fit the value buffer, the
+// percentiles are selected from the stored values of each tile row, which
+// addTileCell stores and endTileLine counts; otherwise (and with rowHeight 0)
+// per-value histograms count them.
+void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight = 0);
 
 // Adds position p (0..3) of cell x in tile column t: corrected value v, value
 // before dark subtraction u, overfull flag. A value above kValueTop enters the
@@ -97,6 +107,7 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
   const std::size_t index =
       (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount +
       counted;
+  // With stored values the histogram is empty.
   if (index < tiles.tileHistogram.size()) ++tiles.tileHistogram[index];
 }
 
@@ -106,4 +117,10 @@ inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower
   for (int p = 0; p < 4; ++p)
     accumulateCell(tiles, cell.tileColumn, cell.x, p, cell.cellValue[p], cell.rawValue[p],
                    cell.overfull[p], dmspPower, darkStripFlag);
+  if (tiles.storedValues) storeCellValues(tiles.rowValues, cell.x, cell.cellValue);
+}
+
+// The end of a double line: its stored values join the tile row.
+inline void endTileLine(TileTables& tiles) {
+  if (tiles.storedValues) endTileRowLine(tiles.rowValues);
 }

@@ -161,6 +161,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
 
     if (plan.coded) endCodedRow(to.coded, doubleLine);
     if (plan.half) endHalfImageRow(to.half);
+    endTileLine(to.tiles);
     if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
     if (plan.spectral) endSpectralLine(to.spectral, s, plan.darkFrame, in.dark.pedestal, doubleLine);
   }

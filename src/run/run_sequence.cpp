@@ -99,7 +99,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
   if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
-  setupTiles(r.tiles, r.geometry);
+  setupTiles(r.tiles, r.geometry, s.tileHeight);
   if (s.cylinderImage) {
     setupGeometryCache(r.geometryCache, r.geometry.lastCell);
     setupCylinder(r.cylinder, r.geometry);

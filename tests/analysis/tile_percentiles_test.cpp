@@ -86,7 +86,7 @@ void checkTile(const Tile& tile, Draw draw) {
           << tile.x1 << " of " << tile.cells << " x " << tile.lines;
 }
 
-TEST(TilePercentiles, MatchTheHistogramWalkOnRandomTiles) {
+TEST(TileRowSelection, MatchTheHistogramWalkOnRandomTiles) {
   std::mt19937 rng(15);
   // Value spreads: 14-bit spread, a narrow 12-bit band, a handful of values,
   // values around the bucket edges, and the ends of the range with clipped tops.
@@ -114,7 +114,7 @@ TEST(TilePercentiles, MatchTheHistogramWalkOnRandomTiles) {
         checkTile(t, [&](int, int, int) { return spread(kind); });
 }
 
-TEST(TilePercentiles, EdgeCasesOfTheWalk) {
+TEST(TileRowSelection, EdgeCasesOfTheWalk) {
   // One value everywhere: every level takes it.
   checkTile({8, 4, 0, 8, 0}, [](int, int, int) { return std::uint16_t{777}; });
   // Five cells 1..5 give 10/50/90 % values 1, 2, 4; four cells 1..4 give 1, 2, 3.
@@ -155,7 +155,7 @@ TEST(TilePercentiles, EdgeCasesOfTheWalk) {
   EXPECT_EQ(levels[3][2], limits::kValueTop);  // clipped at the top of the range
 }
 
-TEST(TilePercentiles, EmptyTileAndRowReuse) {
+TEST(TileRowSelection, EmptyTileAndRowReuse) {
   TileRowValues row;
   setupTileRowValues(row, 4, 2);
   TileLevelsQuery query;
@@ -189,7 +189,7 @@ TEST(TilePercentiles, EmptyTileAndRowReuse) {
   EXPECT_EQ(row.lines, 2);
 }
 
-TEST(TilePercentiles, BufferBudget) {
+TEST(TileRowSelection, BufferBudget) {
   EXPECT_TRUE(tileRowValuesFit(721, 32));
   EXPECT_TRUE(tileRowValuesFit(4609, 32));
   EXPECT_FALSE(tileRowValuesFit(721, 65535));
