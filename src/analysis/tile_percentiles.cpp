@@ -124,7 +124,7 @@ bool tileRowValuesFit(int cells, int tileHeight) {
   if (cells <= 0 || tileHeight <= 0) return false;
   const std::size_t bytes = static_cast<std::size_t>(cells) *
                             static_cast<std::size_t>(tileHeight) * 4 * sizeof(std::uint16_t);
-  return bytes <= tile_percentiles::kMaxRowValueBytes;
+  return bytes <= limits::kTileRowValueBytes;
 }
 
 void setupTileRowValues(TileRowValues& row, int cells, int tileHeight) {

@@ -21,8 +21,6 @@
 namespace tile_percentiles {
 
 inline constexpr int kLevelCount = 6;
-// Largest buffer of one tile row; a taller tile row keeps per-value histograms.
-inline constexpr std::size_t kMaxRowValueBytes = std::size_t{4} << 20;
 
 }  // namespace tile_percentiles
 

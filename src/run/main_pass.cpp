@@ -27,6 +27,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   const Settings& s = in.settings;
   const Calibration& c = in.calibration;
   PassPlan plan;
+  const PassGeometry geometry = passGeometry(s, c);
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
@@ -37,9 +38,8 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.eps = to.eps.active;
   plan.darkFrame = in.geometry.darkFrameUsed;
   plan.checkLimits = !s.dmspPower;
-  plan.perCellGeometry = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
-                         (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
-  plan.geometryBeforeLuminance = c.falloffCompensation && !s.dmspPower;
+  plan.perCellGeometry = geometry.perCell;
+  plan.geometryBeforeLuminance = geometry.fields.falloff;
   plan.geometryForEveryCell = s.cylinderImage;
   return plan;
 }
@@ -66,27 +66,27 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   cell.aboveLimit = false;
 }
 
-// The point geometry of the cell, from the cache of neighbouring lines when the
-// cylinder image keeps one (the same evaluation), else evaluated here; with
+// The point geometry of the cell from the geometry of its double line (the
+// line's shared results are formed when its first cell asks for them); with
 // positions that do not differ the axis geometry stays.
-void evaluateGeometry(const PassInputs& in, const PassPlan& plan, const GeometryCache& cache,
+void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& lineBegun,
                       CellState& cell) {
   if (!plan.perCellGeometry) return;
-  if (plan.cylinder) {
-    if (const PointGeometry* cached = cachedGeometry(cache, cell.x, cell.doubleLine)) {
-      cell.geometry = *cached;
-      return;
-    }
+  if (!lineBegun) {
+    beginSymmetricLine(lines, cell.doubleLine);
+    lineBegun = true;
   }
-  pointGeometry(in.lens, cell.x, cell.doubleLine, cell.geometry);
+  symmetricCellGeometry(lines, cell.x, cell.geometry);
 }
 
 // The luminance of a cell that is not overfull, compensated for the light
-// falloff, and the luminance limits.
-void luminanceAndLimits(const PassInputs& in, const PassPlan& plan, CellState& cell) {
+// falloff (the cell's own factor, or the axis's when positions do not differ),
+// and the luminance limits.
+void luminanceAndLimits(const PassInputs& in, const PassPlan& plan, const SymmetricGeometry& lines,
+                        double axisFalloff, CellState& cell) {
   long double L = cellLuminance(in.settings, in.calibration, cell.cellValue);
   if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
-    L /= falloffFactor(in.lens, cell.geometry);
+    L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
   cell.cellLuminance = static_cast<double>(L);
   if (plan.checkLimits) {
     cell.belowLimit = cell.cellLuminance < in.settings.lowerLuminanceLimit;
@@ -96,6 +96,29 @@ void luminanceAndLimits(const PassInputs& in, const PassPlan& plan, CellState& c
 }
 
 }  // namespace
+
+PassGeometry passGeometry(const Settings& s, const Calibration& c) {
+  PassGeometry g;
+  g.perCell = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
+              (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
+  // The azimuth for an azimuth range and for the angular distance to a seeing
+  // point off the centre; the horizon frame for the horizon band (the cylinder
+  // image forms it itself for the few cells that can reach it).
+  g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
+                     (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
+  g.fields.horizon = s.radialTable && s.horizonMode;
+  g.fields.falloff = c.falloffCompensation && !s.dmspPower;
+  return g;
+}
+
+void setupLineGeometry(SymmetricGeometry& lines, const Settings& settings,
+                       const Calibration& calibration, const LensModel& lens,
+                       const FrameGeometry& geometry) {
+  const PassGeometry g = passGeometry(settings, calibration);
+  if (!g.perCell) return;
+  setupSymmetricGeometry(lines, lens, g.fields, geometry.lastCell, geometry.doubleLines,
+                         limits::kLineGeometryBytes);
+}
 
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   const Settings& s = in.settings;
@@ -113,16 +136,14 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   CellSamples samples;
   CellState cell;
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
+  const double axisFalloff = falloffFactor(in.lens, cell.geometry);
   int doubleLine = 0;
   while (doubleLine < g.doubleLines) {
     readDoubleLine(s, g, to.inputs, doubleLine);
     ++doubleLine;
     cell.doubleLine = static_cast<std::uint16_t>(doubleLine);
     cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
-    if (plan.cylinder) {
-      advanceGeometryCache(to.geometryCache, in.lens, doubleLine);
-      beginCylinderLine(to.cylinder, to.geometryCache);
-    }
+    bool lineBegun = false;
 
     for (int x = 0; x <= g.lastCell; ++x) {
       const int t = x / tileWidth;
@@ -143,20 +164,20 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       // The geometry is evaluated at most once, as soon as a consumer reads it.
       bool geometryDone = false;
       if (plan.geometryForEveryCell || (plan.geometryBeforeLuminance && !cell.cellOverfull)) {
-        evaluateGeometry(in, plan, to.geometryCache, cell);
+        evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         geometryDone = true;
       }
-      if (!cell.cellOverfull) luminanceAndLimits(in, plan, cell);
+      if (!cell.cellOverfull) luminanceAndLimits(in, plan, to.lineGeometry, axisFalloff, cell);
       if (plan.smoothing) addSmoothingCell(to.coded, cell, cal.luminanceBlack);
 
       if (!cell.cellExcluded && cell.inRowRange) {
-        if (!geometryDone) evaluateGeometry(in, plan, to.geometryCache, cell);
+        if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         addLightCell(to.light, s, cal, cell);
         if (plan.radial) addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
       if (plan.half) setHalfPixel(to.half, s, cal.luminanceBlack, cell);
-      if (plan.cylinder) addCylinderCell(to.cylinder, s, cell);
+      if (plan.cylinder) addCylinderCell(to.cylinder, s, in.lens, cell);
     }
 
     if (plan.coded) endCodedRow(to.coded, doubleLine);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/radial.h"
+#include "geometry/symmetric_geometry.h"
 
 namespace {
 
@@ -32,12 +33,13 @@ TEST(CylinderReach, TurnsAwayOnlyCellsWithoutAPixel) {
       for (int d = 1; d <= doubleLines; d += (multiplier > 0.0 ? 1 : 3)) {
         beginSymmetricLine(g, d);
         for (int x = 0; x < width / 2; ++x) {
-          const RadialGeometry& r = radialOfCell(g, x);
-          if (!(r.offAxisAngleDeg < 100.0)) continue;  // the image takes no such cell
-          ++cells;
-          const bool may = mayReachCylinder(reach, g.uOfCell[x], g.v, r);
           PointGeometry pg;
           pointGeometry(lens, x, d, pg);
+          if (!(pg.offAxisAngleDeg < 100.0)) continue;  // the image takes no such cell
+          ++cells;
+          PointGeometry radial;
+          symmetricCellGeometry(g, x, radial);  // as the pass hands it over
+          const bool may = mayReachCylinder(reach, lens, x, d, radial);
           const bool has = cylinderPixelOf(pg) >= 0;
           if (!may) {
             ASSERT_FALSE(has) << "x " << x << " d " << d << " azimuth " << azimuthDeg;
