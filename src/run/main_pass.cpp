@@ -19,6 +19,10 @@ struct PassPlan {
   // lies on the axis; only the distance from the centre still varies, and it is
   // read by rings by distance and by the fuji falloff.
   bool perCellGeometry = false;
+  // The light sums of cells on the axis (geometry unknown), and of luminances
+  // that are all zeros (no falloff to divide them by).
+  bool axisLight = false;
+  bool zeroLight = false;
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
   bool geometryForEveryCell = false;     // the cylinder image takes every cell
 };
@@ -41,6 +45,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.perCellGeometry = geometry.perCell;
   plan.geometryBeforeLuminance = geometry.fields.falloff;
   plan.geometryForEveryCell = s.cylinderImage;
+  plan.axisLight = !c.geometryKnown && !c.veilingLuminance;
+  plan.zeroLight =
+      plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c).alwaysZero;
   return plan;
 }
 
@@ -82,9 +89,10 @@ void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& line
 // The luminance of a cell that is not overfull, compensated for the light
 // falloff (the cell's own factor, or the axis's when positions do not differ),
 // and the luminance limits.
-void luminanceAndLimits(const PassInputs& in, const PassPlan& plan, const SymmetricGeometry& lines,
+void luminanceAndLimits(const PassInputs& in, const PassPlan& plan,
+                        const CellLuminanceForm& luminance, const SymmetricGeometry& lines,
                         double axisFalloff, CellState& cell) {
-  long double L = cellLuminance(in.settings, in.calibration, cell.cellValue);
+  long double L = cellLuminance(luminance, cell.cellValue);
   if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
     L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
   cell.cellLuminance = static_cast<double>(L);
@@ -137,6 +145,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   CellState cell;
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
   const double axisFalloff = falloffFactor(in.lens, cell.geometry);
+  const CellLuminanceForm luminance = cellLuminanceForm(s, cal);
   int doubleLine = 0;
   while (doubleLine < g.doubleLines) {
     readDoubleLine(s, g, to.inputs, doubleLine);
@@ -167,12 +176,17 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         geometryDone = true;
       }
-      if (!cell.cellOverfull) luminanceAndLimits(in, plan, to.lineGeometry, axisFalloff, cell);
+      if (!cell.cellOverfull) luminanceAndLimits(in, plan, luminance, to.lineGeometry, axisFalloff, cell);
       if (plan.smoothing) addSmoothingCell(to.coded, cell, cal.luminanceBlack);
 
       if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
-        addLightCell(to.light, s, cal, cell);
+        if (plan.zeroLight)
+          countAxisLightCell(to.light);
+        else if (plan.axisLight)
+          addAxisLightCell(to.light, cell.cellLuminance);
+        else
+          addLightCell(to.light, s, cal, cell);
         if (plan.radial) addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
@@ -186,6 +200,8 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
     if (plan.spectral) endSpectralLine(to.spectral, s, plan.darkFrame, in.dark.pedestal, doubleLine);
   }
+
+  if (plan.axisLight) finishAxisLightSums(to.light);
 
   // After the last double line: the frames and the images are finished first,
   // then a partial last tile row gets its step, and the EPS grid its trailer.
