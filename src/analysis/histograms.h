@@ -34,9 +34,16 @@ inline void countCellValue(Histograms& h, int p, std::uint16_t v, bool inDarkStr
   }
 }
 
-// Counts the four corrected values of the cell.
+// Counts the four corrected values of the cell (as countCellValue does, the
+// table chosen once for the four).
 inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
-  for (int p = 0; p < 4; ++p) countCellValue(h, p, cell.cellValue[p], inDarkStrip, cell.x);
+  if (inDarkStrip && cell.x == 0) return;
+  std::uint32_t* table = inDarkStrip ? h.darkStrip.data() : h.image.data();
+  for (int p = 0; p < 4; ++p) {
+    const std::uint16_t v = cell.cellValue[p];
+    ++table[static_cast<std::size_t>(p) * limits::kValueCount +
+            (v > limits::kValueTop ? limits::kValueTop : v)];
+  }
 }
 
 // After the pass and the dark settling: count check, histograms (unless -nh),

@@ -73,21 +73,15 @@ inline int tilePrintOffset(const FrameGeometry& geometry) {
   return geometry.darkFrameUsed ? kDarkFramePedestal : 0;
 }
 
-// Position p of a cell: overfull positions count only as overflow; the first cell
-// of a double line stays out of the DarkStrip's sums and counts; every value
-// enters the minimum, maximum and histogram. Only the histogram has a bound: a
-// value above kValueTop is counted there at kValueTop.
-inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
-                           std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag) {
-  // A stray tile column or position never reaches a table.
-  if (static_cast<unsigned>(t) >= static_cast<unsigned>(limits::kMaxTileColumns) ||
-      static_cast<unsigned>(p) > 3u) {
-    return;
-  }
-  TileAccumulator& a = tiles.acc[t][p];
+// One value of a tile position: an overfull value counts only as overflow; a
+// value that is counted (not the DarkStrip's first cell of a double line)
+// enters the sum and counts; every value enters the minimum and maximum, a
+// value above kValueTop as it is.
+inline void addToAccumulator(TileAccumulator& a, std::uint16_t v, std::uint16_t u, bool overfull,
+                             bool counted, bool dmspPower) {
   if (overfull) {
     ++a.overflowCount;
-  } else if (x > 0 || !darkStripFlag) {
+  } else if (counted) {
     if (v > 0) {
       if (dmspPower) {
         a.valueSum += static_cast<std::int64_t>(
@@ -103,6 +97,18 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
   // so a tile whose values all lie above the reset minimum shows its own.
   if (v < a.minimum || a.minimum > a.maximum) a.minimum = v;
   if (v > a.maximum) a.maximum = v;
+}
+
+// Position p of a cell: its accumulator, and the histogram, which alone has a
+// bound: a value above kValueTop is counted there at kValueTop.
+inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
+                           std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag) {
+  // A stray tile column or position never reaches a table.
+  if (static_cast<unsigned>(t) >= static_cast<unsigned>(limits::kMaxTileColumns) ||
+      static_cast<unsigned>(p) > 3u) {
+    return;
+  }
+  addToAccumulator(tiles.acc[t][p], v, u, overfull, x > 0 || !darkStripFlag, dmspPower);
   const std::size_t counted = v > limits::kValueTop ? limits::kValueTop : v;
   const std::size_t index =
       (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount +
@@ -111,13 +117,23 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
   if (index < tiles.tileHistogram.size()) ++tiles.tileHistogram[index];
 }
 
-// Adds the four positions of the cell to its tile column.
+// Adds the four positions of the cell to its tile column; with stored values
+// the cell's values go to the row's buffer instead of the histogram.
 inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower,
                         bool darkStripFlag) {
+  if (!tiles.storedValues) {
+    for (int p = 0; p < 4; ++p)
+      accumulateCell(tiles, cell.tileColumn, cell.x, p, cell.cellValue[p], cell.rawValue[p],
+                     cell.overfull[p], dmspPower, darkStripFlag);
+    return;
+  }
+  if (cell.tileColumn >= limits::kMaxTileColumns) return;
+  TileAccumulator* acc = tiles.acc[cell.tileColumn];
+  const bool counted = cell.x > 0 || !darkStripFlag;
   for (int p = 0; p < 4; ++p)
-    accumulateCell(tiles, cell.tileColumn, cell.x, p, cell.cellValue[p], cell.rawValue[p],
-                   cell.overfull[p], dmspPower, darkStripFlag);
-  if (tiles.storedValues) storeCellValues(tiles.rowValues, cell.x, cell.cellValue);
+    addToAccumulator(acc[p], cell.cellValue[p], cell.rawValue[p], cell.overfull[p], counted,
+                     dmspPower);
+  storeCellValues(tiles.rowValues, cell.x, cell.cellValue);
 }
 
 // The end of a double line: its stored values join the tile row.

@@ -87,7 +87,7 @@ double dmspLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]);
 
 inline double cellLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]) {
   if (form.dmspPower) return dmspLuminance(form, v);
-  long double colours[4];
-  for (int k = 0; k < 4; ++k) colours[k] = v[form.positions[k]];
-  return static_cast<double>(colourSum(form.weights, colours, form.black));
+  const int* at = form.positions;
+  return static_cast<double>(colourSum(form.weights, v[at[0]], v[at[1]], v[at[2]], v[at[3]],
+                                       form.black));
 }

@@ -23,6 +23,9 @@ struct PassPlan {
   // that are all zeros (no falloff to divide them by).
   bool axisLight = false;
   bool zeroLight = false;
+  // Every luminance is a zero and only its comparisons with the limits are read
+  // (which a zero of either sign passes alike): it need not be formed.
+  bool zeroUnread = false;
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
   bool geometryForEveryCell = false;     // the cylinder image takes every cell
 };
@@ -48,6 +51,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.axisLight = !c.geometryKnown && !c.veilingLuminance;
   plan.zeroLight =
       plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c).alwaysZero;
+  plan.zeroUnread = plan.zeroLight && !plan.radial && !plan.coded && !plan.cylinder;
   return plan;
 }
 
@@ -92,7 +96,7 @@ void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& line
 void luminanceAndLimits(const PassInputs& in, const PassPlan& plan,
                         const CellLuminanceForm& luminance, const SymmetricGeometry& lines,
                         double axisFalloff, CellState& cell) {
-  long double L = cellLuminance(luminance, cell.cellValue);
+  long double L = plan.zeroUnread ? 0.0L : cellLuminance(luminance, cell.cellValue);
   if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
     L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
   cell.cellLuminance = static_cast<double>(L);
@@ -141,7 +145,6 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (plan.eps) writeEpsRow(to.eps, s, g, cal, labels);
   };
 
-  CellSamples samples;
   CellState cell;
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
   const double axisFalloff = falloffFactor(in.lens, cell.geometry);
@@ -153,13 +156,13 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     cell.doubleLine = static_cast<std::uint16_t>(doubleLine);
     cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
     bool lineBegun = false;
+    formLine(s, g, to.inputs, cell.doubleLine);
 
     for (int x = 0; x <= g.lastCell; ++x) {
       const int t = x / tileWidth;
       cell.x = static_cast<std::uint16_t>(x);
       cell.tileColumn = static_cast<std::uint16_t>(t);
-      formCell(s, g, to.inputs, x, cell.doubleLine, samples);
-      correctCell(in, plan, samples, cell);
+      correctCell(in, plan, to.inputs.lineCells[x], cell);
 
       // Every consumer takes the corrected values themselves; the tile and image
       // histograms count a value above the top of their range (after a dark
