@@ -118,6 +118,24 @@ void setupHistograms(Histograms& histograms) {
   histograms.darkStrip.assign(size, 0u);
 }
 
+void countTileRow(Histograms& h, const TileRowValues& row, bool darkStripFlag, int tileWidth) {
+  const std::size_t size = 4 * static_cast<std::size_t>(limits::kValueCount);
+  if (h.image.size() != size || h.darkStrip.size() != size) return;
+  const int cells = row.cells;
+  const int stripEnd = darkStripFlag ? std::clamp(tileWidth, 0, cells) : 0;
+  const std::size_t lineStride = static_cast<std::size_t>(cells) * 4;
+  for (int p = 0; p < 4; ++p) {
+    std::uint32_t* image = h.image.data() + static_cast<std::size_t>(p) * limits::kValueCount;
+    std::uint32_t* strip = h.darkStrip.data() + static_cast<std::size_t>(p) * limits::kValueCount;
+    for (int line = 0; line < row.lines; ++line) {
+      // Stored values lie within the value range already.
+      const std::uint16_t* v = row.values.data() + line * lineStride + static_cast<std::size_t>(p);
+      for (int x = 1; x < stripEnd; ++x) ++strip[v[4 * static_cast<std::size_t>(x)]];
+      for (int x = stripEnd; x < cells; ++x) ++image[v[4 * static_cast<std::size_t>(x)]];
+    }
+  }
+}
+
 void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
                                    const DarkStripTotals& darkStrip, const Settings& settings,
                                    const FrameGeometry& geometry, const Calibration& calibration,

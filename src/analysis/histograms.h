@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/tile_percentiles.h"
 #include "cell.h"
 #include "totals.h"
 #include "calibration/calibration.h"
@@ -45,6 +46,13 @@ inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
             (v > limits::kValueTop ? limits::kValueTop : v)];
   }
 }
+
+// Counts every cell of a tile row's stored values as countCell counts them, the
+// cells of tile column 0 (but the first) in the DarkStrip's table when
+// darkStripFlag is set. Position by position, so that one position's table
+// stays in the cache; the pass calls it instead of countCell when the tiles
+// store their values, before each tile-row step.
+void countTileRow(Histograms& h, const TileRowValues& row, bool darkStripFlag, int tileWidth);
 
 // After the pass and the dark settling: count check, histograms (unless -nh),
 // percentile heading and readings.

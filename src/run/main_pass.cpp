@@ -141,6 +141,9 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
 
   TileRowLabels labels;
   auto tileRow = [&](int d) {
+    // The histograms count the stored values of the row before the step empties it.
+    if (to.tiles.storedValues)
+      countTileRow(to.histograms, to.tiles.rowValues, g.darkStripFlag, s.tileWidth);
     tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
     if (plan.eps) writeEpsRow(to.eps, s, g, cal, labels);
   };
@@ -171,7 +174,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       addTileCell(to.tiles, cell, s.dmspPower, g.darkStripFlag);
       if (plan.spectral && t >= s.spectralFirstTile && t <= s.spectralLastTile)
         addSpectralCell(to.spectral, cell);
-      countCell(to.histograms, cell, g.darkStripFlag && t == 0);
+      if (!to.tiles.storedValues) countCell(to.histograms, cell, g.darkStripFlag && t == 0);
 
       // The geometry is evaluated at most once, as soon as a consumer reads it.
       bool geometryDone = false;
