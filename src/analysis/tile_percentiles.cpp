@@ -35,6 +35,23 @@ inline void forEachValue(const Strided& s, Visit visit) {
   }
 }
 
+// The same values, the two halves of each run taken in turn: neighbouring cells
+// often share a value, and counts of one value in a row would wait for each
+// other.
+template <typename Visit>
+inline void forEachValueInTurn(const Strided& s, Visit visit) {
+  const std::size_t half = s.width / 2;
+  for (int line = 0; line < s.lines; ++line) {
+    const std::uint16_t* a = s.first + static_cast<std::size_t>(line) * s.stride;
+    const std::uint16_t* b = a + half * 4;
+    for (std::size_t i = 0; i < half; ++i) {
+      visit(a[4 * i]);
+      visit(b[4 * i]);
+    }
+    if (s.width % 2 != 0) visit(b[4 * half]);
+  }
+}
+
 // Ranks (0-based, in increasing order of value) of the six levels of n values.
 void levelRanks(const std::int64_t thresholds[kLevelCount], std::int64_t n,
                 std::int64_t rank[kLevelCount]) {
@@ -64,7 +81,7 @@ void directLevels(TileRowValues& row, const Strided& s, int minimum, int maximum
   const int size = maximum - minimum + 1;
   std::uint32_t* counts = row.counts.data();
   const unsigned span = static_cast<unsigned>(size);
-  forEachValue(s, [&](unsigned v) {
+  forEachValueInTurn(s, [&](unsigned v) {
     const unsigned i = v - static_cast<unsigned>(minimum);
     if (i < span) ++counts[i];
   });
@@ -77,7 +94,7 @@ void directLevels(TileRowValues& row, const Strided& s, int minimum, int maximum
 void bucketLevels(TileRowValues& row, const Strided& s, const std::int64_t rank[kLevelCount],
                   int out[kLevelCount]) {
   std::uint32_t buckets[kBuckets] = {};
-  forEachValue(s, [&](unsigned v) { ++buckets[v >> kLowBits]; });
+  forEachValueInTurn(s, [&](unsigned v) { ++buckets[v >> kLowBits]; });
 
   // The bucket of each rank, and the values in the buckets before it.
   int bucketOf[kLevelCount];
@@ -134,6 +151,7 @@ void setupTileRowValues(TileRowValues& row, int cells, int tileHeight) {
       static_cast<std::size_t>(row.cells) * static_cast<std::size_t>(row.capacityLines);
   row.values.assign(perPosition * 4, 0);
   row.lines = 0;
+  row.line = tileRowLineStart(row);
   row.counts.assign(limits::kValueCount, 0);
   row.selected.assign(perPosition, 0);
 }

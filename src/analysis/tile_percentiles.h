@@ -31,6 +31,8 @@ struct TileRowValues {
   int cells = 0;          // cells per double line
   int capacityLines = 0;  // tileHeight
   int lines = 0;          // double lines stored in the current tile row
+  // Where the current double line's values go (nullptr when the row is full).
+  std::uint16_t* line = nullptr;
   // Work tables of the selection, all zero between two selections: counts by
   // value (or by value less the minimum), and the values of the buckets that
   // hold a level.
@@ -45,15 +47,17 @@ bool tileRowValuesFit(int cells, int tileHeight);
 // Allocates the buffer (before the pass); the row starts empty.
 void setupTileRowValues(TileRowValues& row, int cells, int tileHeight);
 
+// The start of double line `lines` of the buffer, or nullptr past its end.
+inline std::uint16_t* tileRowLineStart(TileRowValues& row) {
+  if (row.lines >= row.capacityLines) return nullptr;
+  return row.values.data() +
+         static_cast<std::size_t>(row.lines) * static_cast<std::size_t>(row.cells) * 4;
+}
+
 // Stores the four corrected values of cell x of the current double line.
 inline void storeCellValues(TileRowValues& row, int x, const std::uint16_t v[4]) {
-  const std::size_t base =
-      (static_cast<std::size_t>(row.lines) * static_cast<std::size_t>(row.cells) +
-       static_cast<std::size_t>(x)) * 4;
-  if (static_cast<unsigned>(x) >= static_cast<unsigned>(row.cells) ||
-      base + 4 > row.values.size())
-    return;
-  std::uint16_t* out = row.values.data() + base;
+  if (row.line == nullptr || static_cast<unsigned>(x) >= static_cast<unsigned>(row.cells)) return;
+  std::uint16_t* out = row.line + static_cast<std::size_t>(x) * 4;
   for (int p = 0; p < 4; ++p)
     out[p] = v[p] > limits::kValueTop ? static_cast<std::uint16_t>(limits::kValueTop) : v[p];
 }
@@ -61,10 +65,14 @@ inline void storeCellValues(TileRowValues& row, int x, const std::uint16_t v[4])
 // Counts the stored double line (called at the end of every double line).
 inline void endTileRowLine(TileRowValues& row) {
   if (row.lines < row.capacityLines) ++row.lines;
+  row.line = tileRowLineStart(row);
 }
 
 // Empties the row (after the tile-row step).
-inline void clearTileRowValues(TileRowValues& row) { row.lines = 0; }
+inline void clearTileRowValues(TileRowValues& row) {
+  row.lines = 0;
+  row.line = tileRowLineStart(row);
+}
 
 // What the selection of one tile needs besides the stored values.
 struct TileLevelsQuery {

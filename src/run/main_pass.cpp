@@ -15,6 +15,8 @@ struct PassPlan {
   bool eps = false;
   bool darkFrame = false;
   bool checkLimits = false;  // -L and -U exclude cells (not with the DMSP power form)
+  double lowerLimit = 0.0, upperLimit = 0.0;  // -L and -U
+  std::uint16_t overfullLimit = 0;            // -O
   // Positions differ from cell to cell. Without a known geometry every position
   // lies on the axis; only the distance from the centre still varies, and it is
   // read by rings by distance and by the fuji falloff.
@@ -45,6 +47,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.eps = to.eps.active;
   plan.darkFrame = in.geometry.darkFrameUsed;
   plan.checkLimits = !s.dmspPower;
+  plan.lowerLimit = s.lowerLuminanceLimit;
+  plan.upperLimit = s.upperLuminanceLimit;
+  plan.overfullLimit = s.overfullLimit;
   plan.perCellGeometry = geometry.perCell;
   plan.geometryBeforeLuminance = geometry.fields.falloff;
   plan.geometryForEveryCell = s.cylinderImage;
@@ -64,7 +69,7 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   for (int p = 0; p < 4; ++p) {
     const std::uint16_t raw = samples.cellValue[p];
     cell.rawValue[p] = raw;
-    cell.overfull[p] = raw >= s.overfullLimit;
+    cell.overfull[p] = raw >= plan.overfullLimit;
     cell.cellValue[p] = plan.darkFrame
                             ? correctValue(raw, samples.darkValue[p], samples.offsetValue[p],
                                            in.geometry.offsetFrameUsed, s.darkScale,
@@ -93,16 +98,20 @@ void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& line
 // The luminance of a cell that is not overfull, compensated for the light
 // falloff (the cell's own factor, or the axis's when positions do not differ),
 // and the luminance limits.
-void luminanceAndLimits(const PassInputs& in, const PassPlan& plan,
+void luminanceAndLimits(const PassPlan& plan,
                         const CellLuminanceForm& luminance, const SymmetricGeometry& lines,
                         double axisFalloff, CellState& cell) {
-  long double L = plan.zeroUnread ? 0.0L : cellLuminance(luminance, cell.cellValue);
-  if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
-    L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
-  cell.cellLuminance = static_cast<double>(L);
+  if (plan.zeroUnread) {
+    cell.cellLuminance = 0.0;
+  } else {
+    long double L = cellLuminance(luminance, cell.cellValue);
+    if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
+      L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
+    cell.cellLuminance = static_cast<double>(L);
+  }
   if (plan.checkLimits) {
-    cell.belowLimit = cell.cellLuminance < in.settings.lowerLuminanceLimit;
-    cell.aboveLimit = cell.cellLuminance > in.settings.upperLuminanceLimit;
+    cell.belowLimit = cell.cellLuminance < plan.lowerLimit;
+    cell.aboveLimit = cell.cellLuminance > plan.upperLimit;
     cell.cellExcluded = cell.belowLimit || cell.aboveLimit;
   }
 }
@@ -182,7 +191,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         geometryDone = true;
       }
-      if (!cell.cellOverfull) luminanceAndLimits(in, plan, luminance, to.lineGeometry, axisFalloff, cell);
+      if (!cell.cellOverfull) luminanceAndLimits(plan, luminance, to.lineGeometry, axisFalloff, cell);
       if (plan.smoothing) addSmoothingCell(to.coded, cell, cal.luminanceBlack);
 
       if (!cell.cellExcluded && cell.inRowRange) {
