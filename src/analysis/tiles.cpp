@@ -19,8 +19,9 @@ constexpr int kHighLevel = 3;    // 90 %
 
 constexpr std::size_t kTileSlots = 4 * static_cast<std::size_t>(limits::kValueCount);
 
-// Number of tile columns whose histograms were allocated by setupTiles.
+// Number of tile columns whose tables were allocated by setupTiles.
 int allocatedTiles(const TileTables& tiles) {
+  if (tiles.storedValues) return limits::kMaxTileColumns;
   return static_cast<int>(tiles.tileHistogram.size() / kTileSlots);
 }
 
@@ -143,11 +144,28 @@ long double tileLuminance(const TileTables& tiles, const Settings& settings,
   return colourSum(weights, colours, 0.0L);
 }
 
+// The six levels of every position of tile t from the stored values of the row;
+// the same thresholds, and the same values, as the histogram walk.
+void storedPercentiles(TileTables& tiles, const Settings& settings, int t,
+                       int values[4][kLevelCount]) {
+  TileLevelsQuery query;
+  query.x0 = t * settings.tileWidth;
+  query.x1 = query.x0 + settings.tileWidth;
+  for (int p = 0; p < 4; ++p) {
+    const TileAccumulator& a = tiles.acc[t][p];
+    const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
+    for (int i = 0; i < kLevelCount; ++i) query.thresholds[p][i] = kPercentileLevels[i] * n / 100;
+    query.minimum[p] = a.minimum;
+    query.maximum[p] = a.maximum;
+  }
+  tilePercentileLevels(tiles.rowValues, query, values);
+}
+
 // Clears what tile t used in this row: its histogram range and accumulators.
 void resetTile(TileTables& tiles, int t) {
   for (int p = 0; p < 4; ++p) {
     TileAccumulator& a = tiles.acc[t][p];
-    if (a.minimum <= a.maximum) {
+    if (!tiles.storedValues && a.minimum <= a.maximum) {
       std::uint32_t* counts = tileCounts(tiles, t, p);
       std::fill(counts + histogramValue(a.minimum), counts + histogramValue(a.maximum) + 1, 0u);
     }
@@ -157,9 +175,18 @@ void resetTile(TileTables& tiles, int t) {
 
 }  // namespace
 
-void setupTiles(TileTables& tiles, const FrameGeometry& geometry) {
+void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight) {
   const int tileColumns = std::min<int>(geometry.lastTile, limits::kMaxTileColumns - 1) + 1;
-  tiles.tileHistogram.assign(static_cast<std::size_t>(tileColumns) * kTileSlots, 0u);
+  const int cells = geometry.lastCell + 1;
+  tiles.storedValues = rowHeight > 0 && tileRowValuesFit(cells, rowHeight);
+  if (tiles.storedValues) {
+    setupTileRowValues(tiles.rowValues, cells, rowHeight);
+    tiles.tileHistogram.clear();
+    tiles.tileHistogram.shrink_to_fit();
+  } else {
+    tiles.rowValues = TileRowValues{};
+    tiles.tileHistogram.assign(static_cast<std::size_t>(tileColumns) * kTileSlots, 0u);
+  }
   for (auto& column : tiles.acc) {
     for (auto& a : column) a = TileAccumulator{};
   }
@@ -207,8 +234,9 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     // 2. Percentiles.
     int levels[4][kLevelCount];
     bool lacksColour = false;
+    if (tiles.storedValues) storedPercentiles(tiles, settings, t, levels);
     for (int p = 0; p < 4; ++p) {
-      tilePercentiles(tiles, t, p, levels[p]);
+      if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
       if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
     }
     const std::int64_t cellsOfPosition1 =
@@ -287,4 +315,5 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     // 8. Reset what the tile used.
     resetTile(tiles, t);
   }
+  if (tiles.storedValues) clearTileRowValues(tiles.rowValues);
 }

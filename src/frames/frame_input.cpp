@@ -325,3 +325,53 @@ void formCell(const Settings& settings, const FrameGeometry& geometry, const Fra
     cellOf(inputs.offset, formOf(inputs.offset, geometry), shift, fuji, evenLine, c,
            cell.offsetValue);
 }
+
+namespace {
+
+// One frame's samples of cells 0 .. cells - 1 into the member `field` of each
+// cell; cells beyond the stored row (or its buffer) get 0.
+void formFrameLine(const FrameRows& frame, SampleForm form, unsigned shift, bool fuji,
+                   bool evenLine, int usableSamples, int cells, CellSamples* line,
+                   std::uint16_t (CellSamples::*field)[4]) {
+  int c = 0;
+  if (!fuji && form == SampleForm::bigEndianShifted) {
+    // The common graymap: big-endian words, shifted.
+    const unsigned char* a = frame.rowA;
+    const unsigned char* b = frame.rowB;
+    for (; c < cells && 2 * c + 1 < usableSamples; ++c) {
+      std::uint16_t* v = line[c].*field;
+      const int i = 4 * c;
+      v[0] = shiftedRight(static_cast<std::uint16_t>((a[i] << 8) | a[i + 1]), shift);
+      v[1] = shiftedRight(static_cast<std::uint16_t>((a[i + 2] << 8) | a[i + 3]), shift);
+      v[2] = shiftedRight(static_cast<std::uint16_t>((b[i] << 8) | b[i + 1]), shift);
+      v[3] = shiftedRight(static_cast<std::uint16_t>((b[i + 2] << 8) | b[i + 3]), shift);
+    }
+  } else {
+    for (; c < cells && 2 * c + 1 < usableSamples; ++c)
+      cellOf(frame, form, shift, fuji, evenLine, c, line[c].*field);
+  }
+  for (; c < cells; ++c) {
+    std::uint16_t* v = line[c].*field;
+    v[0] = v[1] = v[2] = v[3] = 0;
+  }
+}
+
+}  // namespace
+
+void formLine(const Settings& settings, const FrameGeometry& geometry, FrameInputs& inputs,
+              std::uint16_t doubleLine) {
+  const int samplesInBuffer = limits::kMaxRowBytes / std::max<int>(geometry.bytesPerSample, 1);
+  const int usable = std::min<int>(geometry.rowSamples, samplesInBuffer);
+  const int cells = std::min<int>(geometry.lastCell + 1, limits::kMaxCells);
+  const unsigned shift = settings.bitShift;
+  const bool fuji = settings.fujiLayout;
+  const bool evenLine = doubleLine % 2 == 0;
+  formFrameLine(inputs.main, formOf(inputs.main, geometry), shift, fuji, evenLine, usable, cells,
+                inputs.lineCells, &CellSamples::cellValue);
+  if (geometry.darkFrameUsed)
+    formFrameLine(inputs.dark, formOf(inputs.dark, geometry), shift, fuji, evenLine, usable, cells,
+                  inputs.lineCells, &CellSamples::darkValue);
+  if (geometry.offsetFrameUsed)
+    formFrameLine(inputs.offset, formOf(inputs.offset, geometry), shift, fuji, evenLine, usable,
+                  cells, inputs.lineCells, &CellSamples::offsetValue);
+}
