@@ -36,6 +36,11 @@ inline void addAxisLightCell(LightSums& sums, double L) {
   sums.solidAngleSum += 1.0;
 }
 inline void countAxisLightCell(LightSums& sums) { sums.solidAngleSum += 1.0; }
+// The same for n cells at once: the count is a whole number far below 2^53, so
+// adding n gives the sum that n additions of 1 give.
+inline void countAxisLightCells(LightSums& sums, int n) {
+  sums.solidAngleSum += static_cast<double>(n);
+}
 inline void finishAxisLightSums(LightSums& sums) {
   sums.illuminanceSum = sums.luminanceSum;
   sums.sqmSum = sums.luminanceSum;

@@ -175,6 +175,52 @@ void resetTile(TileTables& tiles, int t) {
 
 }  // namespace
 
+void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
+                 std::uint16_t overfullLimit, bool darkStripFlag) {
+  if (!tiles.storedValues || tileWidth <= 0) return;
+  cells = std::min(cells, tiles.rowValues.cells);
+  for (int x0 = 0, t = 0; x0 < cells && t < limits::kMaxTileColumns; x0 += tileWidth, ++t) {
+    const int x1 = std::min(cells, x0 + tileWidth);
+    for (int p = 0; p < 4; ++p) {
+      // The tile's part of the line, in locals that stay in registers.
+      std::int64_t sum = 0;
+      std::uint32_t counted = 0, nonZero = 0, overflow = 0;
+      std::uint16_t minimum = 0xFFFF, maximum = 0;
+      for (int x = x0; x < x1; ++x) {
+        const std::uint16_t v = line[x].cellValue[p];
+        const bool over = v >= overfullLimit;
+        const bool takes = !over && (x > 0 || !darkStripFlag);
+        sum += takes ? v : 0;
+        counted += takes ? 1u : 0u;
+        nonZero += takes && v > 0 ? 1u : 0u;
+        overflow += over ? 1u : 0u;
+        minimum = std::min(minimum, v);
+        maximum = std::max(maximum, v);
+      }
+      TileAccumulator& a = tiles.acc[t][p];
+      a.valueSum += sum;
+      a.cellCount += counted;
+      a.nonZeroCount += nonZero;
+      a.overflowCount += overflow;
+      // Cell by cell the tile's first value replaces the reset minimum (which
+      // lies above the reset maximum); after it the minimum never exceeds the
+      // maximum again.
+      if (x1 > x0) {
+        if (minimum < a.minimum || a.minimum > a.maximum) a.minimum = minimum;
+        if (maximum > a.maximum) a.maximum = maximum;
+      }
+    }
+  }
+  // The values of the tile columns that have tables, clamped to the value range.
+  std::uint16_t* out = tiles.rowValues.line;
+  if (out == nullptr) return;
+  const long stored = std::min<long>(cells, static_cast<long>(limits::kMaxTileColumns) * tileWidth);
+  constexpr auto top = static_cast<std::uint16_t>(limits::kValueTop);
+  for (long x = 0; x < stored; ++x, out += 4) {
+    for (int p = 0; p < 4; ++p) out[p] = std::min(line[x].cellValue[p], top);
+  }
+}
+
 void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight) {
   const int tileColumns = std::min<int>(geometry.lastTile, limits::kMaxTileColumns - 1) + 1;
   const int cells = geometry.lastCell + 1;

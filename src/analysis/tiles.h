@@ -14,6 +14,7 @@
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
+#include "frames/frame_input.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
 #include "tile_labels.h"
@@ -135,6 +136,14 @@ inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower
                      dmspPower);
   storeCellValues(tiles.rowValues, cell.x, cell.cellValue);
 }
+
+// Adds cells 0 .. cells - 1 of a double line whose values need no correction (no
+// dark frame, so that the corrected value is the raw one, and no DMSP power form),
+// with stored values: the same sums, counts, minimum and maximum as addTileCell
+// cell by cell, which are integers and so do not depend on the order, tile by
+// tile, and the values stored for the percentiles.
+void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
+                 std::uint16_t overfullLimit, bool darkStripFlag);
 
 // The end of a double line: its stored values join the tile row.
 inline void endTileLine(TileTables& tiles) {

@@ -28,6 +28,14 @@ struct PassPlan {
   // Every luminance is a zero and only its comparisons with the limits are read
   // (which a zero of either sign passes alike): it need not be formed.
   bool zeroUnread = false;
+  // Without a dark frame the corrected values are the raw ones: the tile tables
+  // take each double line at once, from the formed line.
+  bool tilesByLine = false;
+  // Nothing reads a cell beyond the tile tables and the count of the light sums
+  // (every luminance a zero, no per-cell output): the double line needs no cell
+  // loop, only its count of the cells that are not overfull.
+  bool cellsUnread = false;
+  bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
   bool geometryForEveryCell = false;     // the cylinder image takes every cell
 };
@@ -57,6 +65,10 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.zeroLight =
       plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c).alwaysZero;
   plan.zeroUnread = plan.zeroLight && !plan.radial && !plan.coded && !plan.cylinder;
+  plan.tilesByLine = !plan.darkFrame && !s.dmspPower && to.tiles.storedValues;
+  plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !plan.jpeg && !plan.spectral &&
+                     !plan.smoothing && !plan.half;
+  plan.zeroPassesLimits = !plan.checkLimits || !(0.0 < plan.lowerLimit || 0.0 > plan.upperLimit);
   return plan;
 }
 
@@ -116,6 +128,19 @@ void luminanceAndLimits(const PassPlan& plan,
   }
 }
 
+// Cells 0 .. cells - 1 of the formed double line with no value at or above the
+// overfull limit.
+int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullLimit) {
+  int n = 0;
+  for (int x = 0; x < cells; ++x) {
+    const std::uint16_t* v = line[x].cellValue;
+    const bool over = (v[0] >= overfullLimit) | (v[1] >= overfullLimit) |
+                      (v[2] >= overfullLimit) | (v[3] >= overfullLimit);
+    n += over ? 0 : 1;
+  }
+  return n;
+}
+
 }  // namespace
 
 PassGeometry passGeometry(const Settings& s, const Calibration& c) {
@@ -169,8 +194,18 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
     bool lineBegun = false;
     formLine(s, g, to.inputs, cell.doubleLine);
+    if (plan.tilesByLine)
+      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, tileWidth, plan.overfullLimit,
+                  g.darkStripFlag);
+    if (plan.cellsUnread) {
+      // A cell that is not overfull has a zero luminance; it is counted when the
+      // zero lies within the limits.
+      if (cell.inRowRange && plan.zeroPassesLimits)
+        countAxisLightCells(to.light,
+                            cellsNotOverfull(to.inputs.lineCells, g.lastCell + 1, plan.overfullLimit));
+    }
 
-    for (int x = 0; x <= g.lastCell; ++x) {
+    for (int x = 0; x <= g.lastCell && !plan.cellsUnread; ++x) {
       const int t = x / tileWidth;
       cell.x = static_cast<std::uint16_t>(x);
       cell.tileColumn = static_cast<std::uint16_t>(t);
@@ -180,7 +215,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       // histograms count a value above the top of their range (after a dark
       // frame or in a 65535 graymap) at that top.
       if (plan.jpeg) addJpegCell(to.jpeg, s, g, to.inputs, cell);
-      addTileCell(to.tiles, cell, s.dmspPower, g.darkStripFlag);
+      if (!plan.tilesByLine) addTileCell(to.tiles, cell, s.dmspPower, g.darkStripFlag);
       if (plan.spectral && t >= s.spectralFirstTile && t <= s.spectralLastTile)
         addSpectralCell(to.spectral, cell);
       if (!to.tiles.storedValues) countCell(to.histograms, cell, g.darkStripFlag && t == 0);

@@ -472,3 +472,68 @@ TEST(TileSources, StoredValuesGiveTheTableOfTheHistograms) {
 }
 
 }  // namespace
+
+namespace {
+
+// A double line at once against the same cells one by one (values that need no
+// correction): every accumulator field and every stored value must agree, line
+// after line, with and without a DarkStrip, with zeros, overfull values, values
+// above the histogram's top and a narrower last tile column.
+TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
+  FrameGeometry geometry;
+  geometry.lastCell = 29;  // tile columns 0..3 of 8 cells, the last 6 cells wide
+  geometry.lastTile = 3;
+  geometry.doubleLines = 5;
+  const int tileWidth = 8;
+  const std::uint16_t overfullLimit = 15000;
+  unsigned seed = 11;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (bool darkStrip : {false, true}) {
+    for (int spread : {3, 40, 65536}) {
+      auto byCell = std::make_unique<TileTables>();
+      auto byLine = std::make_unique<TileTables>();
+      setupTiles(*byCell, geometry, geometry.doubleLines);
+      setupTiles(*byLine, geometry, geometry.doubleLines);
+      ASSERT_TRUE(byLine->storedValues);
+      std::vector<CellSamples> line(static_cast<std::size_t>(geometry.lastCell) + 1);
+      for (int d = 1; d <= geometry.doubleLines; ++d) {
+        for (int x = 0; x <= geometry.lastCell; ++x) {
+          CellState cell;
+          cell.x = static_cast<std::uint16_t>(x);
+          cell.tileColumn = static_cast<std::uint16_t>(x / tileWidth);
+          for (int p = 0; p < 4; ++p) {
+            const unsigned r = next() >> 8;
+            const auto v = static_cast<std::uint16_t>(r % 7 == 0 ? 0 : (spread * d + r) % spread);
+            line[static_cast<std::size_t>(x)].cellValue[p] = v;
+            cell.rawValue[p] = v;
+            cell.cellValue[p] = v;
+            cell.overfull[p] = v >= overfullLimit;
+          }
+          addTileCell(*byCell, cell, false, darkStrip);
+        }
+        addTileLine(*byLine, line.data(), geometry.lastCell + 1, tileWidth, overfullLimit,
+                    darkStrip);
+        endTileLine(*byCell);
+        endTileLine(*byLine);
+        for (int t = 0; t <= geometry.lastTile; ++t) {
+          for (int p = 0; p < 4; ++p) {
+            const TileAccumulator& a = byCell->acc[t][p];
+            const TileAccumulator& b = byLine->acc[t][p];
+            SCOPED_TRACE(::testing::Message() << "strip " << darkStrip << " spread " << spread
+                                              << " line " << d << " tile " << t << " p " << p);
+            EXPECT_EQ(b.valueSum, a.valueSum);
+            EXPECT_EQ(b.cellCount, a.cellCount);
+            EXPECT_EQ(b.nonZeroCount, a.nonZeroCount);
+            EXPECT_EQ(b.overflowCount, a.overflowCount);
+            EXPECT_EQ(b.minimum, a.minimum);
+            EXPECT_EQ(b.maximum, a.maximum);
+          }
+        }
+      }
+      EXPECT_EQ(byLine->rowValues.lines, geometry.doubleLines);
+      EXPECT_EQ(byLine->rowValues.values, byCell->rowValues.values);
+    }
+  }
+}
+
+}  // namespace
