@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "colour_model.h"
@@ -178,46 +179,83 @@ void resetTile(TileTables& tiles, int t) {
 void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
                  std::uint16_t overfullLimit, bool darkStripFlag) {
   if (!tiles.storedValues || tileWidth <= 0) return;
-  cells = std::min(cells, tiles.rowValues.cells);
-  for (int x0 = 0, t = 0; x0 < cells && t < limits::kMaxTileColumns; x0 += tileWidth, ++t) {
+  // Only the tile columns that have tables take values (as cell by cell).
+  cells = static_cast<int>(std::min<long>(std::min(cells, tiles.rowValues.cells),
+                                          static_cast<long>(limits::kMaxTileColumns) * tileWidth));
+  std::uint16_t* out = tiles.rowValues.line;
+  constexpr std::uint32_t top = limits::kValueTop;
+  // A tile's part of a line sums to at most kMaxCells x 65535 per position.
+  static_assert(static_cast<std::uint64_t>(limits::kMaxCells) * 65535u < (1ull << 32));
+  for (int x0 = 0, t = 0; x0 < cells; x0 += tileWidth, ++t) {
     const int x1 = std::min(cells, x0 + tileWidth);
-    for (int p = 0; p < 4; ++p) {
-      // The tile's part of the line, in locals that stay in registers.
-      std::int64_t sum = 0;
-      std::uint32_t counted = 0, nonZero = 0, overflow = 0;
-      std::uint16_t minimum = 0xFFFF, maximum = 0;
-      for (int x = x0; x < x1; ++x) {
-        const std::uint16_t v = line[x].cellValue[p];
-        const bool over = v >= overfullLimit;
-        const bool takes = !over && (x > 0 || !darkStripFlag);
-        sum += takes ? v : 0;
-        counted += takes ? 1u : 0u;
-        nonZero += takes && v > 0 ? 1u : 0u;
-        overflow += over ? 1u : 0u;
-        minimum = std::min(minimum, v);
-        maximum = std::max(maximum, v);
+    // The tile's part of the line, the four positions side by side, in locals.
+    std::uint32_t sum[4] = {}, counted[4] = {}, nonZero[4] = {}, overflow[4] = {};
+    std::uint32_t minimum[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, maximum[4] = {};
+    int x = x0;
+    if (x == 0 && darkStripFlag) {
+      // The DarkStrip's first cell enters the overflow, minimum and maximum only.
+      for (int p = 0; p < 4; ++p) {
+        const std::uint32_t v = line[0].cellValue[p];
+        overflow[p] += v >= overfullLimit ? 1u : 0u;
+        minimum[p] = std::min(minimum[p], v);
+        maximum[p] = std::max(maximum[p], v);
       }
+      if (out != nullptr)
+        for (int p = 0; p < 4; ++p) out[p] = static_cast<std::uint16_t>(std::min<std::uint32_t>(line[0].cellValue[p], top));
+      x = 1;
+    }
+    // The four positions of a cell as the four lanes of one vector: comparisons
+    // give all-ones lanes where they hold.
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
+    const Lanes limit = {overfullLimit, overfullLimit, overfullLimit, overfullLimit};
+    const Lanes highest = {top, top, top, top};
+    const Lanes zero = {0, 0, 0, 0};
+    const Lanes one = {1, 1, 1, 1};
+    Lanes vSum = zero, vCounted = zero, vNonZero = zero, vOverflow = zero;
+    Lanes vMinimum = {minimum[0], minimum[1], minimum[2], minimum[3]};
+    Lanes vMaximum = {maximum[0], maximum[1], maximum[2], maximum[3]};
+    for (; x < x1; ++x) {
+      Lanes16 raw;
+      std::memcpy(&raw, line[x].cellValue, sizeof raw);
+      const Lanes v = __builtin_convertvector(raw, Lanes);
+      const auto over = reinterpret_cast<Lanes>(v >= limit);
+      const Lanes takes = ~over;
+      vSum += v & takes;
+      vCounted += takes & one;
+      vNonZero += takes & reinterpret_cast<Lanes>(v != zero) & one;
+      vOverflow += over & one;
+      vMinimum = v < vMinimum ? v : vMinimum;
+      vMaximum = v > vMaximum ? v : vMaximum;
+      if (out != nullptr) {
+        const Lanes clamped = v > highest ? highest : v;
+        const Lanes16 stored = __builtin_convertvector(clamped, Lanes16);
+        std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+      }
+    }
+    for (int p = 0; p < 4; ++p) {
+      sum[p] += vSum[p];
+      counted[p] += vCounted[p];
+      nonZero[p] += vNonZero[p];
+      overflow[p] += vOverflow[p];
+      minimum[p] = vMinimum[p];
+      maximum[p] = vMaximum[p];
+    }
+    if (x1 <= x0) continue;
+    for (int p = 0; p < 4; ++p) {
       TileAccumulator& a = tiles.acc[t][p];
-      a.valueSum += sum;
-      a.cellCount += counted;
-      a.nonZeroCount += nonZero;
-      a.overflowCount += overflow;
+      a.valueSum += sum[p];
+      a.cellCount += counted[p];
+      a.nonZeroCount += nonZero[p];
+      a.overflowCount += overflow[p];
       // Cell by cell the tile's first value replaces the reset minimum (which
       // lies above the reset maximum); after it the minimum never exceeds the
       // maximum again.
-      if (x1 > x0) {
-        if (minimum < a.minimum || a.minimum > a.maximum) a.minimum = minimum;
-        if (maximum > a.maximum) a.maximum = maximum;
-      }
+      const auto lo = static_cast<std::uint16_t>(minimum[p]);
+      const auto hi = static_cast<std::uint16_t>(maximum[p]);
+      if (lo < a.minimum || a.minimum > a.maximum) a.minimum = lo;
+      if (hi > a.maximum) a.maximum = hi;
     }
-  }
-  // The values of the tile columns that have tables, clamped to the value range.
-  std::uint16_t* out = tiles.rowValues.line;
-  if (out == nullptr) return;
-  const long stored = std::min<long>(cells, static_cast<long>(limits::kMaxTileColumns) * tileWidth);
-  constexpr auto top = static_cast<std::uint16_t>(limits::kValueTop);
-  for (long x = 0; x < stored; ++x, out += 4) {
-    for (int p = 0; p < 4; ++p) out[p] = std::min(line[x].cellValue[p], top);
   }
 }
 
