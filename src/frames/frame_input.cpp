@@ -1,6 +1,7 @@
 #include "frames/frame_input.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
@@ -334,17 +335,24 @@ void formFrameLine(const FrameRows& frame, SampleForm form, unsigned shift, bool
                    bool evenLine, int usableSamples, int cells, CellSamples* line,
                    std::uint16_t (CellSamples::*field)[4]) {
   int c = 0;
-  if (!fuji && form == SampleForm::bigEndianShifted) {
-    // The common graymap: big-endian words, shifted.
+  if (!fuji && form == SampleForm::bigEndianShifted && std::endian::native == std::endian::little) {
+    // The common graymap: big-endian words, shifted, on a little-endian machine.
     const unsigned char* a = frame.rowA;
     const unsigned char* b = frame.rowB;
+    // A cell's two samples of each row as the four lanes of one vector, their
+    // bytes swapped and shifted lane by lane.
+    using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
+    const int shiftBy = static_cast<int>(std::min(shift, 16u));
     for (; c < cells && 2 * c + 1 < usableSamples; ++c) {
-      std::uint16_t* v = line[c].*field;
-      const int i = 4 * c;
-      v[0] = shiftedRight(static_cast<std::uint16_t>((a[i] << 8) | a[i + 1]), shift);
-      v[1] = shiftedRight(static_cast<std::uint16_t>((a[i + 2] << 8) | a[i + 3]), shift);
-      v[2] = shiftedRight(static_cast<std::uint16_t>((b[i] << 8) | b[i + 1]), shift);
-      v[3] = shiftedRight(static_cast<std::uint16_t>((b[i + 2] << 8) | b[i + 3]), shift);
+      const auto i = 4 * static_cast<std::size_t>(c);
+      Lanes16 bigEndian;
+      std::memcpy(&bigEndian, a + i, 4);
+      std::memcpy(reinterpret_cast<unsigned char*>(&bigEndian) + 4, b + i, 4);
+      Lanes16 v = static_cast<Lanes16>((bigEndian << 8) | (bigEndian >> 8));
+      // A shift of 16 or more gives a zero, as shiftedRight does.
+      if (shiftBy >= 16) v = Lanes16{};
+      else v = v >> shiftBy;
+      std::memcpy(line[c].*field, &v, sizeof v);
     }
   } else {
     for (; c < cells && 2 * c + 1 < usableSamples; ++c)
