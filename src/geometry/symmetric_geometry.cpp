@@ -132,8 +132,10 @@ void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, Ra
     if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
       s = stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
     } else {
-      const long double c = std::cos(lt / 1.4L);
-      s = stored(1.4L * std::sin(lt / 1.4L) / (c * c) / sinTheta);
+      long double sine;
+      long double c;
+      sincosl(lt / 1.4L, &sine, &c);
+      s = stored(1.4L * sine / (c * c) / sinTheta);
     }
   }
   r.offAxisAngle = theta;
