@@ -215,6 +215,60 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
     Lanes vSum = zero, vCounted = zero, vNonZero = zero, vOverflow = zero;
     Lanes vMinimum = {minimum[0], minimum[1], minimum[2], minimum[3]};
     Lanes vMaximum = {maximum[0], maximum[1], maximum[2], maximum[3]};
+    // Two cells at a time as the eight lanes of one vector of 16-bit values,
+    // offset by 0x8000 so that the unsigned order becomes the signed one (which
+    // the vector minimum, maximum and comparisons of every x86-64 take).
+    {
+      using Pair = std::uint16_t __attribute__((vector_size(16)));
+      using SignedPair = std::int16_t __attribute__((vector_size(16)));
+      using Words = std::uint64_t __attribute__((vector_size(16)));
+      const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
+      const SignedPair limitBiased =
+          SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
+      const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
+      const Pair pairOne = Pair{} + static_cast<std::uint16_t>(1);
+      SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
+      SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+      Pair pCounted{}, pNonZero{}, pOverflow{};
+      Lanes sumA = zero, sumB = zero;
+      for (; x + 1 < x1; x += 2) {
+        // Each cell's four values as one 64-bit word, the two words as one vector.
+        std::uint64_t first;
+        std::uint64_t second;
+        std::memcpy(&first, line[x].cellValue, 8);
+        std::memcpy(&second, line[x + 1].cellValue, 8);
+        const auto w = reinterpret_cast<Pair>(Words{first, second});
+        const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+        const auto over = reinterpret_cast<Pair>(b >= limitBiased);
+        const Pair takes = ~over;
+        const Pair taken = w & takes;
+        const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
+        const Lanes16 takenB = __builtin_shufflevector(taken, taken, 4, 5, 6, 7);
+        sumA += __builtin_convertvector(takenA, Lanes);
+        sumB += __builtin_convertvector(takenB, Lanes);
+        pCounted += takes & pairOne;
+        pNonZero += takes & reinterpret_cast<Pair>(w != Pair{}) & pairOne;
+        pOverflow += over & pairOne;
+        lowest = b < lowest ? b : lowest;
+        highestSeen = b > highestSeen ? b : highestSeen;
+        if (out != nullptr) {
+          const SignedPair clamped = b > topBiased ? topBiased : b;
+          const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
+          std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+        }
+      }
+      vSum += sumA + sumB;
+      for (int p = 0; p < 4; ++p) {
+        vCounted[p] += static_cast<std::uint32_t>(pCounted[p]) + pCounted[p + 4];
+        vNonZero[p] += static_cast<std::uint32_t>(pNonZero[p]) + pNonZero[p + 4];
+        vOverflow[p] += static_cast<std::uint32_t>(pOverflow[p]) + pOverflow[p + 4];
+        const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
+        const auto hi =
+            static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
+        vMinimum[p] = std::min<std::uint32_t>(vMinimum[p], lo);
+        vMaximum[p] = std::max<std::uint32_t>(vMaximum[p], hi);
+      }
+    }
     for (; x < x1; ++x) {
       Lanes16 raw;
       std::memcpy(&raw, line[x].cellValue, sizeof raw);
