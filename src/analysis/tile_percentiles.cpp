@@ -161,23 +161,62 @@ void tilePercentileLevels(TileRowValues& row, const TileLevelsQuery& query,
   const int x0 = std::clamp(query.x0, 0, row.cells);
   const int x1 = std::clamp(query.x1, x0, row.cells);
   const std::int64_t n = static_cast<std::int64_t>(x1 - x0) * row.lines;
-  for (int p = 0; p < 4; ++p) {
-    if (n == 0) {
+  if (n == 0) {
+    for (int p = 0; p < 4; ++p)
       for (int i = 0; i < kLevelCount; ++i) levels[p][i] = limits::kValueTop;
-      continue;
+    return;
+  }
+  std::int64_t rank[4][kLevelCount];
+  int minimum[4];
+  int size[4];
+  bool direct[4];
+  std::size_t directTotal = 0;
+  for (int p = 0; p < 4; ++p) {
+    levelRanks(query.thresholds[p], n, rank[p]);
+    minimum[p] = std::clamp(query.minimum[p], 0, limits::kValueTop);
+    const int maximum = std::clamp(query.maximum[p], minimum[p], limits::kValueTop);
+    size[p] = maximum - minimum[p] + 1;
+    direct[p] = size[p] <= kDirectRange || size[p] <= 2 * n;
+    directTotal += static_cast<std::size_t>(size[p]);
+  }
+  const std::size_t width = static_cast<std::size_t>(x1 - x0);
+  const std::size_t stride = static_cast<std::size_t>(row.cells) * 4;
+  const std::uint16_t* first = row.values.data() + static_cast<std::size_t>(x0) * 4;
+
+  if (direct[0] && direct[1] && direct[2] && direct[3] && directTotal <= row.counts.size()) {
+    // Every position's range is narrow: the four tables side by side, counted in
+    // one pass over the tile's cells (the four counts of a cell do not wait for
+    // each other).
+    std::uint32_t* counts[4];
+    counts[0] = row.counts.data();
+    for (int p = 1; p < 4; ++p) counts[p] = counts[p - 1] + size[p - 1];
+    unsigned from[4];
+    unsigned span[4];
+    for (int p = 0; p < 4; ++p) {
+      from[p] = static_cast<unsigned>(minimum[p]);
+      span[p] = static_cast<unsigned>(size[p]);
     }
-    const Strided s{row.values.data() + static_cast<std::size_t>(x0) * 4 + p,
-                    static_cast<std::size_t>(x1 - x0), static_cast<std::size_t>(row.cells) * 4,
-                    row.lines};
-    std::int64_t rank[kLevelCount];
-    levelRanks(query.thresholds[p], n, rank);
-    const int minimum = std::clamp(query.minimum[p], 0, limits::kValueTop);
-    const int maximum = std::clamp(query.maximum[p], minimum, limits::kValueTop);
-    const std::int64_t range = maximum - minimum + 1;
-    if (range <= kDirectRange || range <= 2 * n) {
-      directLevels(row, s, minimum, maximum, rank, levels[p]);
+    for (int line = 0; line < row.lines; ++line) {
+      const std::uint16_t* v = first + static_cast<std::size_t>(line) * stride;
+      const std::uint16_t* end = v + width * 4;
+      for (; v != end; v += 4) {
+        for (int p = 0; p < 4; ++p) {
+          const unsigned i = v[p] - from[p];
+          if (i < span[p]) ++counts[p][i];
+        }
+      }
+    }
+    for (int p = 0; p < 4; ++p) valuesOfRanks(counts[p], size[p], minimum[p], rank[p], levels[p]);
+    std::memset(row.counts.data(), 0, sizeof(std::uint32_t) * directTotal);
+    return;
+  }
+
+  for (int p = 0; p < 4; ++p) {
+    const Strided s{first + p, width, stride, row.lines};
+    if (direct[p]) {
+      directLevels(row, s, minimum[p], minimum[p] + size[p] - 1, rank[p], levels[p]);
     } else {
-      bucketLevels(row, s, rank, levels[p]);
+      bucketLevels(row, s, rank[p], levels[p]);
     }
   }
 }

@@ -112,6 +112,13 @@ TEST(TileRowSelection, MatchTheHistogramWalkOnRandomTiles) {
     for (const Tile& t : shapes)
       for (int repeat = 0; repeat < 3; ++repeat)
         checkTile(t, [&](int, int, int) { return spread(kind); });
+  // Positions of different spreads in one tile: narrow ones beside wide ones,
+  // and four narrow ones of different ranges.
+  for (int shift = 0; shift < 5; ++shift)
+    for (const Tile& t : shapes)
+      checkTile(t, [&](int p, int, int) { return spread((p + shift) % 5); });
+  for (const Tile& t : shapes)
+    checkTile(t, [&](int p, int, int) { return spread(p % 2 == 0 ? 1 : 3); });
 }
 
 TEST(TileRowSelection, EdgeCasesOfTheWalk) {
