@@ -672,7 +672,7 @@ TEST_F(FrameReading, StandardInputIsReadAsAHeaderlessFrame) {
 namespace {
 
 // Whole double lines formed at once give every cell as formCell forms it: the
-// 16-bit graymap with and without a shift, one-byte samples, headerless
+// 16-bit graymap with and without a shift (also of 16 or more, which leaves 0), one-byte samples, headerless
 // little-endian frames, the fuji layout on even and odd double lines, dark and
 // offset frames of either kind, and cells beyond the stored row.
 TEST(FormLine, EveryCellAsFormCellFormsIt) {
@@ -685,6 +685,8 @@ TEST(FormLine, EveryCellAsFormCellFormsIt) {
   };
   const Case cases[] = {
       {2, true, true, 0, false, 1442}, {2, true, true, 3, false, 1442},
+      {2, true, true, 15, false, 1442}, {2, true, true, 16, false, 1442},
+      {2, true, true, 40, false, 1442},
       {1, true, true, 0, false, 1000}, {2, false, false, 0, false, 1442},
       {2, true, false, 2, true, 1441}, {2, false, true, 0, true, 1442},
       {2, true, true, 0, false, 1000},  // cells 500 .. lastCell lie beyond the row
