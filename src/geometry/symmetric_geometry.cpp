@@ -12,8 +12,6 @@ constexpr long double kPi = 3.14159265358979323846264338327950288L;
 constexpr long double kHalfPi = kPi / 2.0L;
 constexpr long double kTwoPi = 2.0L * kPi;
 constexpr long double kLn10Meter = 2.302585093L;
-constexpr long double kFalloffA = -0.0937959L;
-constexpr long double kFalloffK = 0.844643L;
 
 inline double stored(long double x) { return static_cast<double>(x); }
 
