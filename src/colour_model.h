@@ -40,15 +40,19 @@ struct ColourWeights {
 //   RGB   (R - b) wR + (G1 + G2 - 2 b) wG + (B - b) wB
 //   YCGM  (Y - b) wY + (C - b) wC + (G - b) wG + (M - b) wM
 // The two greens are added before the black is taken off, so integer values
-// sum exactly.
-inline long double colourSum(const ColourWeights& weights, const long double v[4],
-                             long double black) {
+// sum exactly. The values come one by one, so that they can stay in registers.
+inline long double colourSum(const ColourWeights& weights, long double v0, long double v1,
+                             long double v2, long double v3, long double black) {
   const long double* w = weights.w;
   if (weights.ycgm) {
-    return (v[0] - black) * w[0] + (v[1] - black) * w[1] + (v[2] - black) * w[2] +
-           (v[3] - black) * w[3];
+    return (v0 - black) * w[0] + (v1 - black) * w[1] + (v2 - black) * w[2] + (v3 - black) * w[3];
   }
-  return (v[0] - black) * w[0] + ((v[1] + v[2]) - 2.0L * black) * w[1] + (v[3] - black) * w[3];
+  return (v0 - black) * w[0] + ((v1 + v2) - 2.0L * black) * w[1] + (v3 - black) * w[3];
+}
+
+inline long double colourSum(const ColourWeights& weights, const long double v[4],
+                             long double black) {
+  return colourSum(weights, v[0], v[1], v[2], v[3], black);
 }
 
 // The values of the four colours of a cell whose values are by position.

@@ -52,6 +52,14 @@ inline constexpr int kRadialBins = 200;
 inline constexpr int kCylinderColumns = 2;
 inline constexpr int kCylinderRows = 1900;
 
+// Buffer of the values of one tile row (4 values of 2 bytes per cell), from
+// which its tiles' percentiles are selected; a taller tile row is counted in
+// per-value histograms instead.
+inline constexpr std::size_t kTileRowValueBytes = std::size_t{4} << 20;
+// Point geometry of the double lines kept for their mirror images below the
+// image centre.
+inline constexpr std::size_t kLineGeometryBytes = std::size_t{12} << 20;
+
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/tile_percentiles.h"
 #include "cell.h"
 #include "totals.h"
 #include "calibration/calibration.h"
@@ -34,10 +35,24 @@ inline void countCellValue(Histograms& h, int p, std::uint16_t v, bool inDarkStr
   }
 }
 
-// Counts the four corrected values of the cell.
+// Counts the four corrected values of the cell (as countCellValue does, the
+// table chosen once for the four).
 inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
-  for (int p = 0; p < 4; ++p) countCellValue(h, p, cell.cellValue[p], inDarkStrip, cell.x);
+  if (inDarkStrip && cell.x == 0) return;
+  std::uint32_t* table = inDarkStrip ? h.darkStrip.data() : h.image.data();
+  for (int p = 0; p < 4; ++p) {
+    const std::uint16_t v = cell.cellValue[p];
+    ++table[static_cast<std::size_t>(p) * limits::kValueCount +
+            (v > limits::kValueTop ? limits::kValueTop : v)];
+  }
 }
+
+// Counts every cell of a tile row's stored values as countCell counts them, the
+// cells of tile column 0 (but the first) in the DarkStrip's table when
+// darkStripFlag is set. Position by position, so that one position's table
+// stays in the cache; the pass calls it instead of countCell when the tiles
+// store their values, before each tile-row step.
+void countTileRow(Histograms& h, const TileRowValues& row, bool darkStripFlag, int tileWidth);
 
 // After the pass and the dark settling: count check, histograms (unless -nh),
 // percentile heading and readings.

@@ -23,6 +23,29 @@ struct LightSums {
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
                   const CellState& cell);
 
+// With the geometry unknown every cell lies on the optical axis, where cos theta,
+// the divisor s and the meter weight are 1: the illuminance and meter sums grow
+// exactly as the luminance sum does, and the solid-angle sum (1 / s per cell)
+// counts the cells. The pass then adds only these two, or, when every
+// luminance is a zero (which leaves the luminance sum at +0), only the count,
+// and finishAxisLightSums copies the luminance sum to the other two after the
+// last cell.
+inline void addAxisLightCell(LightSums& sums, double L) {
+  sums.luminanceSum =
+      static_cast<double>(static_cast<long double>(sums.luminanceSum) + static_cast<long double>(L));
+  sums.solidAngleSum += 1.0;
+}
+inline void countAxisLightCell(LightSums& sums) { sums.solidAngleSum += 1.0; }
+// The same for n cells at once: the count is a whole number far below 2^53, so
+// adding n gives the sum that n additions of 1 give.
+inline void countAxisLightCells(LightSums& sums, int n) {
+  sums.solidAngleSum += static_cast<double>(n);
+}
+inline void finishAxisLightSums(LightSums& sums) {
+  sums.illuminanceSum = sums.luminanceSum;
+  sums.sqmSum = sums.luminanceSum;
+}
+
 // The light lines (to standard output), after the percentiles; the sums stay
 // as they are for the radial table.
 void writeLightLines(const LightSums& sums, const Settings& settings,

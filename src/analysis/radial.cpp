@@ -62,11 +62,12 @@ inline void addToPixel(CylinderImage& image, int pixel, double L) {
   ++count;
 }
 
-inline int cacheSlot(int line) { return ((line % 3) + 3) % 3; }
-
-bool cacheReady(const CylinderImage& image) {
-  const std::size_t size = 3 * static_cast<std::size_t>(image.cacheRowLength);
-  return image.cacheRowLength > 0 && image.pixelCache.size() == size;
+// The cylinder pixel of position (x, d), its point geometry evaluated afresh
+// (with the horizon frame).
+std::int32_t cylinderPixelAt(const LensModel& lens, int x, int d) {
+  PointGeometry pg;
+  pointGeometry(lens, x, d, pg);
+  return cylinderPixelOf(pg);
 }
 
 // Removes line breaks, so that a text can sit in one header comment line.
@@ -97,50 +98,34 @@ void addRadialCell(RadialTable& table, const Settings& settings, const CellState
   ++bin.binCount;
 }
 
-void setupCylinder(CylinderImage& image, const FrameGeometry& geometry) {
+void setupCylinder(CylinderImage& image, const LensModel& lens) {
   image.pixelSum.assign(kPixels, 0.0);
   image.pixelCount.assign(kPixels, 0);
-  image.cacheRowLength = geometry.lastCell + 3;
-  image.pixelCache.assign(3 * static_cast<std::size_t>(image.cacheRowLength), -1);
-  image.cacheLine = 0;
+  setupCylinderReach(image.reach, lens);
 }
 
-void beginCylinderLine(CylinderImage& image, const GeometryCache& cache) {
-  if (!cacheReady(image) || cache.line <= 0 || cache.rowLength != image.cacheRowLength) return;
-  const std::size_t length = static_cast<std::size_t>(image.cacheRowLength);
-  for (int n = cache.firstNew; n <= cache.line + 1; ++n) {
-    std::int32_t* pixel = image.pixelCache.data() + static_cast<std::size_t>(cacheSlot(n)) * length;
-    for (int x = -1; x + 1 < image.cacheRowLength; ++x) {
-      const PointGeometry* pg = cachedGeometry(cache, x, n);
-      pixel[x + 1] = pg != nullptr ? cylinderPixelOf(*pg) : -1;
-    }
-  }
-  image.cacheLine = cache.line;
-}
-
-void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell) {
+void addCylinderCell(CylinderImage& image, const Settings& settings, const LensModel& lens,
+                     const CellState& cell) {
   if (image.pixelSum.size() != kPixels || image.pixelCount.size() != kPixels) return;
   const PointGeometry& pg = cell.geometry;
   if (!(pg.offAxisAngleDeg < 100.0)) return;
-  const std::int32_t own = cylinderPixelOf(pg);
+  // Only a few cells can fall on the image; the others need no horizon frame.
+  const int x = cell.x;
+  const int d = cell.doubleLine;
+  if (!mayReachCylinder(image.reach, lens, x, d, pg)) return;
+  const std::int32_t own = cylinderPixelAt(lens, x, d);
   if (own < 0) return;
   const double L = cell.cellOverfull ? settings.cylinderValue : cell.cellLuminance;
   addToPixel(image, own, L);
 
   // Gap filling: every pixel of the rectangle between a neighbour's pixel and
   // the cell's own pixel gets the cell's luminance, so that neighbouring cells
-  // that land on distant pixels leave no holes. The neighbours' pixels come
-  // from the cache of the current double line.
-  const int x = cell.x;
-  const int d = cell.doubleLine;
-  const int length = image.cacheRowLength;
-  if (!cacheReady(image) || image.cacheLine != d || x + 2 >= length) return;
+  // that land on distant pixels leave no holes.
   const int c0 = own / kRows;
   const int r0 = own % kRows;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      const std::int32_t p =
-          image.pixelCache[static_cast<std::size_t>(cacheSlot(d - 1 + j) * length + x + i)];
+      const std::int32_t p = cylinderPixelAt(lens, x - 1 + i, d - 1 + j);
       if (p < 0) continue;
       const int c1 = p / kRows;
       const int r1 = p % kRows;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cell.h"
+#include "analysis/cylinder_reach.h"
 #include "analysis/light_sums.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
@@ -29,11 +30,7 @@ struct CylinderImage {
   std::vector<double> pixelSum;  // [column * kCylinderRows + row]
   // Contributions per pixel. 32 bits: a pixel can receive far more than 255.
   std::vector<std::uint32_t> pixelCount;
-  // Cylinder pixel of the positions of the geometry cache (the same slots), so
-  // that the gap filling reads each neighbour's pixel without working it out again.
-  std::vector<std::int32_t> pixelCache;
-  int cacheLine = 0;       // the current double line d (0 before the first)
-  int cacheRowLength = 0;  // positions per cached line: lastCell + 3
+  CylinderReach reach;
 };
 
 // Cylinder pixel (column * kCylinderRows + row) of the evaluated direction, or -1
@@ -41,13 +38,14 @@ struct CylinderImage {
 std::int32_t cylinderPixelOf(const PointGeometry& pg);
 
 // Allocates and clears the accumulators.
-void setupCylinder(CylinderImage& image, const FrameGeometry& geometry);
-// Called at the start of every double line, after the geometry cache moved to
-// it: the cylinder pixels of the double lines the cache evaluated.
-void beginCylinderLine(CylinderImage& image, const GeometryCache& cache);
-// Adds a cell (every cell, counted or not) by its own geometry; the gap
-// filling reads its neighbours' pixels of the current double line.
-void addCylinderCell(CylinderImage& image, const Settings& settings, const CellState& cell);
+void setupCylinder(CylinderImage& image, const LensModel& lens);
+// Adds a cell (every cell, counted or not) by its own geometry (the results of
+// its off-axis angle). The few cells that can reach the image get their
+// horizon-frame direction, and those that do their neighbours' for the gap
+// filling, each evaluated with the lens model (which turns directions into the
+// horizon frame).
+void addCylinderCell(CylinderImage& image, const Settings& settings, const LensModel& lens,
+                     const CellState& cell);
 
 void writeCylinderImage(const CylinderImage& image, const Settings& settings);
 void writeRadialTable(const RadialTable& table, const LightSums& sums, const Settings& settings,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "colour_model.h"
@@ -19,8 +20,9 @@ constexpr int kHighLevel = 3;    // 90 %
 
 constexpr std::size_t kTileSlots = 4 * static_cast<std::size_t>(limits::kValueCount);
 
-// Number of tile columns whose histograms were allocated by setupTiles.
+// Number of tile columns whose tables were allocated by setupTiles.
 int allocatedTiles(const TileTables& tiles) {
+  if (tiles.storedValues) return limits::kMaxTileColumns;
   return static_cast<int>(tiles.tileHistogram.size() / kTileSlots);
 }
 
@@ -143,11 +145,28 @@ long double tileLuminance(const TileTables& tiles, const Settings& settings,
   return colourSum(weights, colours, 0.0L);
 }
 
+// The six levels of every position of tile t from the stored values of the row;
+// the same thresholds, and the same values, as the histogram walk.
+void storedPercentiles(TileTables& tiles, const Settings& settings, int t,
+                       int values[4][kLevelCount]) {
+  TileLevelsQuery query;
+  query.x0 = t * settings.tileWidth;
+  query.x1 = query.x0 + settings.tileWidth;
+  for (int p = 0; p < 4; ++p) {
+    const TileAccumulator& a = tiles.acc[t][p];
+    const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
+    for (int i = 0; i < kLevelCount; ++i) query.thresholds[p][i] = kPercentileLevels[i] * n / 100;
+    query.minimum[p] = a.minimum;
+    query.maximum[p] = a.maximum;
+  }
+  tilePercentileLevels(tiles.rowValues, query, values);
+}
+
 // Clears what tile t used in this row: its histogram range and accumulators.
 void resetTile(TileTables& tiles, int t) {
   for (int p = 0; p < 4; ++p) {
     TileAccumulator& a = tiles.acc[t][p];
-    if (a.minimum <= a.maximum) {
+    if (!tiles.storedValues && a.minimum <= a.maximum) {
       std::uint32_t* counts = tileCounts(tiles, t, p);
       std::fill(counts + histogramValue(a.minimum), counts + histogramValue(a.maximum) + 1, 0u);
     }
@@ -157,9 +176,155 @@ void resetTile(TileTables& tiles, int t) {
 
 }  // namespace
 
-void setupTiles(TileTables& tiles, const FrameGeometry& geometry) {
+void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
+                 std::uint16_t overfullLimit, bool darkStripFlag) {
+  if (!tiles.storedValues || tileWidth <= 0) return;
+  // Only the tile columns that have tables take values (as cell by cell).
+  cells = static_cast<int>(std::min<long>(std::min(cells, tiles.rowValues.cells),
+                                          static_cast<long>(limits::kMaxTileColumns) * tileWidth));
+  std::uint16_t* out = tiles.rowValues.line;
+  constexpr std::uint32_t top = limits::kValueTop;
+  // A tile's part of a line sums to at most kMaxCells x 65535 per position.
+  static_assert(static_cast<std::uint64_t>(limits::kMaxCells) * 65535u < (1ull << 32));
+  for (int x0 = 0, t = 0; x0 < cells; x0 += tileWidth, ++t) {
+    const int x1 = std::min(cells, x0 + tileWidth);
+    // The tile's part of the line, the four positions side by side, in locals.
+    std::uint32_t sum[4] = {}, counted[4] = {}, nonZero[4] = {}, overflow[4] = {};
+    std::uint32_t minimum[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, maximum[4] = {};
+    int x = x0;
+    if (x == 0 && darkStripFlag) {
+      // The DarkStrip's first cell enters the overflow, minimum and maximum only.
+      for (int p = 0; p < 4; ++p) {
+        const std::uint32_t v = line[0].cellValue[p];
+        overflow[p] += v >= overfullLimit ? 1u : 0u;
+        minimum[p] = std::min(minimum[p], v);
+        maximum[p] = std::max(maximum[p], v);
+      }
+      if (out != nullptr)
+        for (int p = 0; p < 4; ++p) out[p] = static_cast<std::uint16_t>(std::min<std::uint32_t>(line[0].cellValue[p], top));
+      x = 1;
+    }
+    // The four positions of a cell as the four lanes of one vector: comparisons
+    // give all-ones lanes where they hold.
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
+    const Lanes limit = {overfullLimit, overfullLimit, overfullLimit, overfullLimit};
+    const Lanes highest = {top, top, top, top};
+    const Lanes zero = {0, 0, 0, 0};
+    const Lanes one = {1, 1, 1, 1};
+    Lanes vSum = zero, vCounted = zero, vNonZero = zero, vOverflow = zero;
+    Lanes vMinimum = {minimum[0], minimum[1], minimum[2], minimum[3]};
+    Lanes vMaximum = {maximum[0], maximum[1], maximum[2], maximum[3]};
+    // Two cells at a time as the eight lanes of one vector of 16-bit values,
+    // offset by 0x8000 so that the unsigned order becomes the signed one (which
+    // the vector minimum, maximum and comparisons of every x86-64 take).
+    {
+      using Pair = std::uint16_t __attribute__((vector_size(16)));
+      using SignedPair = std::int16_t __attribute__((vector_size(16)));
+      using Words = std::uint64_t __attribute__((vector_size(16)));
+      const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
+      const SignedPair limitBiased =
+          SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
+      const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
+      const Pair pairOne = Pair{} + static_cast<std::uint16_t>(1);
+      SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
+      SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+      Pair pCounted{}, pNonZero{}, pOverflow{};
+      Lanes sumA = zero, sumB = zero;
+      for (; x + 1 < x1; x += 2) {
+        // Each cell's four values as one 64-bit word, the two words as one vector.
+        std::uint64_t first;
+        std::uint64_t second;
+        std::memcpy(&first, line[x].cellValue, 8);
+        std::memcpy(&second, line[x + 1].cellValue, 8);
+        const auto w = reinterpret_cast<Pair>(Words{first, second});
+        const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+        const auto over = reinterpret_cast<Pair>(b >= limitBiased);
+        const Pair takes = ~over;
+        const Pair taken = w & takes;
+        const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
+        const Lanes16 takenB = __builtin_shufflevector(taken, taken, 4, 5, 6, 7);
+        sumA += __builtin_convertvector(takenA, Lanes);
+        sumB += __builtin_convertvector(takenB, Lanes);
+        pCounted += takes & pairOne;
+        pNonZero += takes & reinterpret_cast<Pair>(w != Pair{}) & pairOne;
+        pOverflow += over & pairOne;
+        lowest = b < lowest ? b : lowest;
+        highestSeen = b > highestSeen ? b : highestSeen;
+        if (out != nullptr) {
+          const SignedPair clamped = b > topBiased ? topBiased : b;
+          const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
+          std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+        }
+      }
+      vSum += sumA + sumB;
+      for (int p = 0; p < 4; ++p) {
+        vCounted[p] += static_cast<std::uint32_t>(pCounted[p]) + pCounted[p + 4];
+        vNonZero[p] += static_cast<std::uint32_t>(pNonZero[p]) + pNonZero[p + 4];
+        vOverflow[p] += static_cast<std::uint32_t>(pOverflow[p]) + pOverflow[p + 4];
+        const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
+        const auto hi =
+            static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
+        vMinimum[p] = std::min<std::uint32_t>(vMinimum[p], lo);
+        vMaximum[p] = std::max<std::uint32_t>(vMaximum[p], hi);
+      }
+    }
+    for (; x < x1; ++x) {
+      Lanes16 raw;
+      std::memcpy(&raw, line[x].cellValue, sizeof raw);
+      const Lanes v = __builtin_convertvector(raw, Lanes);
+      const auto over = reinterpret_cast<Lanes>(v >= limit);
+      const Lanes takes = ~over;
+      vSum += v & takes;
+      vCounted += takes & one;
+      vNonZero += takes & reinterpret_cast<Lanes>(v != zero) & one;
+      vOverflow += over & one;
+      vMinimum = v < vMinimum ? v : vMinimum;
+      vMaximum = v > vMaximum ? v : vMaximum;
+      if (out != nullptr) {
+        const Lanes clamped = v > highest ? highest : v;
+        const Lanes16 stored = __builtin_convertvector(clamped, Lanes16);
+        std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+      }
+    }
+    for (int p = 0; p < 4; ++p) {
+      sum[p] += vSum[p];
+      counted[p] += vCounted[p];
+      nonZero[p] += vNonZero[p];
+      overflow[p] += vOverflow[p];
+      minimum[p] = vMinimum[p];
+      maximum[p] = vMaximum[p];
+    }
+    if (x1 <= x0) continue;
+    for (int p = 0; p < 4; ++p) {
+      TileAccumulator& a = tiles.acc[t][p];
+      a.valueSum += sum[p];
+      a.cellCount += counted[p];
+      a.nonZeroCount += nonZero[p];
+      a.overflowCount += overflow[p];
+      // Cell by cell the tile's first value replaces the reset minimum (which
+      // lies above the reset maximum); after it the minimum never exceeds the
+      // maximum again.
+      const auto lo = static_cast<std::uint16_t>(minimum[p]);
+      const auto hi = static_cast<std::uint16_t>(maximum[p]);
+      if (lo < a.minimum || a.minimum > a.maximum) a.minimum = lo;
+      if (hi > a.maximum) a.maximum = hi;
+    }
+  }
+}
+
+void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight) {
   const int tileColumns = std::min<int>(geometry.lastTile, limits::kMaxTileColumns - 1) + 1;
-  tiles.tileHistogram.assign(static_cast<std::size_t>(tileColumns) * kTileSlots, 0u);
+  const int cells = geometry.lastCell + 1;
+  tiles.storedValues = rowHeight > 0 && tileRowValuesFit(cells, rowHeight);
+  if (tiles.storedValues) {
+    setupTileRowValues(tiles.rowValues, cells, rowHeight);
+    tiles.tileHistogram.clear();
+    tiles.tileHistogram.shrink_to_fit();
+  } else {
+    tiles.rowValues = TileRowValues{};
+    tiles.tileHistogram.assign(static_cast<std::size_t>(tileColumns) * kTileSlots, 0u);
+  }
   for (auto& column : tiles.acc) {
     for (auto& a : column) a = TileAccumulator{};
   }
@@ -207,8 +372,9 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     // 2. Percentiles.
     int levels[4][kLevelCount];
     bool lacksColour = false;
+    if (tiles.storedValues) storedPercentiles(tiles, settings, t, levels);
     for (int p = 0; p < 4; ++p) {
-      tilePercentiles(tiles, t, p, levels[p]);
+      if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
       if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
     }
     const std::int64_t cellsOfPosition1 =
@@ -287,4 +453,5 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     // 8. Reset what the tile used.
     resetTile(tiles, t);
   }
+  if (tiles.storedValues) clearTileRowValues(tiles.rowValues);
 }

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/tile_percentiles.h"
 #include "cell.h"
 #include "totals.h"
 #include "calibration/calibration.h"
 #include "frames/dark_correction.h"
 #include "frames/frame_geometry.h"
+#include "frames/frame_input.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
 #include "tile_labels.h"
@@ -30,8 +32,13 @@ struct TileAccumulator {
 
 struct TileTables {
   TileAccumulator acc[limits::kMaxTileColumns][4];
+  // The percentiles come from the stored values of the current tile row when
+  // they fit their buffer (storedValues), else from per-value counts.
+  bool storedValues = false;
+  TileRowValues rowValues;
   // Counts of the current tile row, one tile's counts contiguous:
-  // index ((t * 4) + p) * kValueCount + v. Sized for lastTile + 1 tiles at set-up.
+  // index ((t * 4) + p) * kValueCount + v. Sized for lastTile + 1 tiles at set-up,
+  // and empty with stored values.
   std::vector<std::uint32_t> tileHistogram;
   ImageTotals imageTotals[4];
   DarkStripTotals darkStrip;
@@ -39,7 +46,11 @@ struct TileTables {
 };
 
 // Allocates and clears the tables for tile columns 0 .. lastTile (before the pass).
-void setupTiles(TileTables& tiles, const FrameGeometry& geometry);
+// With a tile height (rowHeight > 0) whose tile rows fit the value buffer, the
+// percentiles are selected from the stored values of each tile row, which
+// addTileCell stores and endTileLine counts; otherwise (and with rowHeight 0)
+// per-value histograms count them.
+void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight = 0);
 
 // Adds position p (0..3) of cell x in tile column t: corrected value v, value
 // before dark subtraction u, overfull flag. A value above kValueTop enters the
@@ -63,21 +74,15 @@ inline int tilePrintOffset(const FrameGeometry& geometry) {
   return geometry.darkFrameUsed ? kDarkFramePedestal : 0;
 }
 
-// Position p of a cell: overfull positions count only as overflow; the first cell
-// of a double line stays out of the DarkStrip's sums and counts; every value
-// enters the minimum, maximum and histogram. Only the histogram has a bound: a
-// value above kValueTop is counted there at kValueTop.
-inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
-                           std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag) {
-  // A stray tile column or position never reaches a table.
-  if (static_cast<unsigned>(t) >= static_cast<unsigned>(limits::kMaxTileColumns) ||
-      static_cast<unsigned>(p) > 3u) {
-    return;
-  }
-  TileAccumulator& a = tiles.acc[t][p];
+// One value of a tile position: an overfull value counts only as overflow; a
+// value that is counted (not the DarkStrip's first cell of a double line)
+// enters the sum and counts; every value enters the minimum and maximum, a
+// value above kValueTop as it is.
+inline void addToAccumulator(TileAccumulator& a, std::uint16_t v, std::uint16_t u, bool overfull,
+                             bool counted, bool dmspPower) {
   if (overfull) {
     ++a.overflowCount;
-  } else if (x > 0 || !darkStripFlag) {
+  } else if (counted) {
     if (v > 0) {
       if (dmspPower) {
         a.valueSum += static_cast<std::int64_t>(
@@ -93,17 +98,54 @@ inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t
   // so a tile whose values all lie above the reset minimum shows its own.
   if (v < a.minimum || a.minimum > a.maximum) a.minimum = v;
   if (v > a.maximum) a.maximum = v;
+}
+
+// Position p of a cell: its accumulator, and the histogram, which alone has a
+// bound: a value above kValueTop is counted there at kValueTop.
+inline void accumulateCell(TileTables& tiles, int t, int x, int p, std::uint16_t v,
+                           std::uint16_t u, bool overfull, bool dmspPower, bool darkStripFlag) {
+  // A stray tile column or position never reaches a table.
+  if (static_cast<unsigned>(t) >= static_cast<unsigned>(limits::kMaxTileColumns) ||
+      static_cast<unsigned>(p) > 3u) {
+    return;
+  }
+  addToAccumulator(tiles.acc[t][p], v, u, overfull, x > 0 || !darkStripFlag, dmspPower);
   const std::size_t counted = v > limits::kValueTop ? limits::kValueTop : v;
   const std::size_t index =
       (static_cast<std::size_t>(t) * 4 + static_cast<std::size_t>(p)) * limits::kValueCount +
       counted;
+  // With stored values the histogram is empty.
   if (index < tiles.tileHistogram.size()) ++tiles.tileHistogram[index];
 }
 
-// Adds the four positions of the cell to its tile column.
+// Adds the four positions of the cell to its tile column; with stored values
+// the cell's values go to the row's buffer instead of the histogram.
 inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower,
                         bool darkStripFlag) {
+  if (!tiles.storedValues) {
+    for (int p = 0; p < 4; ++p)
+      accumulateCell(tiles, cell.tileColumn, cell.x, p, cell.cellValue[p], cell.rawValue[p],
+                     cell.overfull[p], dmspPower, darkStripFlag);
+    return;
+  }
+  if (cell.tileColumn >= limits::kMaxTileColumns) return;
+  TileAccumulator* acc = tiles.acc[cell.tileColumn];
+  const bool counted = cell.x > 0 || !darkStripFlag;
   for (int p = 0; p < 4; ++p)
-    accumulateCell(tiles, cell.tileColumn, cell.x, p, cell.cellValue[p], cell.rawValue[p],
-                   cell.overfull[p], dmspPower, darkStripFlag);
+    addToAccumulator(acc[p], cell.cellValue[p], cell.rawValue[p], cell.overfull[p], counted,
+                     dmspPower);
+  storeCellValues(tiles.rowValues, cell.x, cell.cellValue);
+}
+
+// Adds cells 0 .. cells - 1 of a double line whose values need no correction (no
+// dark frame, so that the corrected value is the raw one, and no DMSP power form),
+// with stored values: the same sums, counts, minimum and maximum as addTileCell
+// cell by cell, which are integers and so do not depend on the order, tile by
+// tile, and the values stored for the percentiles.
+void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
+                 std::uint16_t overfullLimit, bool darkStripFlag);
+
+// The end of a double line: its stored values join the tile row.
+inline void endTileLine(TileTables& tiles) {
+  if (tiles.storedValues) endTileRowLine(tiles.rowValues);
 }

@@ -184,16 +184,28 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
   }
 }
 
+CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration) {
+  CellLuminanceForm form;
+  form.dmspPower = settings.dmspPower;
+  form.luminanceBase = calibration.luminanceBase;
+  for (int k = 0; k < 4; ++k) form.positions[k] = positionOf(settings, k);
+  form.weights = luminanceWeights(settings, calibration);
+  form.black = calibration.luminanceBlack;
+  const long double* w = form.weights.w;
+  form.alwaysZero = form.dmspPower ? calibration.luminanceBase == 0.0
+                                   : (w[0] == 0.0L && w[1] == 0.0L && w[3] == 0.0L &&
+                                      (!form.weights.ycgm || w[2] == 0.0L));
+  return form;
+}
+
+double dmspLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]) {
+  long double sum = 0.0L;
+  for (int p = 0; p < 4; ++p)
+    if (v[p] > 0) sum += std::exp(1.5L * std::log(static_cast<long double>(v[p])));
+  return static_cast<double>(form.luminanceBase * sum);
+}
+
 double cellLuminance(const Settings& settings, const Calibration& calibration,
                      const std::uint16_t v[4]) {
-  if (settings.dmspPower) {
-    long double sum = 0.0L;
-    for (int p = 0; p < 4; ++p)
-      if (v[p] > 0) sum += std::exp(1.5L * std::log(static_cast<long double>(v[p])));
-    return static_cast<double>(static_cast<long double>(calibration.luminanceBase) * sum);
-  }
-  long double colours[4];
-  coloursOf(settings, v, colours);
-  return static_cast<double>(colourSum(luminanceWeights(settings, calibration), colours,
-                                       calibration.luminanceBlack));
+  return cellLuminance(cellLuminanceForm(settings, calibration), v);
 }

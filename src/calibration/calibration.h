@@ -69,3 +69,25 @@ inline ColourWeights luminanceWeights(const Settings& settings, const Calibratio
 // -R the DMSP power form, the sum of the positive values raised to 1.5.
 double cellLuminance(const Settings& settings, const Calibration& calibration,
                      const std::uint16_t v[4]);
+
+// The same, with what it reads of the settings and the calibration gathered
+// once (the pass forms every cell's luminance with it).
+struct CellLuminanceForm {
+  bool dmspPower = false;
+  long double luminanceBase = 0.0L;
+  int positions[4] = {0, 1, 2, 3};  // of the colours 0..3
+  ColourWeights weights;
+  long double black = 0.0L;
+  // Every luminance is a zero (of one sign or the other): the DMSP base or every
+  // weight is 0, as without an info file.
+  bool alwaysZero = false;
+};
+CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration);
+double dmspLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]);
+
+inline double cellLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]) {
+  if (form.dmspPower) return dmspLuminance(form, v);
+  const int* at = form.positions;
+  return static_cast<double>(colourSum(form.weights, v[at[0]], v[at[1]], v[at[2]], v[at[3]],
+                                       form.black));
+}

@@ -1,6 +1,7 @@
 #include "frames/frame_input.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
@@ -324,4 +325,61 @@ void formCell(const Settings& settings, const FrameGeometry& geometry, const Fra
   if (geometry.offsetFrameUsed)
     cellOf(inputs.offset, formOf(inputs.offset, geometry), shift, fuji, evenLine, c,
            cell.offsetValue);
+}
+
+namespace {
+
+// One frame's samples of cells 0 .. cells - 1 into the member `field` of each
+// cell; cells beyond the stored row (or its buffer) get 0.
+void formFrameLine(const FrameRows& frame, SampleForm form, unsigned shift, bool fuji,
+                   bool evenLine, int usableSamples, int cells, CellSamples* line,
+                   std::uint16_t (CellSamples::*field)[4]) {
+  int c = 0;
+  if (!fuji && form == SampleForm::bigEndianShifted && std::endian::native == std::endian::little) {
+    // The common graymap: big-endian words, shifted, on a little-endian machine.
+    const unsigned char* a = frame.rowA;
+    const unsigned char* b = frame.rowB;
+    // A cell's two samples of each row as the four lanes of one vector, their
+    // bytes swapped and shifted lane by lane.
+    using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
+    const int shiftBy = static_cast<int>(std::min(shift, 16u));
+    for (; c < cells && 2 * c + 1 < usableSamples; ++c) {
+      const auto i = 4 * static_cast<std::size_t>(c);
+      Lanes16 bigEndian;
+      std::memcpy(&bigEndian, a + i, 4);
+      std::memcpy(reinterpret_cast<unsigned char*>(&bigEndian) + 4, b + i, 4);
+      Lanes16 v = static_cast<Lanes16>((bigEndian << 8) | (bigEndian >> 8));
+      // A shift of 16 or more gives a zero, as shiftedRight does.
+      if (shiftBy >= 16) v = Lanes16{};
+      else v = v >> shiftBy;
+      std::memcpy(line[c].*field, &v, sizeof v);
+    }
+  } else {
+    for (; c < cells && 2 * c + 1 < usableSamples; ++c)
+      cellOf(frame, form, shift, fuji, evenLine, c, line[c].*field);
+  }
+  for (; c < cells; ++c) {
+    std::uint16_t* v = line[c].*field;
+    v[0] = v[1] = v[2] = v[3] = 0;
+  }
+}
+
+}  // namespace
+
+void formLine(const Settings& settings, const FrameGeometry& geometry, FrameInputs& inputs,
+              std::uint16_t doubleLine) {
+  const int samplesInBuffer = limits::kMaxRowBytes / std::max<int>(geometry.bytesPerSample, 1);
+  const int usable = std::min<int>(geometry.rowSamples, samplesInBuffer);
+  const int cells = std::min<int>(geometry.lastCell + 1, limits::kMaxCells);
+  const unsigned shift = settings.bitShift;
+  const bool fuji = settings.fujiLayout;
+  const bool evenLine = doubleLine % 2 == 0;
+  formFrameLine(inputs.main, formOf(inputs.main, geometry), shift, fuji, evenLine, usable, cells,
+                inputs.lineCells, &CellSamples::cellValue);
+  if (geometry.darkFrameUsed)
+    formFrameLine(inputs.dark, formOf(inputs.dark, geometry), shift, fuji, evenLine, usable, cells,
+                  inputs.lineCells, &CellSamples::darkValue);
+  if (geometry.offsetFrameUsed)
+    formFrameLine(inputs.offset, formOf(inputs.offset, geometry), shift, fuji, evenLine, usable,
+                  cells, inputs.lineCells, &CellSamples::offsetValue);
 }

@@ -20,6 +20,14 @@ struct FrameRows {
   unsigned char rowB[limits::kMaxRowBytes] = {};
 };
 
+// The four samples of the current cell of each frame, by position (0: upper
+// left, 1: upper right, 2: lower left, 3: lower right; the fuji layout differs).
+struct CellSamples {
+  std::uint16_t cellValue[4] = {};
+  std::uint16_t darkValue[4] = {};
+  std::uint16_t offsetValue[4] = {};
+};
+
 struct FrameInputs {
   FrameRows main;
   FrameRows dark;
@@ -28,15 +36,10 @@ struct FrameInputs {
   unsigned char jpegRowA[3 * limits::kMaxJpegPixels] = {};
   unsigned char jpegRowB[3 * limits::kMaxJpegPixels] = {};
   bool jpegRowsRead = false;  // pixmap rows were read for the current double line
+  // The cells of the current double line, as formLine forms them.
+  CellSamples lineCells[limits::kMaxCells];
 };
 
-// The four samples of the current cell of each frame, by position (0: upper
-// left, 1: upper right, 2: lower left, 3: lower right; the fuji layout differs).
-struct CellSamples {
-  std::uint16_t cellValue[4] = {};
-  std::uint16_t darkValue[4] = {};
-  std::uint16_t offsetValue[4] = {};
-};
 
 // Parts of a file name: the directory (up to the last '/', ':' or '\'), the name,
 // and the extension (from the last '.' of the name, dot included).
@@ -67,3 +70,7 @@ void readDoubleLine(const Settings& settings, const FrameGeometry& geometry, Fra
 // already advanced, the first double line being 1).
 void formCell(const Settings& settings, const FrameGeometry& geometry, const FrameInputs& inputs,
               int c, std::uint16_t doubleLine, CellSamples& cell);
+// Forms cells 0 .. lastCell of the current double line into inputs.lineCells,
+// each as formCell forms it (the samples of a frame that is not in use stay 0).
+void formLine(const Settings& settings, const FrameGeometry& geometry, FrameInputs& inputs,
+              std::uint16_t doubleLine);

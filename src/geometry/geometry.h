@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "point_geometry.h"
 
@@ -57,22 +56,3 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
 // Light-falloff factor of the evaluated position; the caller divides by it.
 double falloffFactor(const LensModel& lens, const PointGeometry& pg);
 
-// The point geometry of the positions x = -1 .. lastCell + 1 of the double
-// lines d - 1, d and d + 1 (d the current one), for a consumer that reads each
-// position for nine neighbouring cells; each position is evaluated once.
-// Double line n has slot n mod 3, position x index x + 1 of its slot.
-struct GeometryCache {
-  std::vector<PointGeometry> positions;
-  int line = 0;       // the current double line d (0 before the first)
-  int rowLength = 0;  // positions per double line: lastCell + 3
-  int firstNew = 0;   // the first double line the last move evaluated
-};
-
-// Allocates the cache for cells 0 .. lastCell (before the pass).
-void setupGeometryCache(GeometryCache& cache, int lastCell);
-// Moves the cache to double line d: evaluates d + 1 when d follows the current
-// line, otherwise d - 1, d and d + 1.
-void advanceGeometryCache(GeometryCache& cache, const LensModel& lens, int d);
-// The cached geometry of position x of double line n (d - 1 .. d + 1), bit for
-// bit what pointGeometry gives; nullptr outside the cache.
-const PointGeometry* cachedGeometry(const GeometryCache& cache, int x, int n);

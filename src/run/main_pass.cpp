@@ -15,10 +15,27 @@ struct PassPlan {
   bool eps = false;
   bool darkFrame = false;
   bool checkLimits = false;  // -L and -U exclude cells (not with the DMSP power form)
+  double lowerLimit = 0.0, upperLimit = 0.0;  // -L and -U
+  std::uint16_t overfullLimit = 0;            // -O
   // Positions differ from cell to cell. Without a known geometry every position
   // lies on the axis; only the distance from the centre still varies, and it is
   // read by rings by distance and by the fuji falloff.
   bool perCellGeometry = false;
+  // The light sums of cells on the axis (geometry unknown), and of luminances
+  // that are all zeros (no falloff to divide them by).
+  bool axisLight = false;
+  bool zeroLight = false;
+  // Every luminance is a zero and only its comparisons with the limits are read
+  // (which a zero of either sign passes alike): it need not be formed.
+  bool zeroUnread = false;
+  // Without a dark frame the corrected values are the raw ones: the tile tables
+  // take each double line at once, from the formed line.
+  bool tilesByLine = false;
+  // Nothing reads a cell beyond the tile tables and the count of the light sums
+  // (every luminance a zero, no per-cell output): the double line needs no cell
+  // loop, only its count of the cells that are not overfull.
+  bool cellsUnread = false;
+  bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
   bool geometryForEveryCell = false;     // the cylinder image takes every cell
 };
@@ -27,6 +44,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   const Settings& s = in.settings;
   const Calibration& c = in.calibration;
   PassPlan plan;
+  const PassGeometry geometry = passGeometry(s, c);
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
@@ -37,10 +55,20 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.eps = to.eps.active;
   plan.darkFrame = in.geometry.darkFrameUsed;
   plan.checkLimits = !s.dmspPower;
-  plan.perCellGeometry = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
-                         (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
-  plan.geometryBeforeLuminance = c.falloffCompensation && !s.dmspPower;
+  plan.lowerLimit = s.lowerLuminanceLimit;
+  plan.upperLimit = s.upperLuminanceLimit;
+  plan.overfullLimit = s.overfullLimit;
+  plan.perCellGeometry = geometry.perCell;
+  plan.geometryBeforeLuminance = geometry.fields.falloff;
   plan.geometryForEveryCell = s.cylinderImage;
+  plan.axisLight = !c.geometryKnown && !c.veilingLuminance;
+  plan.zeroLight =
+      plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c).alwaysZero;
+  plan.zeroUnread = plan.zeroLight && !plan.radial && !plan.coded && !plan.cylinder;
+  plan.tilesByLine = !plan.darkFrame && !s.dmspPower && to.tiles.storedValues;
+  plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !plan.jpeg && !plan.spectral &&
+                     !plan.smoothing && !plan.half;
+  plan.zeroPassesLimits = !plan.checkLimits || !(0.0 < plan.lowerLimit || 0.0 > plan.upperLimit);
   return plan;
 }
 
@@ -53,7 +81,7 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   for (int p = 0; p < 4; ++p) {
     const std::uint16_t raw = samples.cellValue[p];
     cell.rawValue[p] = raw;
-    cell.overfull[p] = raw >= s.overfullLimit;
+    cell.overfull[p] = raw >= plan.overfullLimit;
     cell.cellValue[p] = plan.darkFrame
                             ? correctValue(raw, samples.darkValue[p], samples.offsetValue[p],
                                            in.geometry.offsetFrameUsed, s.darkScale,
@@ -66,36 +94,77 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   cell.aboveLimit = false;
 }
 
-// The point geometry of the cell, from the cache of neighbouring lines when the
-// cylinder image keeps one (the same evaluation), else evaluated here; with
+// The point geometry of the cell from the geometry of its double line (the
+// line's shared results are formed when its first cell asks for them); with
 // positions that do not differ the axis geometry stays.
-void evaluateGeometry(const PassInputs& in, const PassPlan& plan, const GeometryCache& cache,
+void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& lineBegun,
                       CellState& cell) {
   if (!plan.perCellGeometry) return;
-  if (plan.cylinder) {
-    if (const PointGeometry* cached = cachedGeometry(cache, cell.x, cell.doubleLine)) {
-      cell.geometry = *cached;
-      return;
-    }
+  if (!lineBegun) {
+    beginSymmetricLine(lines, cell.doubleLine);
+    lineBegun = true;
   }
-  pointGeometry(in.lens, cell.x, cell.doubleLine, cell.geometry);
+  symmetricCellGeometry(lines, cell.x, cell.geometry);
 }
 
 // The luminance of a cell that is not overfull, compensated for the light
-// falloff, and the luminance limits.
-void luminanceAndLimits(const PassInputs& in, const PassPlan& plan, CellState& cell) {
-  long double L = cellLuminance(in.settings, in.calibration, cell.cellValue);
-  if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
-    L /= falloffFactor(in.lens, cell.geometry);
-  cell.cellLuminance = static_cast<double>(L);
+// falloff (the cell's own factor, or the axis's when positions do not differ),
+// and the luminance limits.
+void luminanceAndLimits(const PassPlan& plan,
+                        const CellLuminanceForm& luminance, const SymmetricGeometry& lines,
+                        double axisFalloff, CellState& cell) {
+  if (plan.zeroUnread) {
+    cell.cellLuminance = 0.0;
+  } else {
+    long double L = cellLuminance(luminance, cell.cellValue);
+    if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
+      L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
+    cell.cellLuminance = static_cast<double>(L);
+  }
   if (plan.checkLimits) {
-    cell.belowLimit = cell.cellLuminance < in.settings.lowerLuminanceLimit;
-    cell.aboveLimit = cell.cellLuminance > in.settings.upperLuminanceLimit;
+    cell.belowLimit = cell.cellLuminance < plan.lowerLimit;
+    cell.aboveLimit = cell.cellLuminance > plan.upperLimit;
     cell.cellExcluded = cell.belowLimit || cell.aboveLimit;
   }
 }
 
+// Cells 0 .. cells - 1 of the formed double line with no value at or above the
+// overfull limit.
+int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullLimit) {
+  int n = 0;
+  for (int x = 0; x < cells; ++x) {
+    const std::uint16_t* v = line[x].cellValue;
+    const bool over = (v[0] >= overfullLimit) | (v[1] >= overfullLimit) |
+                      (v[2] >= overfullLimit) | (v[3] >= overfullLimit);
+    n += over ? 0 : 1;
+  }
+  return n;
+}
+
 }  // namespace
+
+PassGeometry passGeometry(const Settings& s, const Calibration& c) {
+  PassGeometry g;
+  g.perCell = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
+              (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
+  // The azimuth for an azimuth range and for the angular distance to a seeing
+  // point off the centre; the horizon frame for the horizon band (the cylinder
+  // image forms it itself for the few cells that can reach it).
+  g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
+                     (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
+  g.fields.horizon = s.radialTable && s.horizonMode;
+  g.fields.falloff = c.falloffCompensation && !s.dmspPower;
+  return g;
+}
+
+void setupLineGeometry(SymmetricGeometry& lines, const Settings& settings,
+                       const Calibration& calibration, const LensModel& lens,
+                       const FrameGeometry& geometry) {
+  const PassGeometry g = passGeometry(settings, calibration);
+  if (!g.perCell) return;
+  setupSymmetricGeometry(lines, lens, g.fields, geometry.lastCell, geometry.doubleLines,
+                         limits::kLineGeometryBytes);
+}
 
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   const Settings& s = in.settings;
@@ -106,64 +175,83 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
 
   TileRowLabels labels;
   auto tileRow = [&](int d) {
+    // The histograms count the stored values of the row before the step empties it.
+    if (to.tiles.storedValues)
+      countTileRow(to.histograms, to.tiles.rowValues, g.darkStripFlag, s.tileWidth);
     tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
     if (plan.eps) writeEpsRow(to.eps, s, g, cal, labels);
   };
 
-  CellSamples samples;
   CellState cell;
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
+  const double axisFalloff = falloffFactor(in.lens, cell.geometry);
+  const CellLuminanceForm luminance = cellLuminanceForm(s, cal);
   int doubleLine = 0;
   while (doubleLine < g.doubleLines) {
     readDoubleLine(s, g, to.inputs, doubleLine);
     ++doubleLine;
     cell.doubleLine = static_cast<std::uint16_t>(doubleLine);
     cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
-    if (plan.cylinder) {
-      advanceGeometryCache(to.geometryCache, in.lens, doubleLine);
-      beginCylinderLine(to.cylinder, to.geometryCache);
+    bool lineBegun = false;
+    formLine(s, g, to.inputs, cell.doubleLine);
+    if (plan.tilesByLine)
+      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, tileWidth, plan.overfullLimit,
+                  g.darkStripFlag);
+    if (plan.cellsUnread) {
+      // A cell that is not overfull has a zero luminance; it is counted when the
+      // zero lies within the limits.
+      if (cell.inRowRange && plan.zeroPassesLimits)
+        countAxisLightCells(to.light,
+                            cellsNotOverfull(to.inputs.lineCells, g.lastCell + 1, plan.overfullLimit));
     }
 
-    for (int x = 0; x <= g.lastCell; ++x) {
+    for (int x = 0; x <= g.lastCell && !plan.cellsUnread; ++x) {
       const int t = x / tileWidth;
       cell.x = static_cast<std::uint16_t>(x);
       cell.tileColumn = static_cast<std::uint16_t>(t);
-      formCell(s, g, to.inputs, x, cell.doubleLine, samples);
-      correctCell(in, plan, samples, cell);
+      correctCell(in, plan, to.inputs.lineCells[x], cell);
 
       // Every consumer takes the corrected values themselves; the tile and image
       // histograms count a value above the top of their range (after a dark
       // frame or in a 65535 graymap) at that top.
       if (plan.jpeg) addJpegCell(to.jpeg, s, g, to.inputs, cell);
-      addTileCell(to.tiles, cell, s.dmspPower, g.darkStripFlag);
+      if (!plan.tilesByLine) addTileCell(to.tiles, cell, s.dmspPower, g.darkStripFlag);
       if (plan.spectral && t >= s.spectralFirstTile && t <= s.spectralLastTile)
         addSpectralCell(to.spectral, cell);
-      countCell(to.histograms, cell, g.darkStripFlag && t == 0);
+      if (!to.tiles.storedValues) countCell(to.histograms, cell, g.darkStripFlag && t == 0);
 
       // The geometry is evaluated at most once, as soon as a consumer reads it.
       bool geometryDone = false;
       if (plan.geometryForEveryCell || (plan.geometryBeforeLuminance && !cell.cellOverfull)) {
-        evaluateGeometry(in, plan, to.geometryCache, cell);
+        evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         geometryDone = true;
       }
-      if (!cell.cellOverfull) luminanceAndLimits(in, plan, cell);
+      if (!cell.cellOverfull) luminanceAndLimits(plan, luminance, to.lineGeometry, axisFalloff, cell);
       if (plan.smoothing) addSmoothingCell(to.coded, cell, cal.luminanceBlack);
 
       if (!cell.cellExcluded && cell.inRowRange) {
-        if (!geometryDone) evaluateGeometry(in, plan, to.geometryCache, cell);
-        addLightCell(to.light, s, cal, cell);
+        if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
+        if (plan.zeroLight)
+          countAxisLightCell(to.light);
+        else if (plan.axisLight)
+          addAxisLightCell(to.light, cell.cellLuminance);
+        else
+          addLightCell(to.light, s, cal, cell);
         if (plan.radial) addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
       if (plan.half) setHalfPixel(to.half, s, cal.luminanceBlack, cell);
-      if (plan.cylinder) addCylinderCell(to.cylinder, s, cell);
+      if (plan.cylinder) addCylinderCell(to.cylinder, s, in.lens, cell);
     }
 
     if (plan.coded) endCodedRow(to.coded, doubleLine);
     if (plan.half) endHalfImageRow(to.half);
+    endTileLine(to.tiles);
     if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
     if (plan.spectral) endSpectralLine(to.spectral, s, plan.darkFrame, in.dark.pedestal, doubleLine);
   }
+
+  if (plan.axisLight) finishAxisLightSums(to.light);
 
   // After the last double line: the frames and the images are finished first,
   // then a partial last tile row gets its step, and the EPS grid its trailer.

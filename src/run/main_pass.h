@@ -13,6 +13,7 @@
 #include "frames/frame_geometry.h"
 #include "frames/frame_input.h"
 #include "geometry/geometry.h"
+#include "geometry/symmetric_geometry.h"
 #include "output/coded_image.h"
 #include "output/eps_grid.h"
 #include "output/half_image.h"
@@ -31,7 +32,7 @@ struct PassInputs {
 // What the pass reads from and fills.
 struct PassOutputs {
   FrameInputs& inputs;
-  GeometryCache& geometryCache;
+  SymmetricGeometry& lineGeometry;
   TileTables& tiles;
   Histograms& histograms;
   LightSums& light;
@@ -44,7 +45,21 @@ struct PassOutputs {
   CodedImage& coded;
 };
 
+// What the pass asks of the point geometry: whether positions differ from cell
+// to cell, and which fields beyond those of the off-axis angle it reads.
+struct PassGeometry {
+  bool perCell = false;
+  GeometryFields fields;
+};
+PassGeometry passGeometry(const Settings& settings, const Calibration& calibration);
+
+// Prepares the point geometry of whole double lines for the pass (before it),
+// when positions differ from cell to cell.
+void setupLineGeometry(SymmetricGeometry& lines, const Settings& settings,
+                       const Calibration& calibration, const LensModel& lens,
+                       const FrameGeometry& geometry);
+
 // Runs the pass over every double line, then the tile-row step of a partial last
-// tile row. The inputs must be positioned and every output opened (the
-// geometry cache set up when the cylinder image is on).
+// tile row. The inputs must be positioned, every output opened and the line
+// geometry set up.
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out);

@@ -44,7 +44,7 @@ struct RunState {
   LightSums light;
   RadialTable radial;
   CylinderImage cylinder;
-  GeometryCache geometryCache;
+  SymmetricGeometry lineGeometry;
   SpectralSums spectral;
   JpegComparison jpeg;
   EpsGrid eps;
@@ -101,11 +101,9 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
   if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
-  setupTiles(r.tiles, r.geometry);
-  if (s.cylinderImage) {
-    setupGeometryCache(r.geometryCache, r.geometry.lastCell);
-    setupCylinder(r.cylinder, r.geometry);
-  }
+  setupTiles(r.tiles, r.geometry, s.tileHeight);
+  setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
+  if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
 }
@@ -115,7 +113,7 @@ void passOverImage(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   positionInputs(s, r.geometry, r.inputs);
   PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
-  PassOutputs to{r.inputs, r.geometryCache, r.tiles, r.histograms, r.light, r.radial,
+  PassOutputs to{r.inputs, r.lineGeometry, r.tiles, r.histograms, r.light, r.radial,
                  r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded};
   mainPass(in, to, o);
 }

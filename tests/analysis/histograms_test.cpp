@@ -310,3 +310,41 @@ TEST(CountCellValue, DarkStripFirstCellAndValuesAboveTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tile row's stored values counted at once fill the tables as counting each
+// cell does: the DarkStrip's cells but the first in its table, values above the
+// top at the top, and a row shorter than the tile height.
+TEST(HistogramRows, CountingARowOfStoredValuesEqualsCountingEveryCell) {
+  const int cells = 37, tileWidth = 8, tileHeight = 6;
+  for (bool darkStripFlag : {false, true}) {
+    Histograms byCell, byRow;
+    setupHistograms(byCell);
+    setupHistograms(byRow);
+    TileRowValues row;
+    setupTileRowValues(row, cells, tileHeight);
+    unsigned seed = 11;
+    for (int line = 0; line < 4; ++line) {
+      for (int x = 0; x < cells; ++x) {
+        CellState cell;
+        cell.x = static_cast<std::uint16_t>(x);
+        for (int p = 0; p < 4; ++p) {
+          seed = seed * 1103515245u + 12345u;
+          cell.cellValue[p] = static_cast<std::uint16_t>((seed >> 8) % 17000);
+        }
+        countCell(byCell, cell, darkStripFlag && x < tileWidth);
+        storeCellValues(row, x, cell.cellValue);
+      }
+      endTileRowLine(row);
+    }
+    countTileRow(byRow, row, darkStripFlag, tileWidth);
+    EXPECT_EQ(byRow.image, byCell.image);
+    EXPECT_EQ(byRow.darkStrip, byCell.darkStrip);
+    EXPECT_EQ(std::count(byCell.darkStrip.begin(), byCell.darkStrip.end(), 0u) <
+                  static_cast<long>(byCell.darkStrip.size()),
+              darkStripFlag);
+  }
+}
+
+}  // namespace

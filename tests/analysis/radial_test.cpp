@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/e2e_util.h"
+#include "geometry/symmetric_geometry.h"
 
 namespace {
 
@@ -336,31 +337,22 @@ void plainCylinder(const FisheyeScene& f, std::vector<double>& sum, std::vector<
   }
 }
 
-// The cylinder image with the geometry cache of the pass, moved to double line d.
-struct CylinderWithCache {
-  explicit CylinderWithCache(const FisheyeScene& f) {
-    setupCylinder(image, f.geometry);
-    setupGeometryCache(cache, f.geometry.lastCell);
-  }
-  void begin(const FisheyeScene& f, int d) {
-    advanceGeometryCache(cache, f.lens, d);
-    beginCylinderLine(image, cache);
-  }
-  CylinderImage image;
-  GeometryCache cache;
-};
-
-TEST(CylinderCell, CachedNeighboursGiveTheSameSumsAsEvaluatingThemAgain) {
+// The cylinder image as the pass feeds it: every cell with the geometry of its
+// double line (the results of the off-axis angle, shared by the cells of equal
+// distances from the centre).
+TEST(CylinderCell, CellsFedAsThePassFeedsThemGiveThePlainSums) {
   const FisheyeScene f;
-  CylinderWithCache c(f);
+  CylinderImage image;
+  setupCylinder(image, f.lens);
+  SymmetricGeometry lines;
+  setupSymmetricGeometry(lines, f.lens, GeometryFields{}, f.geometry.lastCell,
+                         f.geometry.doubleLines, std::size_t{8} << 20);
   for (int d = 1; d <= f.geometry.doubleLines; ++d) {
-    c.begin(f, d);
+    beginSymmetricLine(lines, d);
     for (int x = 0; x <= f.geometry.lastCell; ++x) {
-      const PointGeometry* pg = cachedGeometry(c.cache, x, d);
-      ASSERT_NE(pg, nullptr);
       CellState cell = f.cellAt(x, d);
-      cell.geometry = *pg;
-      addCylinderCell(c.image, f.s, cell);
+      symmetricCellGeometry(lines, x, cell.geometry);
+      addCylinderCell(image, f.s, f.lens, cell);
     }
   }
   std::vector<double> sum;
@@ -369,8 +361,8 @@ TEST(CylinderCell, CachedNeighboursGiveTheSameSumsAsEvaluatingThemAgain) {
 
   int filled = 0, spread = 0;
   for (std::size_t p = 0; p < sum.size(); ++p) {
-    EXPECT_EQ(c.image.pixelCount[p], static_cast<std::uint32_t>(count[p])) << "pixel " << p;
-    EXPECT_EQ(c.image.pixelSum[p], sum[p]) << "pixel " << p;  // bitwise
+    EXPECT_EQ(image.pixelCount[p], static_cast<std::uint32_t>(count[p])) << "pixel " << p;
+    EXPECT_EQ(image.pixelSum[p], sum[p]) << "pixel " << p;  // bitwise
     if (count[p] > 0) ++filled;
     if (count[p] > 9) ++spread;
   }
@@ -379,94 +371,64 @@ TEST(CylinderCell, CachedNeighboursGiveTheSameSumsAsEvaluatingThemAgain) {
   EXPECT_GT(spread, 10);
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-TEST(GeometryCache, CachedGeometryIsBitwiseThePointGeometry) {
-  const FisheyeScene f;
-  GeometryCache cache;
-  setupGeometryCache(cache, f.geometry.lastCell);
-  EXPECT_EQ(cachedGeometry(cache, 0, 1), nullptr);  // no line begun yet
-  // Consecutive double lines, then a jump that refills all three lines.
-  for (int d : {1, 2, 3, 7, 8}) {
-    advanceGeometryCache(cache, f.lens, d);
-    for (int n = d - 1; n <= d + 1; ++n) {
-      for (int x = -1; x <= f.geometry.lastCell + 1; ++x) {
-        SCOPED_TRACE(testing::Message() << "x " << x << " line " << n << " at " << d);
-        const PointGeometry* cached = cachedGeometry(cache, x, n);
-        ASSERT_NE(cached, nullptr);
-        PointGeometry fresh;
-        pointGeometry(f.lens, x, n, fresh);
-        EXPECT_TRUE(sameBits(cached->offAxisRadius, fresh.offAxisRadius));
-        EXPECT_TRUE(sameBits(cached->imageAzimuth, fresh.imageAzimuth));
-        EXPECT_EQ(cached->centreDistance, fresh.centreDistance);
-        EXPECT_TRUE(sameBits(cached->offAxisAngle, fresh.offAxisAngle));
-        EXPECT_TRUE(sameBits(cached->offAxisAngleDeg, fresh.offAxisAngleDeg));
-        EXPECT_TRUE(sameBits(cached->solidAngleDivisor, fresh.solidAngleDivisor));
-        EXPECT_TRUE(sameBits(cached->cosOffAxis, fresh.cosOffAxis));
-        EXPECT_TRUE(sameBits(cached->sqmWeight, fresh.sqmWeight));
-        EXPECT_TRUE(sameBits(cached->horizonLongitude, fresh.horizonLongitude));
-        EXPECT_TRUE(sameBits(cached->horizonLatitude, fresh.horizonLatitude));
-      }
-    }
-    EXPECT_EQ(cachedGeometry(cache, -2, d), nullptr);
-    EXPECT_EQ(cachedGeometry(cache, f.geometry.lastCell + 2, d), nullptr);
-    EXPECT_EQ(cachedGeometry(cache, 0, d + 2), nullptr);
-    EXPECT_EQ(cachedGeometry(cache, 0, d - 2), nullptr);
-  }
-}
-
-TEST(CylinderCell, OverfullCellsCountAsTheWhiteLevelAndOthersAsTheirLuminance) {
-  const FisheyeScene f;
-  // Find a cell of the scene that lands on the image.
-  int cx = -1, cd = -1;
-  PointGeometry pg;
-  for (int d = 1; d <= f.geometry.doubleLines && cx < 0; ++d)
-    for (int x = 0; x <= f.geometry.lastCell && cx < 0; ++x) {
+// A cell of the scene that lands on the image, and its geometry.
+bool cellOnTheImage(const FisheyeScene& f, int& cx, int& cd, PointGeometry& pg) {
+  for (int d = 1; d <= f.geometry.doubleLines; ++d)
+    for (int x = 0; x <= f.geometry.lastCell; ++x) {
       pointGeometry(f.lens, x, d, pg);
       if (pg.offAxisAngleDeg < 100.0 && cylinderPixelOf(pg) >= 0) {
         cx = x;
         cd = d;
+        return true;
       }
     }
-  ASSERT_GE(cx, 0);
-  pointGeometry(f.lens, cx, cd, pg);
+  return false;
+}
+
+TEST(CylinderCell, OverfullCellsCountAsTheWhiteLevelAndOthersAsTheirLuminance) {
+  const FisheyeScene f;
+  int cx = -1, cd = -1;
+  PointGeometry pg;
+  ASSERT_TRUE(cellOnTheImage(f, cx, cd, pg));
   const std::int32_t own = cylinderPixelOf(pg);
   for (bool overfull : {false, true}) {
     SCOPED_TRACE(overfull ? "overfull" : "not overfull");
-    CylinderWithCache c(f);
-    c.begin(f, cd);
+    CylinderImage image;
+    setupCylinder(image, f.lens);
     CellState cell = f.cellAt(cx, cd);
     cell.cellOverfull = overfull;
     cell.cellLuminance = 3.0;  // an overfull cell's luminance is left as it was
     cell.geometry = pg;
-    addCylinderCell(c.image, f.s, cell);
+    addCylinderCell(image, f.s, f.lens, cell);
     double total = 0.0;
     std::uint32_t contributions = 0;
-    for (std::size_t p = 0; p < c.image.pixelSum.size(); ++p) {
-      total += c.image.pixelSum[p];
-      contributions += c.image.pixelCount[p];
+    for (std::size_t p = 0; p < image.pixelSum.size(); ++p) {
+      total += image.pixelSum[p];
+      contributions += image.pixelCount[p];
     }
-    ASSERT_GE(c.image.pixelCount[own], 1u);
+    ASSERT_GE(image.pixelCount[own], 1u);
     EXPECT_EQ(total, contributions * (overfull ? 50.0 : 3.0));
   }
 }
 
 TEST(CylinderCell, CellsAt100DegreesOrMoreTakeNoPart) {
-  FisheyeScene f;
-  f.s.cylinderImage = true;
-  CellState cell = f.cellAt(0, 1);
-  cell.geometry.horizonLongitude = degToRad(240.0);  // on the image...
-  cell.geometry.horizonLatitude = 0.0;
-  cell.geometry.offAxisAngleDeg = 100.0;  // ...but too far off axis
-  CylinderWithCache far(f);
-  far.begin(f, 1);
-  addCylinderCell(far.image, f.s, cell);
+  const FisheyeScene f;
+  int cx = -1, cd = -1;
+  PointGeometry pg;
+  ASSERT_TRUE(cellOnTheImage(f, cx, cd, pg));
+  CellState cell = f.cellAt(cx, cd);
+  cell.geometry = pg;
+  cell.geometry.offAxisAngleDeg = 100.0;  // on the image, but too far off axis
+  CylinderImage far;
+  setupCylinder(far, f.lens);
+  addCylinderCell(far, f.s, f.lens, cell);
   cell.geometry.offAxisAngleDeg = 99.9;
-  CylinderWithCache near(f);
-  near.begin(f, 1);
-  addCylinderCell(near.image, f.s, cell);
-  EXPECT_EQ(far.image.pixelCount[950], 0u);
-  EXPECT_GE(near.image.pixelCount[950], 1u);
+  CylinderImage near;
+  setupCylinder(near, f.lens);
+  addCylinderCell(near, f.s, f.lens, cell);
+  const std::int32_t own = cylinderPixelOf(pg);
+  EXPECT_EQ(far.pixelCount[own], 0u);
+  EXPECT_GE(near.pixelCount[own], 1u);
 }
 
 class CylinderFile : public ::testing::Test {
@@ -477,9 +439,7 @@ class CylinderFile : public ::testing::Test {
     s.cylinderValueLn = std::log(100.0);
     s.cylinderImageFile = e2e::makeTempDir() + "/cyl.pgm";
     s.parameterEcho = " f.pgm -Rcyl.pgm:100";
-    FrameGeometry g;
-    g.lastCell = 10;
-    setupCylinder(image, g);
+    setupCylinder(image, LensModel{});
   }
   void set(int c, int r, double sum, std::uint32_t count) {
     image.pixelSum[c * limits::kCylinderRows + r] = sum;

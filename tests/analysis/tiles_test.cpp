@@ -412,3 +412,128 @@ INSTANTIATE_TEST_SUITE_P(
                                   "# Average Luminous flux density (Brightness) / 1 lm.m-2"}));
 
 }  // namespace
+
+namespace {
+
+// The same cells through both percentile sources, per-value histograms and the
+// stored values of each tile row: the tile table must come out the same, with
+// a DarkStrip, overfull cells, values above the histogram's top, a narrower last
+// tile column and a shorter last tile row.
+TEST(TileSources, StoredValuesGiveTheTableOfTheHistograms) {
+  Settings settings;
+  settings.tileWidth = 8;
+  settings.tileHeight = 5;
+  FrameGeometry geometry;
+  geometry.darkStripFlag = true;
+  geometry.lastCell = 29;  // tile columns 0..3, the last 6 cells wide
+  geometry.lastTile = 3;
+  geometry.doubleLines = 13;  // two whole tile rows and one of 3 double lines
+  Calibration calibration;
+  LensModel lens;
+  DarkState dark;
+  unsigned seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int spread : {40, 14000, 60000}) {
+    std::string text[2];
+    for (int stored = 0; stored < 2; ++stored) {
+      auto tiles = std::make_unique<TileTables>();
+      setupTiles(*tiles, geometry, stored ? settings.tileHeight : 0);
+      ASSERT_EQ(tiles->storedValues, stored == 1);
+      OutChannel out;
+      out.openMemory();
+      TileRowLabels labels;
+      seed = 7;
+      for (int d = 1; d <= geometry.doubleLines; ++d) {
+        for (int x = 0; x <= geometry.lastCell; ++x) {
+          CellState cell;
+          cell.x = static_cast<std::uint16_t>(x);
+          cell.doubleLine = static_cast<std::uint16_t>(d);
+          cell.tileColumn = static_cast<std::uint16_t>(x / settings.tileWidth);
+          for (int p = 0; p < 4; ++p) {
+            const unsigned r = next() >> 8;
+            const std::uint16_t v = static_cast<std::uint16_t>(100 + r % spread);
+            cell.rawValue[p] = r % 17 == 0 ? 0 : v;
+            cell.cellValue[p] = v;
+            cell.overfull[p] = v >= 15850;
+          }
+          addTileCell(*tiles, cell, false, geometry.darkStripFlag);
+        }
+        endTileLine(*tiles);
+        if (d % settings.tileHeight == 0)
+          tileRowStep(*tiles, settings, geometry, calibration, lens, dark, d, out, labels);
+      }
+      tileRowStep(*tiles, settings, geometry, calibration, lens, dark, geometry.doubleLines, out,
+                  labels);
+      text[stored] = out.text();
+    }
+    EXPECT_EQ(text[1], text[0]) << "spread " << spread;
+    EXPECT_EQ(std::count(text[0].begin(), text[0].end(), '\n'), 3 * 4 * 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A double line at once against the same cells one by one (values that need no
+// correction): every accumulator field and every stored value must agree, line
+// after line, with and without a DarkStrip, with zeros, overfull values, values
+// above the histogram's top and a narrower last tile column.
+TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
+  FrameGeometry geometry;
+  geometry.lastCell = 29;  // tile columns 0..3 of 8 cells, the last 6 cells wide
+  geometry.lastTile = 3;
+  geometry.doubleLines = 5;
+  const int tileWidth = 8;
+  const std::uint16_t overfullLimit = 15000;
+  unsigned seed = 11;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (bool darkStrip : {false, true}) {
+    for (int spread : {3, 40, 65536}) {
+      auto byCell = std::make_unique<TileTables>();
+      auto byLine = std::make_unique<TileTables>();
+      setupTiles(*byCell, geometry, geometry.doubleLines);
+      setupTiles(*byLine, geometry, geometry.doubleLines);
+      ASSERT_TRUE(byLine->storedValues);
+      std::vector<CellSamples> line(static_cast<std::size_t>(geometry.lastCell) + 1);
+      for (int d = 1; d <= geometry.doubleLines; ++d) {
+        for (int x = 0; x <= geometry.lastCell; ++x) {
+          CellState cell;
+          cell.x = static_cast<std::uint16_t>(x);
+          cell.tileColumn = static_cast<std::uint16_t>(x / tileWidth);
+          for (int p = 0; p < 4; ++p) {
+            const unsigned r = next() >> 8;
+            const auto v = static_cast<std::uint16_t>(r % 7 == 0 ? 0 : (spread * d + r) % spread);
+            line[static_cast<std::size_t>(x)].cellValue[p] = v;
+            cell.rawValue[p] = v;
+            cell.cellValue[p] = v;
+            cell.overfull[p] = v >= overfullLimit;
+          }
+          addTileCell(*byCell, cell, false, darkStrip);
+        }
+        addTileLine(*byLine, line.data(), geometry.lastCell + 1, tileWidth, overfullLimit,
+                    darkStrip);
+        endTileLine(*byCell);
+        endTileLine(*byLine);
+        for (int t = 0; t <= geometry.lastTile; ++t) {
+          for (int p = 0; p < 4; ++p) {
+            const TileAccumulator& a = byCell->acc[t][p];
+            const TileAccumulator& b = byLine->acc[t][p];
+            SCOPED_TRACE(::testing::Message() << "strip " << darkStrip << " spread " << spread
+                                              << " line " << d << " tile " << t << " p " << p);
+            EXPECT_EQ(b.valueSum, a.valueSum);
+            EXPECT_EQ(b.cellCount, a.cellCount);
+            EXPECT_EQ(b.nonZeroCount, a.nonZeroCount);
+            EXPECT_EQ(b.overflowCount, a.overflowCount);
+            EXPECT_EQ(b.minimum, a.minimum);
+            EXPECT_EQ(b.maximum, a.maximum);
+          }
+        }
+      }
+      EXPECT_EQ(byLine->rowValues.lines, geometry.doubleLines);
+      EXPECT_EQ(byLine->rowValues.values, byCell->rowValues.values);
+    }
+  }
+}
+
+}  // namespace

@@ -668,3 +668,66 @@ TEST_F(FrameReading, StandardInputIsReadAsAHeaderlessFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole double lines formed at once give every cell as formCell forms it: the
+// 16-bit graymap with and without a shift (also of 16 or more, which leaves 0), one-byte samples, headerless
+// little-endian frames, the fuji layout on even and odd double lines, dark and
+// offset frames of either kind, and cells beyond the stored row.
+TEST(FormLine, EveryCellAsFormCellFormsIt) {
+  struct Case {
+    int bytesPerSample;
+    bool mainPgm, darkPgm;
+    unsigned shift;
+    bool fuji;
+    int rowSamples;
+  };
+  const Case cases[] = {
+      {2, true, true, 0, false, 1442}, {2, true, true, 3, false, 1442},
+      {2, true, true, 15, false, 1442}, {2, true, true, 16, false, 1442},
+      {2, true, true, 40, false, 1442},
+      {1, true, true, 0, false, 1000}, {2, false, false, 0, false, 1442},
+      {2, true, false, 2, true, 1441}, {2, false, true, 0, true, 1442},
+      {2, true, true, 0, false, 1000},  // cells 500 .. lastCell lie beyond the row
+  };
+  unsigned seed = 3;
+  for (const Case& c : cases) {
+    auto in = std::make_unique<FrameInputs>();
+    for (FrameRows* f : {&in->main, &in->dark, &in->offset}) {
+      for (int i = 0; i < limits::kMaxRowBytes; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        f->rowA[i] = static_cast<unsigned char>(seed >> 24);
+        seed = seed * 1103515245u + 12345u;
+        f->rowB[i] = static_cast<unsigned char>(seed >> 24);
+      }
+    }
+    in->main.pgm = c.mainPgm;
+    in->dark.pgm = c.darkPgm;
+    in->offset.pgm = !c.darkPgm;
+    Settings s;
+    s.bitShift = static_cast<std::uint8_t>(c.shift);
+    s.fujiLayout = c.fuji;
+    FrameGeometry g;
+    g.bytesPerSample = static_cast<std::uint8_t>(c.bytesPerSample);
+    g.rowSamples = static_cast<std::uint16_t>(c.rowSamples);
+    g.lastCell = limits::kLastCellLimit;
+    g.darkFrameUsed = true;
+    g.offsetFrameUsed = true;
+    for (std::uint16_t d : {std::uint16_t{7}, std::uint16_t{8}}) {
+      formLine(s, g, *in, d);
+      for (int x = 0; x <= g.lastCell; ++x) {
+        CellSamples want;
+        formCell(s, g, *in, x, d, want);
+        const CellSamples& got = in->lineCells[x];
+        for (int p = 0; p < 4; ++p) {
+          ASSERT_EQ(got.cellValue[p], want.cellValue[p]) << "cell " << x << " line " << d;
+          ASSERT_EQ(got.darkValue[p], want.darkValue[p]) << "cell " << x << " line " << d;
+          ASSERT_EQ(got.offsetValue[p], want.offsetValue[p]) << "cell " << x << " line " << d;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

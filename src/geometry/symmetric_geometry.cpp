@@ -1,0 +1,285 @@
+// Point geometry of whole double lines, shared by the cells with the same
+// distances |dx| and |dy| from the image centre.
+#include "geometry/symmetric_geometry.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+constexpr long double kHalfPi = kPi / 2.0L;
+constexpr long double kTwoPi = 2.0L * kPi;
+constexpr long double kLn10Meter = 2.302585093L;
+
+inline double stored(long double x) { return static_cast<double>(x); }
+
+// rint rounds as nearbyint does (to the nearest, halves to even) and only
+// raises the inexact flag, which nothing reads; it is much faster.
+std::uint16_t centreDistanceOf(long double dx, long double dy) {
+  long double r = std::rint(std::sqrt(dx * dx + dy * dy));
+  if (!(r < 65536.0L)) {
+    if (std::isnan(r) || std::isinf(r)) return 0;
+    r = std::fmod(r, 65536.0L);
+  }
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(r));
+}
+
+std::size_t bytesPerEntry(const GeometryFields& needs) {
+  std::size_t bytes = sizeof(RadialGeometry);
+  if (needs.azimuth || needs.horizon) bytes += sizeof(long double);
+  if (needs.falloff) bytes += sizeof(double);
+  if (needs.horizon) bytes += sizeof(HorizonLatitude);
+  return bytes;
+}
+
+// u of cell x: (x - cx) x cellAngleX, kept as a double.
+double uOf(const LensModel& lens, int x) {
+  return stored((static_cast<long double>(x) - static_cast<long double>(lens.imageCentreX)) *
+                static_cast<long double>(lens.cellAngleX));
+}
+
+double vOf(const LensModel& lens, int d) {
+  return stored((static_cast<long double>(lens.imageCentreY) - static_cast<long double>(d)) *
+                static_cast<long double>(lens.cellAngleY));
+}
+
+// Entry |dx| of the line at |dy|, evaluated from scratch; the results of the
+// off-axis angle are taken from the last entry when its angle was the same
+// (beyond the fisheye model's edge every angle is 0.63 pi).
+void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady, double v) {
+  const LensModel& lens = g.lens;
+  const double u = stored(static_cast<long double>(adx) * static_cast<long double>(lens.cellAngleX));
+  RadialGeometry& r = g.radial[at];
+  radiusAndDistanceOf(lens, adx, ady, u, v, r);
+  double theta;
+  bool divisorApplies;
+  offAxisAngleOf(lens, r.offAxisRadius, theta, divisorApplies);
+  SymmetricGeometry::LastAngle& last = g.lastAngle;
+  if (!last.valid || std::bit_cast<std::uint64_t>(theta) != std::bit_cast<std::uint64_t>(last.theta) ||
+      divisorApplies != last.divisorApplies) {
+    RadialGeometry fresh;
+    angleResultsOf(lens, theta, divisorApplies, fresh);
+    last.valid = true;
+    last.theta = theta;
+    last.divisorApplies = divisorApplies;
+    last.results = fresh;
+    if (g.needs.horizon) horizonLatitudeOf(theta, last.horizon);
+    if (g.needs.falloff && !lens.fujiLayout) {
+      PointGeometry pg;
+      pg.offAxisAngle = theta;
+      last.falloff = falloffFactor(lens, pg);
+    }
+  }
+  r.offAxisAngle = last.results.offAxisAngle;
+  r.solidAngleDivisor = last.results.solidAngleDivisor;
+  r.cosOffAxis = last.results.cosOffAxis;
+  r.sqmWeight = last.results.sqmWeight;
+  r.offAxisAngleDeg = last.results.offAxisAngleDeg;
+  if (g.needs.horizon) g.horizon[at] = last.horizon;
+  if (g.needs.falloff) {
+    if (lens.fujiLayout) {
+      PointGeometry pg;
+      pg.centreDistance = r.centreDistance;
+      g.falloff[at] = falloffFactor(lens, pg);
+    } else {
+      g.falloff[at] = last.falloff;
+    }
+  }
+}
+
+// The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share.
+void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
+  if (!g.needs.azimuth) return;
+  g.azimuthArc[at] = (u == 0.0) ? 0.0L
+                                : std::atan(static_cast<long double>(std::fabs(v)) /
+                                            static_cast<long double>(std::fabs(u)));
+}
+
+}  // namespace
+
+void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+  const long double lrho = rho;
+  if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
+    const double h = stored(lrho / 2.4L);
+    const long double lh = h;
+    if (lh < 0.717L) {
+      theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
+    } else {
+      theta = stored(0.63L * kPi);
+    }
+    divisorApplies = lh > 0.01L;
+  } else {
+    const double h = stored(lrho / 1.4L);
+    const long double lh = h;
+    theta = stored(1.4L * std::atan(lh));
+    divisorApplies = lh > 0.01L;
+  }
+}
+
+void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
+  const long double lt = theta;
+  // sin theta and cos theta in one call: the same reduction and kernels as sin
+  // and cos apart, so the same bits.
+  long double sinTheta;
+  long double cosTheta;
+  sincosl(lt, &sinTheta, &cosTheta);
+  double s = 1.0;
+  if (divisorApplies) {
+    if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
+      s = stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
+    } else {
+      long double sine;
+      long double c;
+      sincosl(lt / 1.4L, &sine, &c);
+      s = stored(1.4L * sine / (c * c) / sinTheta);
+    }
+  }
+  r.offAxisAngle = theta;
+  r.solidAngleDivisor = s;
+  r.cosOffAxis = stored(cosTheta);
+  const long double t = stored(lt * lt);
+  r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
+  r.offAxisAngleDeg = radToDeg(theta);
+}
+
+void radialGeometryOf(const LensModel& lens, long double dx, long double dy, double u, double v,
+                      RadialGeometry& r) {
+  radiusAndDistanceOf(lens, dx, dy, u, v, r);
+  double theta;
+  bool divisorApplies;
+  offAxisAngleOf(lens, r.offAxisRadius, theta, divisorApplies);
+  angleResultsOf(lens, theta, divisorApplies, r);
+}
+
+void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,
+                         RadialGeometry& r) {
+  const long double lu = u;
+  const long double lv = v;
+  r.offAxisRadius = stored(std::sqrt(lu * lu + lv * lv));
+  if (lens.fujiLayout) dy /= 2.0L;
+  r.centreDistance = centreDistanceOf(dx, dy);
+}
+
+void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
+  h.latitude = stored(kHalfPi - static_cast<long double>(offAxisAngle));
+  const long double lat = h.latitude;
+  h.sine = stored(std::sin(lat));
+  h.cosine = stored(std::cos(lat));
+}
+
+double azimuthFromArc(double u, double v, long double arc) {
+  if (u == 0.0) return stored(v >= 0.0 ? kHalfPi : 3.0L * kPi / 2.0L);
+  long double t = (std::signbit(u) != std::signbit(v)) ? -arc : arc;
+  if (u < 0.0) {
+    t += kPi;
+  } else if (v < 0.0) {
+    t += kTwoPi;
+  }
+  return stored(t);
+}
+
+void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const HorizonLatitude& h,
+                        double& longitude, double& latitude) {
+  const double lon = stored(kHalfPi + static_cast<long double>(imageAzimuth) -
+                            static_cast<long double>(lens.horizonAzimuth));
+  // unitVector(-lon, latitude), with the latitude's sine and cosine at hand.
+  Vector3 vec;
+  const long double minusLon = -lon;
+  vec.v[2] = h.sine;
+  const long double c = h.cosine;
+  vec.v[0] = stored(c * std::cos(minusLon));
+  vec.v[1] = stored(c * std::sin(minusLon));
+  rotateVector(lens.fixedRotation, vec);
+  vectorAngles(vec, longitude, latitude);
+  longitude = stored(kTwoPi - static_cast<long double>(longitude));
+}
+
+std::size_t symmetricLineBytes(const LensModel& lens, const GeometryFields& needs, int lastCell) {
+  const int cx = lens.imageCentreX;
+  const int high = std::max(std::abs(cx), std::abs(lastCell - cx));
+  return static_cast<std::size_t>(high + 1) * bytesPerEntry(needs);
+}
+
+void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryFields& needs,
+                            int lastCell, int doubleLines, std::size_t budgetBytes) {
+  g.lens = lens;
+  g.needs = needs;
+  if (g.needs.horizon) g.needs.azimuth = true;
+  g.lastCell = std::max(lastCell, -1);
+  const int cx = lens.imageCentreX;
+  const int cy = lens.imageCentreY;
+  g.highDx = std::max(std::abs(cx), std::abs(g.lastCell - cx));
+  g.lowDx = (cx >= 0 && cx <= g.lastCell) ? 0 : std::min(std::abs(cx), std::abs(g.lastCell - cx));
+  g.rowLength = g.highDx + 1;
+  g.swapSymmetric = !lens.fujiLayout && lens.cellAngleX == lens.cellAngleY;
+  g.uOfCell.resize(static_cast<std::size_t>(g.lastCell + 1));
+  for (int x = 0; x <= g.lastCell; ++x) g.uOfCell[static_cast<std::size_t>(x)] = uOf(lens, x);
+
+  // A line at |dy| serves a later one only when both d = cy - |dy| and
+  // d = cy + |dy| lie in 1 .. doubleLines.
+  const int mirrored = std::min(cy - 1, doubleLines - cy);
+  const std::size_t lineBytes = symmetricLineBytes(lens, g.needs, g.lastCell);
+  const std::size_t affordable = lineBytes > 0 ? budgetBytes / lineBytes : 0;
+  g.keptLines = static_cast<int>(std::clamp<long long>(
+      std::min<long long>(static_cast<long long>(affordable) - 1, mirrored + 1), 0, 1 << 20));
+  const std::size_t rows = static_cast<std::size_t>(g.keptLines) + 1;
+  const std::size_t entries = rows * static_cast<std::size_t>(g.rowLength);
+  g.radial.assign(entries, RadialGeometry{});
+  g.azimuthArc.assign(g.needs.azimuth ? entries : 0, 0.0L);
+  g.falloff.assign(g.needs.falloff ? entries : 0, 1.0);
+  g.horizon.assign(g.needs.horizon ? entries : 0, HorizonLatitude{});
+  g.filled.assign(rows, 0);
+  g.lastAngle = SymmetricGeometry::LastAngle{};
+  g.line = 0;
+  g.rowStart = static_cast<std::size_t>(g.keptLines) * static_cast<std::size_t>(g.rowLength);
+}
+
+void beginSymmetricLine(SymmetricGeometry& g, int d) {
+  const int dy = static_cast<int>(g.lens.imageCentreY) - d;
+  const int ady = dy < 0 ? -dy : dy;
+  g.line = d;
+  g.v = vOf(g.lens, d);
+  const bool kept = ady < g.keptLines;
+  const std::size_t row = kept ? static_cast<std::size_t>(ady) : static_cast<std::size_t>(g.keptLines);
+  g.rowStart = row * static_cast<std::size_t>(g.rowLength);
+  if (kept && g.filled[row]) return;
+
+  const double absV = std::fabs(g.v);
+  for (int adx = g.lowDx; adx <= g.highDx; ++adx) {
+    const std::size_t at = g.rowStart + static_cast<std::size_t>(adx);
+    const double u = stored(static_cast<long double>(adx) * static_cast<long double>(g.lens.cellAngleX));
+    // The mirror entry (|dx|, |dy|) = (ady, adx) of a kept line, when there is one.
+    if (g.swapSymmetric && adx != ady && adx < g.keptLines && g.filled[static_cast<std::size_t>(adx)] &&
+        ady >= g.lowDx && ady <= g.highDx) {
+      const std::size_t from = static_cast<std::size_t>(adx) * static_cast<std::size_t>(g.rowLength) +
+                               static_cast<std::size_t>(ady);
+      g.radial[at] = g.radial[from];
+      if (g.needs.falloff) g.falloff[at] = g.falloff[from];
+      if (g.needs.horizon) g.horizon[at] = g.horizon[from];
+    } else {
+      evaluateEntry(g, at, adx, ady, absV);
+    }
+    azimuthArcOf(g, at, u, absV);
+  }
+  if (kept) g.filled[row] = 1;
+}
+
+void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg) {
+  const std::size_t at = g.rowStart + static_cast<std::size_t>(absoluteDx(g, x));
+  const RadialGeometry& r = g.radial[at];
+  pg.offAxisRadius = r.offAxisRadius;
+  pg.centreDistance = r.centreDistance;
+  pg.offAxisAngle = r.offAxisAngle;
+  pg.offAxisAngleDeg = r.offAxisAngleDeg;
+  pg.solidAngleDivisor = r.solidAngleDivisor;
+  pg.cosOffAxis = r.cosOffAxis;
+  pg.sqmWeight = r.sqmWeight;
+  if (!g.needs.azimuth) return;
+  const double u = g.uOfCell[static_cast<std::size_t>(x)];
+  pg.imageAzimuth = azimuthFromArc(u, g.v, g.azimuthArc[at]);
+  if (!g.needs.horizon) return;
+  horizonDirectionOf(g.lens, pg.imageAzimuth, g.horizon[at], pg.horizonLongitude,
+                     pg.horizonLatitude);
+}

@@ -1,0 +1,155 @@
+// The point geometry of whole double lines, shared by the cells with the same
+// |dx| and |dy|, against pointGeometry evaluated cell by cell: every field, bit
+// for bit, on every cell of a fisheye, an ordinary, a rectilinear, a fuji and
+// an unknown-geometry frame.
+#include "geometry/symmetric_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+struct Frame {
+  std::string name;
+  int lastCell;
+  int doubleLines;
+  LensModel lens;
+};
+
+// The lens model as the calibration makes it from a focal length and sensor width.
+Frame makeFrame(const std::string& name, int width, int doubleLines, double focal, double sensor,
+                double multiplier, bool fuji, int centreShiftX, int centreShiftY) {
+  Frame f{name, width / 2 - 1, doubleLines, {}};
+  LensModel& l = f.lens;
+  l.focalMultiplier = multiplier;
+  l.fujiLayout = fuji;
+  l.devignettingZone = fuji ? 2 : 0;
+  l.horizonAzimuth = 0.3;
+  if (focal > 0.0) {
+    const double focalLength =
+        multiplier > 0.0 ? static_cast<double>(static_cast<long double>(focal) * multiplier) : focal;
+    const long double span = static_cast<long double>(width) * focalLength;
+    const long double angleX = 2.0L * sensor / span;
+    l.cellAngleX = static_cast<double>(angleX);
+    l.cellAngleY = static_cast<double>(fuji ? sensor / span : angleX);
+  }
+  l.imageCentreX = static_cast<std::uint16_t>(width / 4 + centreShiftX);
+  l.imageCentreY = static_cast<std::uint16_t>(doubleLines / 2 + centreShiftY);
+  prepareFixedRotation(l);
+  return f;
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Compares every cell of every double line with pointGeometry (horizon frame on).
+void checkFrame(const Frame& f, const GeometryFields& needs, std::size_t budget) {
+  SymmetricGeometry g;
+  setupSymmetricGeometry(g, f.lens, needs, f.lastCell, f.doubleLines, budget);
+  LensModel full = f.lens;
+  full.horizonFrame = true;
+  for (int d = 1; d <= f.doubleLines; ++d) {
+    beginSymmetricLine(g, d);
+    for (int x = 0; x <= f.lastCell; ++x) {
+      PointGeometry want;
+      pointGeometry(full, x, d, want);
+      PointGeometry got;
+      symmetricCellGeometry(g, x, got);
+      const auto where = [&] { return f.name + " x " + std::to_string(x) + " d " + std::to_string(d); };
+      ASSERT_EQ(bits(got.offAxisRadius), bits(want.offAxisRadius)) << where();
+      ASSERT_EQ(got.centreDistance, want.centreDistance) << where();
+      ASSERT_EQ(bits(got.offAxisAngle), bits(want.offAxisAngle)) << where();
+      ASSERT_EQ(bits(got.offAxisAngleDeg), bits(want.offAxisAngleDeg)) << where();
+      ASSERT_EQ(bits(got.solidAngleDivisor), bits(want.solidAngleDivisor)) << where();
+      ASSERT_EQ(bits(got.cosOffAxis), bits(want.cosOffAxis)) << where();
+      ASSERT_EQ(bits(got.sqmWeight), bits(want.sqmWeight)) << where();
+      if (needs.azimuth || needs.horizon) {
+        ASSERT_EQ(bits(got.imageAzimuth), bits(want.imageAzimuth)) << where();
+      }
+      if (needs.horizon) {
+        ASSERT_EQ(bits(got.horizonLongitude), bits(want.horizonLongitude)) << where();
+        ASSERT_EQ(bits(got.horizonLatitude), bits(want.horizonLatitude)) << where();
+      }
+      if (needs.falloff) {
+        ASSERT_EQ(bits(falloffOfCell(g, x)), bits(falloffFactor(f.lens, want))) << where();
+      }
+    }
+  }
+}
+
+constexpr std::size_t kBudget = std::size_t{16} << 20;
+constexpr GeometryFields kAll{true, true, true};
+
+TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAFisheyeFrame) {
+  // A fisheye converter (0.21): off-axis angles beyond the model's edge of 0.63 pi.
+  checkFrame(makeFrame("fisheye", 1440, 474, 7.1, 7.18, 0.21, false, -8, 19), kAll, kBudget);
+}
+
+TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAnOrdinaryFrame) {
+  checkFrame(makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false, 0, 0), kAll, kBudget);
+  // The rectilinear-like model of a multiplier of 0.4 or more.
+  checkFrame(makeFrame("rectilinear", 600, 300, 5.0, 7.18, 0.5, false, 0, 0), kAll, kBudget);
+}
+
+TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAFujiFrame) {
+  // Double lines half as high as cells are wide, the centre moved; falloff by distance.
+  checkFrame(makeFrame("fuji", 1440, 600, 7.6, 7.18, 0.0, true, 13, 70), kAll, kBudget);
+}
+
+TEST(SymmetricGeometry, UnknownGeometryAndOddCentres) {
+  // Cell angles 0: every cell on the axis, only the distance varies.
+  checkFrame(makeFrame("unknown", 200, 60, 0.0, 0.0, 0.0, false, 0, 0), kAll, kBudget);
+  // Centre right of the frame and below its last line: no cell at |dx| = 0.
+  checkFrame(makeFrame("centre outside", 100, 40, 7.1, 7.18, 0.0, false, 40, 30), kAll, kBudget);
+  // Centre in the first line: nothing mirrored.
+  checkFrame(makeFrame("centre on top", 300, 50, 7.1, 7.18, 0.21, false, 0, -24), kAll, kBudget);
+}
+
+TEST(SymmetricGeometry, SmallBudgetsAndFewerNeeds) {
+  const Frame f = makeFrame("fisheye", 600, 240, 7.1, 7.18, 0.21, false, -8, 19);
+  // No kept line at all, and a handful: the rest is evaluated line by line.
+  checkFrame(f, kAll, 0);
+  checkFrame(f, kAll, 10 * symmetricLineBytes(f.lens, kAll, f.lastCell));
+  checkFrame(f, GeometryFields{}, kBudget);
+  checkFrame(f, GeometryFields{true, false, false}, kBudget);
+  checkFrame(makeFrame("fuji", 600, 240, 7.6, 7.18, 0.0, true, 13, 70), GeometryFields{false, false, true},
+             3 * symmetricLineBytes(f.lens, kAll, f.lastCell));
+}
+
+TEST(SymmetricGeometry, LinesInAnyOrder) {
+  const Frame f = makeFrame("ordinary", 400, 200, 7.1, 7.18, 0.0, false, 0, 0);
+  SymmetricGeometry g;
+  setupSymmetricGeometry(g, f.lens, kAll, f.lastCell, f.doubleLines, kBudget);
+  LensModel full = f.lens;
+  for (int d : {100, 101, 99, 1, 200, 150, 50, 100, 0, 201}) {
+    beginSymmetricLine(g, d);
+    for (int x : {0, 37, 100, 101, 150, 199}) {
+      PointGeometry want, got;
+      pointGeometry(full, x, d, want);
+      symmetricCellGeometry(g, x, got);
+      ASSERT_EQ(bits(got.offAxisRadius), bits(want.offAxisRadius)) << x << " " << d;
+      ASSERT_EQ(bits(got.sqmWeight), bits(want.sqmWeight)) << x << " " << d;
+      ASSERT_EQ(bits(got.horizonLongitude), bits(want.horizonLongitude)) << x << " " << d;
+      ASSERT_EQ(bits(got.horizonLatitude), bits(want.horizonLatitude)) << x << " " << d;
+    }
+  }
+}
+
+TEST(SymmetricGeometry, KeptLinesFollowTheBudgetAndTheMirror) {
+  const Frame f = makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false, 0, 0);
+  SymmetricGeometry g;
+  const std::size_t line = symmetricLineBytes(f.lens, GeometryFields{}, f.lastCell);
+  EXPECT_EQ(line, 361 * sizeof(RadialGeometry));
+  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, kBudget);
+  EXPECT_EQ(g.keptLines, 237);  // |dy| 0 .. 236 lie above and below the centre
+  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, 51 * line);
+  EXPECT_EQ(g.keptLines, 50);  // and one row for the other lines
+  EXPECT_TRUE(g.swapSymmetric);
+  const Frame fuji = makeFrame("fuji", 1440, 600, 7.6, 7.18, 0.0, true, 13, 70);
+  setupSymmetricGeometry(g, fuji.lens, GeometryFields{}, fuji.lastCell, fuji.doubleLines, kBudget);
+  EXPECT_FALSE(g.swapSymmetric);
+}
+
+}  // namespace
