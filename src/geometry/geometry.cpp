@@ -10,33 +10,15 @@
 
 #include <cmath>
 
+#include "geometry/geometry_terms.h"
+
 namespace {
 
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
-constexpr long double kHalfPi = kPi / 2.0L;
-constexpr long double kThreeHalvesPi = 3.0L * kPi / 2.0L;
-constexpr long double kTwoPi = 2.0L * kPi;
-
-// Sky-quality-meter response: 10^(-(0.5 t + 2.25 t^2) / 2.5), with the
-// logarithm of 10 as the meter's makers wrote it.
-constexpr long double kLn10Meter = 2.302585093L;
+using namespace geometry_terms;
 
 // Light falloff of the ordinary layout: F = a / cos(k theta) + 1 - a.
 constexpr long double kFalloffA = -0.0937959L;
 constexpr long double kFalloffK = 0.844643L;
-
-inline double stored(long double x) { return static_cast<double>(x); }
-
-// Distance from the centre in cells: rounded half to even and kept in 16 bits
-// (its low 16 bits when it is larger, 0 when it is not a number).
-std::uint16_t centreDistanceOf(long double dx, long double dy) {
-  long double r = std::nearbyint(std::sqrt(dx * dx + dy * dy));
-  if (!(r < 65536.0L)) {
-    if (std::isnan(r) || std::isinf(r)) return 0;
-    r = std::fmod(r, 65536.0L);
-  }
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(r));
-}
 
 }  // namespace
 
@@ -144,6 +126,25 @@ void prepareFixedRotation(LensModel& lens) {
   rotationMatrix(2, stored(-kHalfPi), lens.fixedRotation);
 }
 
+void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+  const long double lrho = rho;
+  if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
+    const double h = stored(lrho / 2.4L);
+    const long double lh = h;
+    if (lh < 0.717L) {
+      theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
+    } else {
+      theta = stored(0.63L * kPi);
+    }
+    divisorApplies = lh > 0.01L;
+  } else {
+    const double h = stored(lrho / 1.4L);
+    const long double lh = h;
+    theta = stored(1.4L * std::atan(lh));
+    divisorApplies = lh > 0.01L;
+  }
+}
+
 void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg) {
   const long double lx = x;
   const long double ld = d;
@@ -165,27 +166,15 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
   // Off-axis angle and solid-angle divisor by the lens model: a fisheye
   // converter below 0.4, a rectilinear-like lens otherwise. The angle is kept
   // as a double and every later step reads the kept value.
-  const long double rho = pg.offAxisRadius;
   double theta;
+  bool divisorApplies;
+  offAxisAngleOf(lens, pg.offAxisRadius, theta, divisorApplies);
   double s = 1.0;
-  if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
-    const double h = stored(rho / 2.4L);
-    const long double lh = h;
-    if (lh < 0.717L) {
-      theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
-    } else {
-      theta = stored(0.63L * kPi);
-    }
-    if (lh > 0.01L) {
-      const long double lt = theta;
+  if (divisorApplies) {
+    const long double lt = theta;
+    if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
       s = stored(1.2L * std::sin(lt / 1.2L) / std::sin(lt));
-    }
-  } else {
-    const double h = stored(rho / 1.4L);
-    const long double lh = h;
-    theta = stored(1.4L * std::atan(lh));
-    if (lh > 0.01L) {
-      const long double lt = theta;
+    } else {
       const long double c = std::cos(lt / 1.4L);
       s = stored(1.4L * std::sin(lt / 1.4L) / (c * c) / std::sin(lt));
     }

@@ -53,6 +53,10 @@ void prepareFixedRotation(LensModel& lens);
 
 // Point geometry of the position (x cell column, d double line).
 void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg);
+// The off-axis angle theta of off-axis radius rho by the lens model (a fisheye
+// converter below a focal multiplier of 0.4, a rectilinear-like lens otherwise),
+// and whether the solid-angle divisor differs from 1 there.
+void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
 // Light-falloff factor of the evaluated position; the caller divides by it.
 double falloffFactor(const LensModel& lens, const PointGeometry& pg);
 

@@ -6,25 +6,11 @@
 #include <bit>
 #include <cmath>
 
+#include "geometry/geometry_terms.h"
+
 namespace {
 
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
-constexpr long double kHalfPi = kPi / 2.0L;
-constexpr long double kTwoPi = 2.0L * kPi;
-constexpr long double kLn10Meter = 2.302585093L;
-
-inline double stored(long double x) { return static_cast<double>(x); }
-
-// rint rounds as nearbyint does (to the nearest, halves to even) and only
-// raises the inexact flag, which nothing reads; it is much faster.
-std::uint16_t centreDistanceOf(long double dx, long double dy) {
-  long double r = std::rint(std::sqrt(dx * dx + dy * dy));
-  if (!(r < 65536.0L)) {
-    if (std::isnan(r) || std::isinf(r)) return 0;
-    r = std::fmod(r, 65536.0L);
-  }
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(r));
-}
+using namespace geometry_terms;
 
 std::size_t bytesPerEntry(const GeometryFields& needs) {
   std::size_t bytes = sizeof(RadialGeometry);
@@ -98,25 +84,6 @@ void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
 }
 
 }  // namespace
-
-void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
-  const long double lrho = rho;
-  if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
-    const double h = stored(lrho / 2.4L);
-    const long double lh = h;
-    if (lh < 0.717L) {
-      theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
-    } else {
-      theta = stored(0.63L * kPi);
-    }
-    divisorApplies = lh > 0.01L;
-  } else {
-    const double h = stored(lrho / 1.4L);
-    const long double lh = h;
-    theta = stored(1.4L * std::atan(lh));
-    divisorApplies = lh > 0.01L;
-  }
-}
 
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
   const long double lt = theta;

@@ -106,12 +106,11 @@ void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg)
 // The falloff factor of cell x of the current line (needs.falloff).
 inline double falloffOfCell(const SymmetricGeometry& g, int x);
 
-// The parts of pointGeometry, shared with it: rho and the distance from the
-// centre; theta from rho (and whether the solid-angle divisor differs from 1);
-// the results of theta; all three in a row.
+// The parts of the point geometry, for a whole line: rho and the distance from
+// the centre; the results of theta (offAxisAngleOf, beside pointGeometry, gives
+// theta); all of them in a row.
 void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,
                          RadialGeometry& r);
-void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r);
 void radialGeometryOf(const LensModel& lens, long double dx, long double dy, double u, double v,
                       RadialGeometry& r);
