@@ -37,8 +37,9 @@ unsigned bigEndian32(const std::string& bytes, std::size_t at) {
 }
 
 // A folder with the sample scene and links to the programs, in which the
-// commands have been run.
-std::string runOnTheSample(const std::string& commands) {
+// commands have been run: successfully, and with nothing on standard error
+// unless a tool of theirs may warn there (python's libraries do).
+std::string runOnTheSample(const std::string& commands, bool quiet = true) {
   EXPECT_NE(commands, "");
   const std::string dir = e2e::makeTempDir();
   EXPECT_EQ(e2e::runProgram(sibling("make_sample"), {}, dir).status, 0);
@@ -47,7 +48,9 @@ std::string runOnTheSample(const std::string& commands) {
   e2e::writeFile(dir + "/commands.sh", commands);
   const auto r = e2e::runProgram("sh", {"-e", "commands.sh"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  if (quiet) {
+    EXPECT_EQ(r.err, "");
+  }
   for (const char* f : {"night_tiles.csv", "night_histogram.csv", "night_summary.csv"})
     EXPECT_TRUE(e2e::fileExists(dir + "/" + f)) << f;
   return dir;
@@ -98,7 +101,7 @@ TEST(Readme, PandasOneLinerMakesAPicture) {
   for (const std::string& line : e2e::lines(readmeBlock("./glowtab-tables -p night")))
     if (line.starts_with("./glowtab")) commands += line + "\n";
   if (pythonDir != ".") commands += "PATH=" + pythonDir + ":$PATH\n";
-  const std::string dir = runOnTheSample(commands + readmeBlock("import pandas"));
+  const std::string dir = runOnTheSample(commands + readmeBlock("import pandas"), false);
   expectPicture(dir, "night_pandas.png", 1000, 400);
 }
 
