@@ -230,6 +230,18 @@ inline std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+// Splits a line at every sep (n separators give n + 1 fields, empty ones too).
+inline std::vector<std::string> splitAt(const std::string& line, char sep) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = line.find(sep, start);
+    fields.push_back(line.substr(start, at - start));
+    if (at == std::string::npos) return fields;
+    start = at + 1;
+  }
+}
+
 // True when some line of text equals line.
 inline bool hasLine(const std::string& text, const std::string& line) {
   for (const auto& l : lines(text))

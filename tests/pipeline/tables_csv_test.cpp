@@ -95,23 +95,12 @@ struct Csv {
   std::vector<std::vector<std::string>> rows;
 };
 
-std::vector<std::string> splitAt(const std::string& line, char sep) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = line.find(sep, start);
-    fields.push_back(line.substr(start, at - start));
-    if (at == std::string::npos) return fields;
-    start = at + 1;
-  }
-}
-
 Csv readCsv(const std::string& path) {
   Csv csv;
   const auto lines = e2e::lines(e2e::readFile(path));
   if (lines.empty()) return csv;
-  csv.header = splitAt(lines[0], ',');
-  for (std::size_t i = 1; i < lines.size(); ++i) csv.rows.push_back(splitAt(lines[i], ','));
+  csv.header = e2e::splitAt(lines[0], ',');
+  for (std::size_t i = 1; i < lines.size(); ++i) csv.rows.push_back(e2e::splitAt(lines[i], ','));
   return csv;
 }
 

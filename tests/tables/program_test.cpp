@@ -21,22 +21,11 @@ e2e::RunResult runTables(const std::vector<std::string>& args, const std::string
   return e2e::runProgram(GLOWTAB_TABLES_BINARY, args, cwd, stdinPath);
 }
 
-std::vector<std::string> splitAt(const std::string& line, char sep) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = line.find(sep, start);
-    fields.push_back(line.substr(start, at - start));
-    if (at == std::string::npos) return fields;
-    start = at + 1;
-  }
-}
-
 // The rows of a CSV file after its header row.
 std::vector<std::vector<std::string>> csvRows(const std::string& path) {
   std::vector<std::vector<std::string>> rows;
   const auto lines = e2e::lines(e2e::readFile(path));
-  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(splitAt(lines[i], ','));
+  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(e2e::splitAt(lines[i], ','));
   return rows;
 }
 std::string csvHeader(const std::string& path) {
