@@ -6,6 +6,16 @@
 
 #include "table_limits.h"
 
+// Widens a value range by low..high. Every range starts unset, with its
+// minimum at kValueTop above its maximum of 0; while it is unset the first
+// values replace the minimum, so a range of values that all lie above
+// kValueTop shows its own minimum.
+template <typename T, typename V>
+inline void widenRange(T& minimum, T& maximum, V low, V high) {
+  if (low < minimum || minimum > maximum) minimum = static_cast<T>(low);
+  if (high > maximum) maximum = static_cast<T>(high);
+}
+
 // Per cell position, over every tile but the DarkStrip.
 struct ImageTotals {
   double sum = 0.0;

@@ -7,6 +7,7 @@
 #include "table_limits.h"
 #include "cell.h"
 #include "settings.h"
+#include "totals.h"
 #include "text/checked_io.h"
 
 struct SpectralSums {
@@ -23,13 +24,9 @@ void openSpectral(SpectralSums& sums, const Settings& settings);
 // Adds corrected value v at position p (0..3) of a cell in tile column t (the
 // caller checks that t lies in the chosen range). A tile column outside the table
 // still counts in the line's sum, minimum and maximum.
-// The minimum starts at 15862 and counts as unset while it lies above the
-// maximum, so the first value replaces it: a line whose values all lie above
-// 15862 shows its true minimum, a line without values shows 15862.
+// A line without values shows the reset minimum 15862.
 inline void addSpectralValue(SpectralSums& sums, int p, int t, std::uint16_t v) {
-  if (v < sums.lineMinimum[p] || sums.lineMinimum[p] > sums.lineMaximum[p])
-    sums.lineMinimum[p] = v;
-  if (v > sums.lineMaximum[p]) sums.lineMaximum[p] = v;
+  widenRange(sums.lineMinimum[p], sums.lineMaximum[p], v, v);
   if (v > 0) {
     sums.lineSum[p] += v;
     if (t >= 0 && t < limits::kMaxTileColumns) sums.tileLineSum[p][t] += v;

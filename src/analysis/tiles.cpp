@@ -90,18 +90,14 @@ void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
       DarkStripTotals& d = tiles.darkStrip;
       d.sum += a.valueSum;
       d.count += a.cellCount;
-      // The first tile added replaces the reset values (minimum above maximum).
-      d.minimum = (d.minimum > d.maximum) ? a.minimum : std::min(d.minimum, a.minimum);
-      d.maximum = std::max(d.maximum, a.maximum);
+      widenRange(d.minimum, d.maximum, a.minimum, a.maximum);
     } else {
       ImageTotals& it = tiles.imageTotals[p];
       if (a.nonZeroCount > 0) {
         it.sum += static_cast<double>(a.valueSum);
         it.cellCount += a.cellCount;
         it.nonZeroCount += a.nonZeroCount;
-        it.minimum = (it.minimum > it.maximum) ? a.minimum
-                                               : std::min<std::int32_t>(it.minimum, a.minimum);
-        it.maximum = std::max<std::int32_t>(it.maximum, a.maximum);
+        widenRange(it.minimum, it.maximum, a.minimum, a.maximum);
       }
       it.overflowCount += a.overflowCount;
     }
@@ -302,13 +298,8 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
       a.cellCount += counted[p];
       a.nonZeroCount += nonZero[p];
       a.overflowCount += overflow[p];
-      // Cell by cell the tile's first value replaces the reset minimum (which
-      // lies above the reset maximum); after it the minimum never exceeds the
-      // maximum again.
-      const auto lo = static_cast<std::uint16_t>(minimum[p]);
-      const auto hi = static_cast<std::uint16_t>(maximum[p]);
-      if (lo < a.minimum || a.minimum > a.maximum) a.minimum = lo;
-      if (hi > a.maximum) a.maximum = hi;
+      widenRange(a.minimum, a.maximum, static_cast<std::uint16_t>(minimum[p]),
+                 static_cast<std::uint16_t>(maximum[p]));
     }
   }
 }

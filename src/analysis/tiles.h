@@ -94,10 +94,7 @@ inline void addToAccumulator(TileAccumulator& a, std::uint16_t v, std::uint16_t 
     if (u > 0) ++a.nonZeroCount;
     ++a.cellCount;
   }
-  // The tile's first value replaces the reset values (minimum above maximum),
-  // so a tile whose values all lie above the reset minimum shows its own.
-  if (v < a.minimum || a.minimum > a.maximum) a.minimum = v;
-  if (v > a.maximum) a.maximum = v;
+  widenRange(a.minimum, a.maximum, v, v);
 }
 
 // Position p of a cell: its accumulator, and the histogram, which alone has a
