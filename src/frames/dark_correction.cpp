@@ -5,6 +5,7 @@
 #include <string>
 
 #include "colour_model.h"
+#include "ending/run_end.h"
 #include "text/text.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ending/run_end.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "run/usage.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ending/run_end.h"
 #include "frames/frame_geometry.h"
 #include "settings.h"
 

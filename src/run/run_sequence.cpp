@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "analysis/histograms.h"
 #include "analysis/jpeg_comparison.h"
 #include "analysis/light_sums.h"
+#include "ending/run_end.h"
 #include "run/main_pass.h"
 #include "analysis/radial.h"
 #include "analysis/spectral.h"
@@ -155,16 +157,14 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int runSequence(const std::vector<std::string>& arguments) {
-  int code = 0;
-  int stopStatus = 0;
+  RunEnd ending{0};
   try {
     auto state = std::make_unique<RunState>();
     run(*state, arguments);
-  } catch (const RunEnd& end) {
-    code = end.code;
-    stopStatus = end.stopStatus;
+  } catch (RunEnd& end) {
+    ending = std::move(end);
   } catch (const std::bad_alloc&) {
-    code = 203;
+    ending = RunEnd{203};
   }
-  return reportEnd(code, stopStatus);
+  return reportEnd(ending);
 }

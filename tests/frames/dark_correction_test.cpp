@@ -118,17 +118,14 @@ TEST(SettleDarkLevel, EmptyDarkStripStopsTheRun) {
   FrameGeometry g;  // DarkStrip, no dark frame
   DarkStripTotals strip;
   DarkState dark;
-  testing::internal::CaptureStdout();
   bool stopped = false;
   try {
     settleDarkLevel(g, strip, dark);
   } catch (const RunEnd& end) {
-    stopped = end.code == 0;
+    stopped = end.code == 0 && end.stopStatus == kStatusBadInput &&
+              end.message == "Some queer situation with dark value, stopping";
   }
-  out().flush();
-  const std::string text = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(text, "Some queer situation with dark value, stopping\n");
 }
 
 // The dark report: names d.pgm and o.pgm, scale 0.5.
