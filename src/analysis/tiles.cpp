@@ -104,21 +104,6 @@ void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
   }
 }
 
-// The black subtracted in the tile luminance. Without a dark frame the running
-// DarkStrip average is used; before any DarkStrip cell has been counted the
-// black of the cell luminances stands in.
-long double tileBlack(const TileTables& tiles, const FrameGeometry& geometry,
-                      const Calibration& calibration, const DarkState& dark) {
-  if (!geometry.darkFrameUsed && geometry.darkStripFlag) {
-    if (tiles.darkStrip.count > 0) {
-      return static_cast<long double>(tiles.darkStrip.sum) /
-             static_cast<long double>(tiles.darkStrip.count);
-    }
-    return calibration.luminanceBlack;
-  }
-  return dark.pedestal;
-}
-
 // Tile luminance from the medians (less the black) or the averages (the black
 // already taken off) of the four colours; the averages need a non-zero value of
 // every colour.
@@ -348,7 +333,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
   ++tiles.tileRow;
   labels.tileRow = tiles.tileRow;
   labels.lastTile = -1;
-  const int offset = tilePrintOffset(geometry);
+  const int offset = dark.tilePrintOffset;
   const int lastTile = usableLastTile(tiles, geometry);
   const int labelPosition = positionOf(settings, settings.ycgmColours ? 0 : 1);
   std::string line;
@@ -401,7 +386,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     bool valueShown = false;
     double tileValue = 0.0;
     if (calibration.exposureKnown) {
-      const long double black = tileBlack(tiles, geometry, calibration, dark);
+      const long double black = tileBlack(dark, tiles.darkStrip);
       long double lum =
           tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
       if (calibration.falloffCompensation && centre.offAxisAngleDeg < 95.0) {

@@ -63,7 +63,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.geometryForEveryCell = s.cylinderImage;
   plan.axisLight = !c.geometryKnown && !c.veilingLuminance;
   plan.zeroLight =
-      plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c).alwaysZero;
+      plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c, in.dark.luminanceBlack).alwaysZero;
   plan.zeroUnread = plan.zeroLight && !plan.radial && !plan.coded && !plan.cylinder;
   plan.tilesByLine = !plan.darkFrame && !s.dmspPower && to.tiles.storedValues;
   plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !plan.jpeg && !plan.spectral &&
@@ -185,7 +185,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   CellState cell;
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
   const double axisFalloff = falloffFactor(in.lens, cell.geometry);
-  const CellLuminanceForm luminance = cellLuminanceForm(s, cal);
+  const CellLuminanceForm luminance = cellLuminanceForm(s, cal, in.dark.luminanceBlack);
   int doubleLine = 0;
   while (doubleLine < g.doubleLines) {
     readDoubleLine(s, g, to.inputs, doubleLine);
@@ -227,7 +227,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         geometryDone = true;
       }
       if (!cell.cellOverfull) luminanceAndLimits(plan, luminance, to.lineGeometry, axisFalloff, cell);
-      if (plan.smoothing) addSmoothingCell(to.coded, cell, cal.luminanceBlack);
+      if (plan.smoothing) addSmoothingCell(to.coded, cell, in.dark.luminanceBlack);
 
       if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
@@ -240,7 +240,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         if (plan.radial) addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
-      if (plan.half) setHalfPixel(to.half, s, cal.luminanceBlack, cell);
+      if (plan.half) setHalfPixel(to.half, s, in.dark.luminanceBlack, cell);
       if (plan.cylinder) addCylinderCell(to.cylinder, s, in.lens, cell);
     }
 
@@ -248,7 +248,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (plan.half) endHalfImageRow(to.half);
     endTileLine(to.tiles);
     if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
-    if (plan.spectral) endSpectralLine(to.spectral, s, plan.darkFrame, in.dark.pedestal, doubleLine);
+    if (plan.spectral) endSpectralLine(to.spectral, s, in.dark.spectralOffset, doubleLine);
   }
 
   if (plan.axisLight) finishAxisLightSums(to.light);

@@ -395,7 +395,6 @@ void parseArguments(const std::vector<std::string>& arguments, Settings& setting
 }
 
 void resolveSettings(Settings& settings, const FrameGeometry& geometry) {
-  if (geometry.headerBlackGiven) settings.blackLevel = geometry.headerBlackLevel;
   if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
   if (settings.jpegComparison && !geometry.jpegPixmapUsed) settings.jpegComparison = false;
 }
