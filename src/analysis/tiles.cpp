@@ -177,7 +177,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
       // The DarkStrip's first cell enters the overflow, minimum and maximum only.
       for (int p = 0; p < 4; ++p) {
         const std::uint32_t v = line[0].cellValue[p];
-        overflow[p] += v >= overfullLimit ? 1u : 0u;
+        overflow[p] += isOverfull(v, overfullLimit) ? 1u : 0u;
         minimum[p] = std::min(minimum[p], v);
         maximum[p] = std::max(maximum[p], v);
       }
@@ -220,7 +220,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
         std::memcpy(&second, line[x + 1].cellValue, 8);
         const auto w = reinterpret_cast<Pair>(Words{first, second});
         const auto b = reinterpret_cast<SignedPair>(w ^ bias);
-        const auto over = reinterpret_cast<Pair>(b >= limitBiased);
+        const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
         const Pair takes = ~over;
         const Pair taken = w & takes;
         const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
@@ -254,7 +254,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
       Lanes16 raw;
       std::memcpy(&raw, line[x].cellValue, sizeof raw);
       const Lanes v = __builtin_convertvector(raw, Lanes);
-      const auto over = reinterpret_cast<Lanes>(v >= limit);
+      const auto over = reinterpret_cast<Lanes>(overfullLanes(v, limit));
       const Lanes takes = ~over;
       vSum += v & takes;
       vCounted += takes & one;

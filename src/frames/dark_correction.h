@@ -49,6 +49,18 @@ inline long double tileBlack(const DarkState& dark, const DarkStripTotals& darkS
   return dark.tileBlack;
 }
 
+// A raw value at or above the overfull limit (-O) is overfull: it is counted
+// as overfull and excluded from sums, counts and luminances.
+inline bool isOverfull(std::uint32_t v, std::uint32_t overfullLimit) { return v >= overfullLimit; }
+// The same test lane by lane on a vector of values (GNU vector extension): the
+// lanes where it holds are all ones. Unsigned lanes take the limit as it is;
+// 16-bit values offset by 0x8000 and read as signed lanes (whose order the
+// vector comparisons of every x86-64 have) take the limit offset alike.
+template <typename Lanes>
+inline auto overfullLanes(Lanes v, Lanes overfullLimit) {
+  return v >= overfullLimit;
+}
+
 // Corrected value of main value v with dark value d and offset value o.
 inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_t o,
                                   bool offsetFrameUsed, double darkScale,

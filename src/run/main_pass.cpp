@@ -81,7 +81,7 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   for (int p = 0; p < 4; ++p) {
     const std::uint16_t raw = samples.cellValue[p];
     cell.rawValue[p] = raw;
-    cell.overfull[p] = raw >= plan.overfullLimit;
+    cell.overfull[p] = isOverfull(raw, plan.overfullLimit);
     cell.cellValue[p] = plan.darkFrame
                             ? correctValue(raw, samples.darkValue[p], samples.offsetValue[p],
                                            in.geometry.offsetFrameUsed, s.darkScale,
@@ -134,8 +134,8 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
   int n = 0;
   for (int x = 0; x < cells; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    const bool over = (v[0] >= overfullLimit) | (v[1] >= overfullLimit) |
-                      (v[2] >= overfullLimit) | (v[3] >= overfullLimit);
+    const bool over = isOverfull(v[0], overfullLimit) | isOverfull(v[1], overfullLimit) |
+                      isOverfull(v[2], overfullLimit) | isOverfull(v[3], overfullLimit);
     n += over ? 0 : 1;
   }
   return n;

@@ -334,3 +334,29 @@ TEST_F(DarkReport, SummaryByColourInTheYcgmSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The overfull test, and its vector forms on unsigned lanes and on 16-bit
+// values offset by 0x8000 read as signed lanes, agree at and around the limit.
+TEST(Overfull, ScalarAndVectorFormsAgree) {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  using SignedPair = std::int16_t __attribute__((vector_size(16)));
+  const std::uint16_t limits[] = {0, 1, 15850, 0x7FFF, 0x8000, 0x8001, 65535};
+  const std::uint16_t values[] = {0, 1, 15849, 15850, 15851, 0x7FFF, 0x8000, 0x8001, 65534, 65535};
+  for (std::uint16_t limit : limits) {
+    for (std::uint16_t v : values) {
+      SCOPED_TRACE(testing::Message() << "limit " << limit << " value " << v);
+      const bool over = isOverfull(v, limit);
+      EXPECT_EQ(over, v >= limit);
+      const Lanes lanes = overfullLanes(Lanes{} + v, Lanes{} + limit) != 0;
+      const auto biased = static_cast<std::int16_t>(v ^ 0x8000);
+      const auto limitBiased = static_cast<std::int16_t>(limit ^ 0x8000);
+      const SignedPair pair = overfullLanes(SignedPair{} + biased, SignedPair{} + limitBiased);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(lanes[i] != 0, over);
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(pair[i] != 0, over);
+    }
+  }
+}
+
+}  // namespace
