@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kLevelCount = 6;
-constexpr int kPercentileLevels[kLevelCount] = {1, 10, 50, 90, 99, 100};
+using tile_percentiles::kLevelCount;
+using tile_percentiles::kPercentileLevels;
 constexpr int kMedianLevel = 2;  // 50 %
 constexpr int kLowLevel = 1;     // 10 %
 constexpr int kHighLevel = 3;    // 90 %
@@ -416,7 +416,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
       const long double black = tileBlack(dark, tiles.darkStrip);
       long double lum =
           tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
-      if (calibration.falloffCompensation && centre.offAxisAngleDeg < 95.0) {
+      if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
         lum /= falloffFactor(lens, centre);
       }
       const double luminance = static_cast<double>(lum);

@@ -137,7 +137,7 @@ void luminanceAndLimits(const PassPlan& plan,
     cell.cellLuminance = 0.0;
   } else {
     long double L = cellLuminance(luminance, cell.cellValue);
-    if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
+    if (plan.geometryBeforeLuminance && falloffCompensatedAt(cell.geometry))
       L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
     cell.cellLuminance = static_cast<double>(L);
   }
