@@ -52,7 +52,6 @@ class OutChannel {
   // not a line feed (a line left unfinished), true otherwise, also when the
   // last byte cannot be read.
   bool appendsAtLineStart() const;
-  bool isOpen() const { return fd_ >= 0 || memory_; }
   // Keeps everything written in memory (for tests); read it with text().
   void openMemory();
   const std::string& text() const { return buffer_; }
@@ -100,7 +99,6 @@ class InFile {
   int open(const std::string& path);
   // Standard input.
   void openStandardInput();
-  bool isOpen() const { return fd_ >= 0; }
   // The identity of the open file (standard input included); false when closed.
   bool fileId(FileId& id) const;
 
