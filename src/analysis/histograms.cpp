@@ -145,24 +145,25 @@ void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth) {
   }
 }
 
-void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                   const DarkStripTotals& darkStrip, const Settings& settings,
-                                   const FrameGeometry& geometry, const Calibration& calibration,
-                                   const DarkState& dark, OutChannel& out) {
-  // 1. Range of the values present in the image totals.
-  std::int32_t low = limits::kValueTop;
-  std::int32_t high = 0;
+namespace {
+
+using Levels = std::int64_t[4][kLevelCount];
+
+// 1. The range of the values present in the image totals (low > high when
+// there are none). 2. The count check and the thresholds of the levels.
+void percentileThresholds(const ImageTotals totals[4], const FrameGeometry& geometry,
+                          std::int32_t& low, std::int32_t& high, Levels& threshold,
+                          OutChannel& out) {
+  low = limits::kValueTop;
+  high = 0;
   for (int p = 0; p < 4; ++p) {
     low = std::min(low, totals[p].minimum);
     high = std::max(high, totals[p].maximum);
   }
-
-  // 2. Count check and thresholds.
   const std::int64_t cellsPerLine = static_cast<std::int64_t>(geometry.lastCell) + 1;
   const std::int64_t expected =
       (cellsPerLine - geometry.grid.darkStripWidth) *
       static_cast<std::int64_t>(geometry.doubleLines);
-  std::int64_t threshold[4][kLevelCount];
   for (int p = 0; p < 4; ++p) {
     const std::int64_t n = totals[p].cellCount + totals[p].overflowCount;
     if (n != expected) out.putLine("# Queer count: " + intText(n, 0));
@@ -172,8 +173,13 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
       threshold[p][i] = static_cast<std::int64_t>(kPercentileLevels[i] * 0.01L * n);
     }
   }
+}
 
-  // 3. Image histogram and the percentile walk.
+// 3. The image histogram (when written) and the percentile walk over it;
+// 4. levels still open take the end of the walk.
+void walkImageHistogram(const Histograms& histograms, const Settings& settings,
+                        const DarkState& dark, std::int32_t low, std::int32_t high,
+                        const Levels& threshold, Levels& value, OutChannel& out) {
   const bool ycgm = settings.ycgmColours;
   if (settings.writeHistograms) {
     out.put('\n');
@@ -181,7 +187,6 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     out.putLine(ycgm ? "# value   Y      C      G      M   counts "
                      : "# value   R     G1     G2      B   counts ");
   }
-  std::int64_t value[4][kLevelCount] = {};
   int next[4] = {0, 0, 0, 0};
   std::int64_t running[4] = {0, 0, 0, 0};
   const int walkLow = clampValue(low);
@@ -202,33 +207,37 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     }
     if (settings.writeHistograms) out.putLine(line);
   }
-
-  // 4. Levels still open take the end of the walk.
   const std::int64_t walkEnd = (low <= high) ? walkHigh : walkLow;
   for (int p = 0; p < 4; ++p) {
     while (next[p] < kLevelCount) value[p][next[p]++] = walkEnd;
   }
+}
 
-  // 5. DarkStrip histogram.
-  if (settings.writeHistograms && geometry.darkStripFlag) {
-    out.put('\n');
-    out.putLine("# Dark strip histogram, lossless");
-    out.putLine(ycgm ? "# value  Y     C     G     M   counts"
-                     : "# value  R    G1    G2     B   counts");
-    if (darkStrip.minimum <= darkStrip.maximum) {
-      const int stripLow = clampValue(darkStrip.minimum);
-      const int stripHigh = clampValue(darkStrip.maximum);
-      for (int v = stripLow; v <= stripHigh; ++v) {
-        if (!anyCount(histograms.darkStrip, v)) continue;
-        line = intText(static_cast<long long>(v) - dark.darkLevel, 4);
-        for (int p = 0; p < 4; ++p) line += intText(countAt(histograms.darkStrip, p, v), 6);
-        out.putLine(line);
-      }
-    }
+// 5. The DarkStrip histogram.
+void writeDarkStripHistogram(const Histograms& histograms, const DarkStripTotals& darkStrip,
+                             const Settings& settings, const DarkState& dark, OutChannel& out) {
+  out.put('\n');
+  out.putLine("# Dark strip histogram, lossless");
+  out.putLine(settings.ycgmColours ? "# value  Y     C     G     M   counts"
+                                   : "# value  R    G1    G2     B   counts");
+  if (darkStrip.minimum > darkStrip.maximum) return;
+  const int stripLow = clampValue(darkStrip.minimum);
+  const int stripHigh = clampValue(darkStrip.maximum);
+  std::string line;
+  for (int v = stripLow; v <= stripHigh; ++v) {
+    if (!anyCount(histograms.darkStrip, v)) continue;
+    line = intText(static_cast<long long>(v) - dark.darkLevel, 4);
+    for (int p = 0; p < 4; ++p) line += intText(countAt(histograms.darkStrip, p, v), 6);
+    out.putLine(line);
   }
+}
 
-  // 6. Percentile heading. The luminance figures need a divider T x H other
-  // than 0; without one they are left out as for an unknown exposure.
+// 6. The percentile heading, 7. the readings heading, 8. one row per level.
+void writePercentileTable(const Settings& settings, const Calibration& calibration,
+                          const DarkState& dark, const Levels& value, OutChannel& out) {
+  const bool ycgm = settings.ycgmColours;
+  // The luminance figures need a divider T x H other than 0; without one they
+  // are left out as for an unknown exposure.
   const long double scale =
       static_cast<long double>(settings.luminanceDivider) * calibration.exposureFactor;
   const bool luminance = calibration.exposureKnown && scale != 0.0L;
@@ -237,7 +246,6 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   if (luminance) writeLuminanceFormula(settings, calibration.multipliers, 1.0L / scale, out);
   out.put('\n');
 
-  // 7. Readings heading.
   std::string heading = ycgm ? "# %    Y     C     G     M readings"
                              : "# %    R     G1    G2    B readings";
   if (luminance) {
@@ -246,7 +254,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   }
   out.putLine(heading);
 
-  // 8. One row per level.
+  std::string line;
   for (int i = 0; i < kLevelCount; ++i) {
     line = intText(kPercentileLevels[i], 3);
     int values[4];
@@ -257,4 +265,21 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     if (luminance) line += luminancePart(settings, calibration, dark, values);
     out.putLine(line);
   }
+}
+
+}  // namespace
+
+void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
+                                   const DarkStripTotals& darkStrip, const Settings& settings,
+                                   const FrameGeometry& geometry, const Calibration& calibration,
+                                   const DarkState& dark, OutChannel& out) {
+  std::int32_t low = 0;
+  std::int32_t high = 0;
+  Levels threshold;
+  percentileThresholds(totals, geometry, low, high, threshold, out);
+  Levels value = {};
+  walkImageHistogram(histograms, settings, dark, low, high, threshold, value, out);
+  if (settings.writeHistograms && geometry.darkStripFlag)
+    writeDarkStripHistogram(histograms, darkStrip, settings, dark, out);
+  writePercentileTable(settings, calibration, dark, value, out);
 }

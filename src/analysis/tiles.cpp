@@ -355,6 +355,95 @@ void writeTileHeading(const Settings& settings, const Calibration& calibration, 
   }
 }
 
+namespace {
+
+// The percentile levels of every position of tile t, and whether a position
+// has no cell that is not overfull.
+bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t,
+                int levels[4][kLevelCount]) {
+  bool lacksColour = false;
+  if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
+  for (int p = 0; p < 4; ++p) {
+    if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
+    if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
+  }
+  return lacksColour;
+}
+
+// The first line of tile t: counts, minimum, average, maximum, overfull, every
+// value less the print offset.
+void writeTileFirstLine(const TileTables& tiles, const Settings& settings, int t, int offset,
+                        std::int64_t cellsOfPosition1, std::string& line, OutChannel& out) {
+  line.clear();
+  line += intText(tiles.tileRow, 2);
+  line += intText(t, 3);
+  line += intText(cellsOfPosition1, 5);
+  for (int k = 0; k < 4; ++k) {
+    const TileAccumulator& a = tiles.acc[t][positionOf(settings, k)];
+    line += intText(static_cast<long long>(a.minimum) - offset, 6);
+    if (a.nonZeroCount == 0) {
+      line += "    0";
+    } else {
+      const std::int64_t average =
+          (a.valueSum - static_cast<std::int64_t>(a.cellCount) * offset) /
+          static_cast<std::int64_t>(a.nonZeroCount);
+      line += intText(average, 5);
+    }
+    line += intText(static_cast<long long>(a.maximum) - offset, 5);
+    line += intText(a.overflowCount, 5);
+  }
+  out.putLine(line);
+}
+
+// The tile luminance or flux density of tile t with its centre's geometry;
+// false when there is none to show (exposure unknown, or a divider of 0).
+bool tileValueOf(const TileTables& tiles, const Settings& settings,
+                 const Calibration& calibration, const LensModel& lens, const DarkState& dark,
+                 int t, const PointGeometry& centre, const int medians[4], bool lacksColour,
+                 std::int64_t cellsOfPosition1, double& tileValue) {
+  if (!calibration.exposureKnown) return false;
+  const long double black = tileBlack(dark, tiles.darkStrip);
+  long double lum = tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
+  if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
+    lum /= falloffFactor(lens, centre);
+  }
+  const double luminance = static_cast<double>(lum);
+  long double value = luminance;
+  if (!settings.tileLuminances) {
+    value = static_cast<long double>(luminance) * calibration.cellSolidAngle * cellsOfPosition1 /
+            centre.solidAngleDivisor;
+  }
+  // A divider of 0 (luminance, falloff or solid angle) leaves no number to show.
+  if (!std::isfinite(value)) return false;
+  tileValue = static_cast<double>(value);
+  return true;
+}
+
+// The second line of tile t: the tile value (blank for the DarkStrip and
+// without one) and the percentiles, less the print offset.
+void writeTileSecondLine(const TileTables& tiles, const Settings& settings,
+                         const FrameGeometry& geometry, int t, int offset, bool valueShown,
+                         double tileValue, const int levels[4][kLevelCount], std::string& line,
+                         OutChannel& out) {
+  line.clear();
+  if (geometry.grid.isDarkStrip(t) || !valueShown) {
+    line += "          ";
+  } else {
+    line += "   ";
+    line += sigTextPadded(2, 7, tileValue);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const int p = positionOf(settings, k);
+    line += intText(static_cast<long long>(levels[p][kLowLevel]) - offset, 6);
+    line += intText(static_cast<long long>(levels[p][kMedianLevel]) - offset, 5);
+    line += intText(static_cast<long long>(levels[p][kHighLevel]) - offset, 5);
+    line += intText(tiles.acc[t][p].nonZeroCount, 5);
+  }
+  out.putLine(line);
+}
+
+}  // namespace
+
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
                  int doubleLine, OutChannel& out, TileRowLabels& labels) {
@@ -374,35 +463,12 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
 
     // 2. Percentiles.
     int levels[4][kLevelCount];
-    bool lacksColour = false;
-    if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
-    for (int p = 0; p < 4; ++p) {
-      if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
-      if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
-    }
+    const bool lacksColour = tileLevels(tiles, geometry, t, levels);
     const std::int64_t cellsOfPosition1 =
         static_cast<std::int64_t>(tiles.acc[t][0].cellCount) + tiles.acc[t][0].overflowCount;
 
     // 3. First line: counts, minimum, average, maximum, overfull.
-    line.clear();
-    line += intText(tiles.tileRow, 2);
-    line += intText(t, 3);
-    line += intText(cellsOfPosition1, 5);
-    for (int k = 0; k < 4; ++k) {
-      const TileAccumulator& a = tiles.acc[t][positionOf(settings, k)];
-      line += intText(static_cast<long long>(a.minimum) - offset, 6);
-      if (a.nonZeroCount == 0) {
-        line += "    0";
-      } else {
-        const std::int64_t average =
-            (a.valueSum - static_cast<std::int64_t>(a.cellCount) * offset) /
-            static_cast<std::int64_t>(a.nonZeroCount);
-        line += intText(average, 5);
-      }
-      line += intText(static_cast<long long>(a.maximum) - offset, 5);
-      line += intText(a.overflowCount, 5);
-    }
-    out.putLine(line);
+    writeTileFirstLine(tiles, settings, t, offset, cellsOfPosition1, line, out);
 
     // 4. Totals (the DarkStrip tile first, so the black below includes it).
     addToTotals(tiles, geometry, t);
@@ -410,44 +476,13 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     // 5. Tile luminance or flux density.
     int medians[4];
     for (int p = 0; p < 4; ++p) medians[p] = levels[p][kMedianLevel];
-    bool valueShown = false;
     double tileValue = 0.0;
-    if (calibration.exposureKnown) {
-      const long double black = tileBlack(dark, tiles.darkStrip);
-      long double lum =
-          tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
-      if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
-        lum /= falloffFactor(lens, centre);
-      }
-      const double luminance = static_cast<double>(lum);
-      long double value = luminance;
-      if (!settings.tileLuminances) {
-        value = static_cast<long double>(luminance) * calibration.cellSolidAngle *
-                cellsOfPosition1 / centre.solidAngleDivisor;
-      }
-      // A divider of 0 (luminance, falloff or solid angle) leaves no number to show.
-      if (std::isfinite(value)) {
-        tileValue = static_cast<double>(value);
-        valueShown = true;
-      }
-    }
+    const bool valueShown = tileValueOf(tiles, settings, calibration, lens, dark, t, centre,
+                                        medians, lacksColour, cellsOfPosition1, tileValue);
 
     // 6. Second line: tile value and percentiles.
-    line.clear();
-    if (geometry.grid.isDarkStrip(t) || !valueShown) {
-      line += "          ";
-    } else {
-      line += "   ";
-      line += sigTextPadded(2, 7, tileValue);
-    }
-    for (int k = 0; k < 4; ++k) {
-      const int p = positionOf(settings, k);
-      line += intText(static_cast<long long>(levels[p][kLowLevel]) - offset, 6);
-      line += intText(static_cast<long long>(levels[p][kMedianLevel]) - offset, 5);
-      line += intText(static_cast<long long>(levels[p][kHighLevel]) - offset, 5);
-      line += intText(tiles.acc[t][p].nonZeroCount, 5);
-    }
-    out.putLine(line);
+    writeTileSecondLine(tiles, settings, geometry, t, offset, valueShown, tileValue, levels, line,
+                        out);
 
     // 7. EPS label (the grid decides which tiles carry one).
     labels.tile[t] = TileLabel{static_cast<long long>(medians[labelPosition]) - offset, tileValue};
