@@ -287,30 +287,28 @@ TEST_F(CalibrateTest, SeeingPoint) {
   EXPECT_EQ(cal.seeingX, 360.0);
   EXPECT_EQ(cal.seeingY, 247.0);
 
-  // -G100:0: the direction is that of (100, 0) as given; the 0 then stands for
-  // the centre's double line.
-  CalibrationRun given;
-  given.settings.seeingPointCentre = false;
-  given.settings.seeingPointX = 100.0;
-  given.settings.seeingPointY = 0.0;
-  given.run();
-  EXPECT_EQ(given.cal.seeingX, 100.0);
-  EXPECT_EQ(given.cal.seeingY, 247.0);
-  // u = (100 - 360) a, v = (247 - 0) a; the default lens model (no converter):
-  // theta = 2.4 arcsin(rho / 2.4).
-  const double u = -260 * kCellAngle, v = 247 * kCellAngle;
-  EXPECT_NEAR(given.cal.seeingAzimuth, kPi - std::atan(247.0 / 260.0), 1e-13);
-  EXPECT_NEAR(given.cal.seeingOffAxis, 2.4 * std::asin(std::hypot(u, v) / 2.4), 1e-13);
-
-  // -G0:0 with values: the direction is that of the corner (0, 0).
-  CalibrationRun corner;
-  corner.settings.seeingPointCentre = false;
-  corner.settings.seeingPointX = 0.0;
-  corner.settings.seeingPointY = 0.0;
-  corner.run();
-  EXPECT_EQ(corner.cal.seeingX, 360.0);
-  EXPECT_EQ(corner.cal.seeingY, 247.0);
-  EXPECT_NEAR(corner.cal.seeingAzimuth, kPi - std::atan(247.0 / 360.0), 1e-13);
+  // -G100:0 and -G0:0: the direction is that of the coordinates as given (a
+  // corner for 0:0); only then does a 0 stand for the centre's column or double
+  // line. u = (x - 360) a, v = (247 - y) a; the default lens model (no
+  // converter): theta = 2.4 arcsin(rho / 2.4).
+  const struct {
+    const char* what;
+    double x, y;
+    double seeingX, seeingY;
+  } cases[] = {{"-G100:0", 100.0, 0.0, 100.0, 247.0}, {"-G0:0", 0.0, 0.0, 360.0, 247.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalibrationRun r;
+    r.settings.seeingPointCentre = false;
+    r.settings.seeingPointX = c.x;
+    r.settings.seeingPointY = c.y;
+    r.run();
+    EXPECT_EQ(r.cal.seeingX, c.seeingX);
+    EXPECT_EQ(r.cal.seeingY, c.seeingY);
+    const double u = (c.x - 360.0) * kCellAngle, v = (247.0 - c.y) * kCellAngle;
+    EXPECT_NEAR(r.cal.seeingAzimuth, kPi - std::atan(v / -u), 1e-13);
+    EXPECT_NEAR(r.cal.seeingOffAxis, 2.4 * std::asin(std::hypot(u, v) / 2.4), 1e-13);
+  }
 }
 
 }  // namespace
