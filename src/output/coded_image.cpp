@@ -115,7 +115,8 @@ int colourCode(const CodedImage& image, double L) {
   const long double e = (std::log(static_cast<long double>(L)) - image.logBase) / image.codeStep;
   if (std::isnan(e)) return 0;
   if (e > static_cast<long double>(kTopCode)) return kTopCode;
-  const long double q = std::nearbyintl(e);
+  // rint rounds as nearbyint does (halves to even) and is far cheaper.
+  const long double q = std::rint(e);
   if (!(q >= 0.0L)) return 0;
   return static_cast<int>(q);
 }
@@ -179,7 +180,7 @@ void addSmoothingCell(CodedImage& image, const CellState& cell, double black) {
   if (!std::isfinite(b) || b > 1e6L || b < -1e6L) b = 0.0L;
   std::int64_t sum = 0;
   for (int p = 0; p < 4; ++p)
-    sum += static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v[p]) - b));
+    sum += static_cast<std::int64_t>(std::rint(static_cast<long double>(v[p]) - b));
   image.smoothValue[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(sum / 4);
   image.smoothLuminance[static_cast<std::size_t>(x)] = cell.cellLuminance;
 }

@@ -14,10 +14,13 @@ constexpr long long kSampleTop = 65535;
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
 
 // A channel sum scaled by the multiplier, rounded halves to even; values that
-// do not fit 16 bits are clamped to 65535, sums at or below 0 give 0.
+// do not fit 16 bits are clamped to 65535, sums at or below 0 give 0. rint
+// rounds as nearbyint does under the one rounding mode the program runs in,
+// and only raises the inexact flag, which nothing reads; nearbyint saves and
+// restores the floating-point environment on every call.
 unsigned halfSample(long double s, unsigned multiplier) {
   if (!(s > 0.0L)) return 0;
-  long double scaled = std::nearbyintl(s * static_cast<long double>(multiplier));
+  long double scaled = std::rint(s * static_cast<long double>(multiplier));
   if (scaled >= static_cast<long double>(kSampleTop)) return static_cast<unsigned>(kSampleTop);
   return static_cast<unsigned>(scaled);
 }

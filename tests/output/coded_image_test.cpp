@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -122,6 +123,32 @@ TEST_F(CodedImageTest, DefaultCodesOfTheWorkedLuminances) {
   EXPECT_EQ(pixel(0, 4), (Rgb{66, 33, 0}));
   EXPECT_EQ(pixel(0, 5), kBlackPx);
   EXPECT_EQ(pixel(0, 6), kBlackPx);
+}
+
+// The colour code and the smoothing's mean round with rint, which must agree
+// with nearbyint: every luminance a 16-bit value gives at three calibrations
+// (and the codes' ties between them), every value less blacks with a half.
+TEST_F(CodedImageTest, CodesRoundAsNearbyintOverEverySixteenBitValue) {
+  open();
+  const double scales[] = {1e-6, 3.3e-4, 0.0172};
+  for (double scale : scales) {
+    for (unsigned v = 1; v <= 65535; ++v) {
+      const double L = v * scale;
+      const long double e = (std::log(static_cast<long double>(L)) - img.logBase) / img.codeStep;
+      const int want = e > 44.0L ? 44 : std::max(0, static_cast<int>(std::nearbyintl(e)));
+      ASSERT_EQ(colourCode(img, L), want) << L;
+    }
+  }
+  // Luminances whose code lies a hair either side of a half.
+  for (int q = 0; q < 44; ++q) {
+    const long double half = img.logBase + (q + 0.5L) * img.codeStep;
+    const double L = static_cast<double>(std::exp(half));
+    for (double l = std::nextafter(std::nextafter(L, 0.0), 0.0); l <= std::nextafter(std::nextafter(L, 1e9), 1e9);
+         l = std::nextafter(l, 1e9)) {
+      const long double e = (std::log(static_cast<long double>(l)) - img.logBase) / img.codeStep;
+      ASSERT_EQ(colourCode(img, l), static_cast<int>(std::nearbyintl(e))) << q << " " << l;
+    }
+  }
 }
 
 TEST_F(CodedImageTest, HeaderAndRowsFollowTheImageGeometry) {
@@ -472,6 +499,20 @@ TEST_F(SmoothingTest, MeanValueRoundsHalvesToEvenAndTruncates) {
   for (const auto& c : cases) {
     addSmoothingCell(img, countedCell(3, c.v, 1.0), c.black);
     EXPECT_EQ(img.smoothValue[3], c.mean) << c.v[0] << " black " << c.black;
+  }
+}
+
+TEST_F(SmoothingTest, MeanRoundsAsNearbyintOverEverySixteenBitValue) {
+  open();
+  const double blacks[] = {0.0, 0.5, 130.0, 2047.5, -0.5, 0.25};
+  for (double black : blacks) {
+    for (unsigned v = 0; v <= 65535; ++v) {
+      const std::uint16_t values[4] = {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v),
+                                       static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v)};
+      addSmoothingCell(img, countedCell(3, values, 1.0), black);
+      const auto want = static_cast<std::int32_t>(std::nearbyintl(static_cast<long double>(v) - black));
+      ASSERT_EQ(img.smoothValue[3], want) << v << " black " << black;
+    }
   }
 }
 
