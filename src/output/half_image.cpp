@@ -50,6 +50,13 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
     m[kRowM][1] = -0.75;
     m[kRowM][2] = 1.1;
   }
+  for (int c = 0; c < 3; ++c) {
+    // Channel c is the colour model's sum with the matrix column as weights.
+    image.channelWeights[c] =
+        settings.ycgmColours
+            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
+            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
+  }
 }
 
 void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
@@ -72,23 +79,31 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
   const int x = cell.x;
   if (x >= image.cells) return;
-  const auto& m = image.halfImageMatrix;
   const unsigned multiplier = settings.halfImageMultiplier;
   long double colours[4];
   coloursOf(settings, cell.cellValue, colours);
 
+  unsigned samples[3];
+  const long double b = black;
+  if (!settings.ycgmColours && std::isfinite(b)) {
+    // In the RGB system each channel has one weight and two weights of 0: with
+    // a finite black the two zero terms are zeros, which leave the third term
+    // as it is (or give a zero for a zero, which is no sample either way).
+    const ColourWeights* w = image.channelWeights;
+    samples[0] = halfSample((colours[0] - b) * w[0].w[0], multiplier);
+    samples[1] = halfSample(((colours[1] + colours[2]) - 2.0L * b) * w[1].w[1], multiplier);
+    samples[2] = halfSample((colours[3] - b) * w[2].w[3], multiplier);
+  } else {
+    for (int c = 0; c < 3; ++c)
+      samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b), multiplier);
+  }
+
   unsigned char* pixel =
       &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
-  for (int c = 0; c < 3; ++c) {
-    // Channel c is the colour model's sum with the matrix column as weights.
-    const ColourWeights weights =
-        settings.ycgmColours
-            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
-            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
-    const unsigned sample = halfSample(colourSum(weights, colours, black), multiplier);
-    for (int k = 0; k < image.patternCount; ++k) {
-      pixel[k * 6 + c * 2] = static_cast<unsigned char>(sample >> 8);
-      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(sample & 0xFF);
+  for (int k = 0; k < image.patternCount; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      pixel[k * 6 + c * 2] = static_cast<unsigned char>(samples[c] >> 8);
+      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(samples[c] & 0xFF);
     }
   }
 }

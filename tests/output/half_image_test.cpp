@@ -233,7 +233,7 @@ unsigned rowSample(const HalfImage& image, int c) {
 // every 16-bit value (every green sum) is every sum a channel can see. Ties
 // come from the green halves, from blacks with a half and from the multipliers.
 TEST_F(HalfImageTest, EverySixteenBitValueRoundsAsNearbyint) {
-  const double blacks[] = {0.0, 0.5, 127.25, 4095.5, -3.75};
+  const double blacks[] = {0.0, 0.5, 127.25, 4095.5, -3.75, -INFINITY, INFINITY, NAN};
   const unsigned multipliers[] = {1, 4, 255};
   for (unsigned multiplier : multipliers) {
     s.halfImageMultiplier = static_cast<std::uint8_t>(multiplier);
