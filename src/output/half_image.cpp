@@ -1,6 +1,9 @@
 #include "output/half_image.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "colour_model.h"
@@ -14,15 +17,24 @@ constexpr long long kSampleTop = 65535;
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
 
 // A channel sum scaled by the multiplier, rounded halves to even; values that
-// do not fit 16 bits are clamped to 65535, sums at or below 0 give 0. rint
-// rounds as nearbyint does under the one rounding mode the program runs in,
-// and only raises the inexact flag, which nothing reads; nearbyint saves and
-// restores the floating-point environment on every call.
+// do not fit 16 bits are clamped to 65535, sums at or below 0 give 0.
+//
+// The rounding is the one addition of 2^63: the sum of 2^63 and a value in
+// 0 .. 65536 has an ulp of 1, so the addition rounds the value to an integer
+// by the rounding mode the program runs in (to nearest, halves to even), as
+// nearbyint would without saving and restoring the floating-point
+// environment; the integer is then the low bits of the sum's significand.
 unsigned halfSample(long double s, unsigned multiplier) {
+  static_assert(std::numeric_limits<long double>::digits == 64, "an 80-bit long double");
   if (!(s > 0.0L)) return 0;
-  long double scaled = std::rint(s * static_cast<long double>(multiplier));
-  if (scaled >= static_cast<long double>(kSampleTop)) return static_cast<unsigned>(kSampleTop);
-  return static_cast<unsigned>(scaled);
+  const long double scaled = s * static_cast<long double>(multiplier);
+  if (!(scaled < 65536.0L)) return static_cast<unsigned>(kSampleTop);
+  const long double shifted = scaled + 0x1p63L;
+  std::uint64_t significand;
+  std::memcpy(&significand, &shifted, sizeof significand);
+  const std::uint64_t rounded = significand & ~(std::uint64_t{1} << 63);
+  return rounded >= static_cast<std::uint64_t>(kSampleTop) ? static_cast<unsigned>(kSampleTop)
+                                                           : static_cast<unsigned>(rounded);
 }
 
 }  // namespace
