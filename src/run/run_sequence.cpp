@@ -104,6 +104,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   setupTiles(r.tiles, r.geometry, s.tileHeight);
   setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
   if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
+  if (s.radialTable && s.horizonMode) setupHorizonReach(r.radial.band, r.lens, s);
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
 }
