@@ -41,17 +41,8 @@ enum class End {
   complete,     // a complete run: both headings, then the final line end
 };
 
-struct File {
-  std::string name;
-  std::string bytes;
-};
-
-// Another name for a file of the row: a symlink, or a hard link.
-struct Link {
-  std::string name;
-  std::string target;
-  bool hard = false;
-};
+using e2e::File;
+using e2e::Link;
 
 // A limit of the run's process (setrlimit), as "ulimit -f" or "ulimit -n" set it.
 struct Limit {
@@ -528,14 +519,8 @@ void expectOutcome(const Row& row, const e2e::RunResult& r) {
 
 std::string prepare(const Row& row) {
   const std::string dir = e2e::makeTempDir();
-  for (const auto& f : row.files) e2e::writeFile(dir + "/" + f.name, f.bytes);
   for (const auto& d : row.folders) ::mkdir((dir + "/" + d).c_str(), 0755);
-  for (const auto& l : row.links) {
-    const std::string name = dir + "/" + l.name;
-    const int made = l.hard ? ::link((dir + "/" + l.target).c_str(), name.c_str())
-                            : ::symlink(l.target.c_str(), name.c_str());
-    if (made != 0) throw std::runtime_error("cannot link " + name);
-  }
+  e2e::makeFiles(dir, row.files, row.links);
   return dir;
 }
 

@@ -38,16 +38,8 @@ enum class End {
   silent,      // nothing at all: standard output is an input that must not grow
 };
 
-struct File {
-  std::string name;
-  std::string bytes;
-};
-
-struct Link {
-  std::string name;
-  std::string target;
-  bool hard = false;
-};
+using e2e::File;
+using e2e::Link;
 
 // Standard output: a pipe the test reads, or a file of the case opened as the
 // shell does for "> file" (emptied first) or ">> file".
@@ -240,13 +232,7 @@ std::vector<std::string> expectedState(const Case& c) {
 
 std::string prepare(const Case& c) {
   const std::string dir = e2e::makeTempDir();
-  for (const File& file : c.files) e2e::writeFile(dir + "/" + file.name, file.bytes);
-  for (const Link& link : c.links) {
-    const std::string name = dir + "/" + link.name;
-    const int made = link.hard ? ::link((dir + "/" + link.target).c_str(), name.c_str())
-                               : ::symlink(link.target.c_str(), name.c_str());
-    if (made != 0) throw std::runtime_error("cannot link " + name);
-  }
+  e2e::makeFiles(dir, c.files, c.links);
   for (const std::string& fifo : c.fifos)
     if (::mkfifo((dir + "/" + fifo).c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
   return dir;
@@ -272,9 +258,18 @@ e2e::RunResult run(const Case& c, const std::string& dir) {
     ::close(fd);
   });
   if (helper > 0) {
+    // The helper ends right after its last write; one that still waits for
+    // glowtab after a few seconds never will.
     int status = 0;
-    if (::waitpid(helper, &status, WNOHANG) == 0) ::kill(helper, SIGKILL);
-    ::waitpid(helper, &status, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (::waitpid(helper, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
+        ::kill(helper, SIGKILL);
+        ::waitpid(helper, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the helper failed";
   }
   // The message written into a file of the case is found there; the file's
