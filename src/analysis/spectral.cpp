@@ -48,11 +48,8 @@ void openSpectral(SpectralSums& sums, const Settings& settings) {
   sums.file.put('\n');
 }
 
-void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFrameUsed,
-                     std::uint16_t pedestal, int d) {
-  // Without a dark frame nothing is subtracted (not even the black level).
-  const long double offset = darkFrameUsed ? static_cast<long double>(pedestal) : 0.0L;
-  const long long offsetInt = darkFrameUsed ? pedestal : 0;
+void endSpectralLine(SpectralSums& sums, const Settings& settings, std::uint16_t offset,
+                     int d) {
   const long double cells = rangeCells(settings);
   const long double tileCells = static_cast<long double>(settings.tileWidth);
   const bool tiles = perTileColumns(settings);
@@ -60,10 +57,10 @@ void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFram
   sums.file.put(intText(d, 4));
   for (int k = 0; k < 4; ++k) {
     const int p = positionOf(settings, k);
-    // An empty range sums nothing; its mean is shown as 0 (less the pedestal).
+    // An empty range sums nothing; its mean is shown as 0 (less the offset).
     sums.file.put(fixedText(meanOf(sums.lineSum[p], cells) - offset, 8, 1));
-    sums.file.put(intText(sums.lineMinimum[p] - offsetInt, 6));
-    sums.file.put(intText(sums.lineMaximum[p] - offsetInt, 6));
+    sums.file.put(intText(sums.lineMinimum[p] - offset, 6));
+    sums.file.put(intText(sums.lineMaximum[p] - offset, 6));
     if (tiles) {
       for (int t = settings.spectralFirstTile; t <= settings.spectralLastTile; ++t) {
         // Tile columns beyond the table lie beyond every image's right edge:

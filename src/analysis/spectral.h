@@ -36,7 +36,8 @@ inline void addSpectralValue(SpectralSums& sums, int p, int t, std::uint16_t v) 
 inline void addSpectralCell(SpectralSums& sums, const CellState& cell) {
   for (int p = 0; p < 4; ++p) addSpectralValue(sums, p, cell.tileColumn, cell.cellValue[p]);
 }
-// Writes the line of double line d and resets.
-void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFrameUsed,
-                     std::uint16_t pedestal, int d);
+// Writes the line of double line d, every value less offset (the blacks
+// record's spectralOffset), and resets.
+void endSpectralLine(SpectralSums& sums, const Settings& settings, std::uint16_t offset,
+                     int d);
 void closeSpectral(SpectralSums& sums);

@@ -104,21 +104,6 @@ void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
   }
 }
 
-// The black subtracted in the tile luminance. Without a dark frame the running
-// DarkStrip average is used; before any DarkStrip cell has been counted the
-// black of the cell luminances stands in.
-long double tileBlack(const TileTables& tiles, const FrameGeometry& geometry,
-                      const Calibration& calibration, const DarkState& dark) {
-  if (!geometry.darkFrameUsed && geometry.darkStripFlag) {
-    if (tiles.darkStrip.count > 0) {
-      return static_cast<long double>(tiles.darkStrip.sum) /
-             static_cast<long double>(tiles.darkStrip.count);
-    }
-    return calibration.luminanceBlack;
-  }
-  return dark.pedestal;
-}
-
 // Tile luminance from the medians (less the black) or the averages (the black
 // already taken off) of the four colours; the averages need a non-zero value of
 // every colour.
@@ -192,7 +177,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
       // The DarkStrip's first cell enters the overflow, minimum and maximum only.
       for (int p = 0; p < 4; ++p) {
         const std::uint32_t v = line[0].cellValue[p];
-        overflow[p] += v >= overfullLimit ? 1u : 0u;
+        overflow[p] += isOverfull(v, overfullLimit) ? 1u : 0u;
         minimum[p] = std::min(minimum[p], v);
         maximum[p] = std::max(maximum[p], v);
       }
@@ -235,7 +220,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
         std::memcpy(&second, line[x + 1].cellValue, 8);
         const auto w = reinterpret_cast<Pair>(Words{first, second});
         const auto b = reinterpret_cast<SignedPair>(w ^ bias);
-        const auto over = reinterpret_cast<Pair>(b >= limitBiased);
+        const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
         const Pair takes = ~over;
         const Pair taken = w & takes;
         const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
@@ -269,7 +254,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
       Lanes16 raw;
       std::memcpy(&raw, line[x].cellValue, sizeof raw);
       const Lanes v = __builtin_convertvector(raw, Lanes);
-      const auto over = reinterpret_cast<Lanes>(v >= limit);
+      const auto over = reinterpret_cast<Lanes>(overfullLanes(v, limit));
       const Lanes takes = ~over;
       vSum += v & takes;
       vCounted += takes & one;
@@ -348,7 +333,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
   ++tiles.tileRow;
   labels.tileRow = tiles.tileRow;
   labels.lastTile = -1;
-  const int offset = tilePrintOffset(geometry);
+  const int offset = dark.tilePrintOffset;
   const int lastTile = usableLastTile(tiles, geometry);
   const int labelPosition = positionOf(settings, settings.ycgmColours ? 0 : 1);
   std::string line;
@@ -401,7 +386,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     bool valueShown = false;
     double tileValue = 0.0;
     if (calibration.exposureKnown) {
-      const long double black = tileBlack(tiles, geometry, calibration, dark);
+      const long double black = tileBlack(dark, tiles.darkStrip);
       long double lum =
           tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
       if (calibration.falloffCompensation && centre.offAxisAngleDeg < 95.0) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "ending/run_end.h"
 #include "frames/pnm_header.h"
 #include "text/text.h"
 

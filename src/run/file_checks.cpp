@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ending/run_end.h"
 #include "output/overview.h"
 #include "table_limits.h"
 #include "text/checked_io.h"

@@ -63,7 +63,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.geometryForEveryCell = s.cylinderImage;
   plan.axisLight = !c.geometryKnown && !c.veilingLuminance;
   plan.zeroLight =
-      plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c).alwaysZero;
+      plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c, in.dark.luminanceBlack).alwaysZero;
   plan.zeroUnread = plan.zeroLight && !plan.radial && !plan.coded && !plan.cylinder;
   plan.tilesByLine = !plan.darkFrame && !s.dmspPower && to.tiles.storedValues;
   plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !plan.jpeg && !plan.spectral &&
@@ -81,7 +81,7 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   for (int p = 0; p < 4; ++p) {
     const std::uint16_t raw = samples.cellValue[p];
     cell.rawValue[p] = raw;
-    cell.overfull[p] = raw >= plan.overfullLimit;
+    cell.overfull[p] = isOverfull(raw, plan.overfullLimit);
     cell.cellValue[p] = plan.darkFrame
                             ? correctValue(raw, samples.darkValue[p], samples.offsetValue[p],
                                            in.geometry.offsetFrameUsed, s.darkScale,
@@ -134,8 +134,8 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
   int n = 0;
   for (int x = 0; x < cells; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    const bool over = (v[0] >= overfullLimit) | (v[1] >= overfullLimit) |
-                      (v[2] >= overfullLimit) | (v[3] >= overfullLimit);
+    const bool over = isOverfull(v[0], overfullLimit) | isOverfull(v[1], overfullLimit) |
+                      isOverfull(v[2], overfullLimit) | isOverfull(v[3], overfullLimit);
     n += over ? 0 : 1;
   }
   return n;
@@ -185,7 +185,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   CellState cell;
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
   const double axisFalloff = falloffFactor(in.lens, cell.geometry);
-  const CellLuminanceForm luminance = cellLuminanceForm(s, cal);
+  const CellLuminanceForm luminance = cellLuminanceForm(s, cal, in.dark.luminanceBlack);
   int doubleLine = 0;
   while (doubleLine < g.doubleLines) {
     readDoubleLine(s, g, to.inputs, doubleLine);
@@ -227,7 +227,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         geometryDone = true;
       }
       if (!cell.cellOverfull) luminanceAndLimits(plan, luminance, to.lineGeometry, axisFalloff, cell);
-      if (plan.smoothing) addSmoothingCell(to.coded, cell, cal.luminanceBlack);
+      if (plan.smoothing) addSmoothingCell(to.coded, cell, in.dark.luminanceBlack);
 
       if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
@@ -240,7 +240,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         if (plan.radial) addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
-      if (plan.half) setHalfPixel(to.half, s, cal.luminanceBlack, cell);
+      if (plan.half) setHalfPixel(to.half, s, in.dark.luminanceBlack, cell);
       if (plan.cylinder) addCylinderCell(to.cylinder, s, in.lens, cell);
     }
 
@@ -248,7 +248,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (plan.half) endHalfImageRow(to.half);
     endTileLine(to.tiles);
     if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
-    if (plan.spectral) endSpectralLine(to.spectral, s, plan.darkFrame, in.dark.pedestal, doubleLine);
+    if (plan.spectral) endSpectralLine(to.spectral, s, in.dark.spectralOffset, doubleLine);
   }
 
   if (plan.axisLight) finishAxisLightSums(to.light);

@@ -38,8 +38,10 @@ class TileTest : public ::testing::Test {
     for (int p = 0; p < 4; ++p) add(x, p, v, u, overfull);
   }
 
-  // Runs the tile-row step and returns the lines it wrote.
+  // Runs the tile-row step, with the blacks of the settings and geometry the
+  // test set up, and returns the lines it wrote.
   std::vector<std::string> rowStep(int doubleLine) {
+    settleBlacks(settings, geometry, dark);
     const std::size_t before = stdout_.text().size();
     tileRowStep(*tiles, settings, geometry, calibration, lens, dark, doubleLine, stdout_, labels);
     std::vector<std::string> lines;
@@ -145,8 +147,7 @@ TEST_F(TileTest, ColourGroupsFollowTheColourPositions) {
 }
 
 TEST_F(TileTest, DarkFramePedestalIsSubtractedFromEveryPrintedValue) {
-  geometry.darkFrameUsed = true;
-  dark.pedestal = 512;
+  geometry.darkFrameUsed = true;  // the pedestal 512
   // Corrected values 0 (clipped), 512, 612, 1012: valueSum 2136 over 4 cells,
   // average (2136 - 4 x 512) div 4 = 22.
   const std::uint16_t values[4] = {0, 512, 612, 1012};
@@ -363,7 +364,7 @@ TEST_F(TileTest, YcgmMediansWithTheBlackLevel) {
   calibration.kC = 0.5;
   calibration.kG = 0.25;
   calibration.kM = 2.0;
-  dark.pedestal = 10;  // the black level without a dark frame and DarkStrip
+  settings.blackLevel = 10;  // the black without a dark frame and DarkStrip
   const std::uint16_t v[4] = {110, 210, 410, 60};
   for (int p = 0; p < 4; ++p) add(0, p, v[p], v[p]);
   const auto lines = rowStep(4);

@@ -18,7 +18,8 @@
 namespace {
 
 // How a call ended: code -1 when it returned, else the RunEnd code; and what it
-// wrote to standard output.
+// wrote to standard output, an orderly stop's message line last (the end-of-run
+// handler writes it).
 struct Ending {
   int code = -1;
   std::string printed;
@@ -42,10 +43,12 @@ Ending capture(F f) {
   Ending e;
   try {
     f();
+    e.printed = out().text();
   } catch (const RunEnd& end) {
     e.code = end.code;
+    e.printed = out().text();
+    if (!end.message.empty()) e.printed += end.message + "\n";
   }
-  e.printed = out().text();
   discardStandardOutput();
   return e;
 }
