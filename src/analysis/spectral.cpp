@@ -16,10 +16,9 @@ bool perTileColumns(const Settings& s) { return s.spectralLastTile > s.spectralF
 
 // Cells of the chosen range in one double line, in full width (more than 16 bits
 // for wide tiles); 0 for an empty range.
-long double rangeCells(const Settings& s) {
+long double rangeCells(const Settings& s, const TileGrid& grid) {
   if (!rangeHasColumns(s)) return 0.0L;
-  const long long columns = static_cast<long long>(s.spectralLastTile) - s.spectralFirstTile + 1;
-  return static_cast<long double>(columns * static_cast<long long>(s.tileWidth));
+  return static_cast<long double>(grid.cellsOfColumns(s.spectralFirstTile, s.spectralLastTile));
 }
 
 // Sum over a number of cells, as a mean; 0 when there are no cells to divide by.
@@ -48,10 +47,10 @@ void openSpectral(SpectralSums& sums, const Settings& settings) {
   sums.file.put('\n');
 }
 
-void endSpectralLine(SpectralSums& sums, const Settings& settings, std::uint16_t offset,
-                     int d) {
-  const long double cells = rangeCells(settings);
-  const long double tileCells = static_cast<long double>(settings.tileWidth);
+void endSpectralLine(SpectralSums& sums, const Settings& settings, const TileGrid& grid,
+                     std::uint16_t offset, int d) {
+  const long double cells = rangeCells(settings, grid);
+  const long double tileCells = static_cast<long double>(grid.width);
   const bool tiles = perTileColumns(settings);
 
   sums.file.put(intText(d, 4));

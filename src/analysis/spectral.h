@@ -7,6 +7,7 @@
 #include "table_limits.h"
 #include "cell.h"
 #include "settings.h"
+#include "tile_grid.h"
 #include "totals.h"
 #include "text/checked_io.h"
 
@@ -38,6 +39,6 @@ inline void addSpectralCell(SpectralSums& sums, const CellState& cell) {
 }
 // Writes the line of double line d, every value less offset (the blacks
 // record's spectralOffset), and resets.
-void endSpectralLine(SpectralSums& sums, const Settings& settings, std::uint16_t offset,
-                     int d);
+void endSpectralLine(SpectralSums& sums, const Settings& settings, const TileGrid& grid,
+                     std::uint16_t offset, int d);
 void closeSpectral(SpectralSums& sums);

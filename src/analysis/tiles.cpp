@@ -28,7 +28,7 @@ int allocatedTiles(const TileTables& tiles) {
 
 // Last tile column the step may touch: lastTile, bounded by the tables.
 int usableLastTile(const TileTables& tiles, const FrameGeometry& geometry) {
-  int last = geometry.lastTile;
+  int last = geometry.grid.lastTile;
   last = std::min(last, limits::kMaxTileColumns - 1);
   last = std::min(last, allocatedTiles(tiles) - 1);
   return last;
@@ -76,13 +76,9 @@ void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCou
   while (next < kLevelCount) values[next++] = rest;
 }
 
-bool isDarkStripTile(const FrameGeometry& geometry, int t) {
-  return geometry.darkStripFlag && t == 0;
-}
-
 // Adds the tile to the DarkStrip or image totals.
 void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
-  const bool darkStrip = isDarkStripTile(geometry, t);
+  const bool darkStrip = geometry.grid.isDarkStrip(t);
   for (int p = 0; p < 4; ++p) {
     const TileAccumulator& a = tiles.acc[t][p];
     if (darkStrip) {
@@ -128,11 +124,11 @@ long double tileLuminance(const TileTables& tiles, const Settings& settings,
 
 // The six levels of every position of tile t from the stored values of the row;
 // the same thresholds, and the same values, as the histogram walk.
-void storedPercentiles(TileTables& tiles, const Settings& settings, int t,
+void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t,
                        int values[4][kLevelCount]) {
   TileLevelsQuery query;
-  query.x0 = t * settings.tileWidth;
-  query.x1 = query.x0 + settings.tileWidth;
+  query.x0 = grid.firstCell(t);
+  query.x1 = grid.firstCell(t + 1);
   for (int p = 0; p < 4; ++p) {
     const TileAccumulator& a = tiles.acc[t][p];
     const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
@@ -290,7 +286,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
 }
 
 void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight) {
-  const int tileColumns = std::min<int>(geometry.lastTile, limits::kMaxTileColumns - 1) + 1;
+  const int tileColumns = std::min<int>(geometry.grid.lastTile, limits::kMaxTileColumns - 1) + 1;
   const int cells = geometry.lastCell + 1;
   tiles.storedValues = rowHeight > 0 && tileRowValuesFit(cells, rowHeight);
   if (tiles.storedValues) {
@@ -342,13 +338,12 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
   for (int t = 0; t <= lastTile; ++t) {
     // 1. Geometry of the tile centre.
     PointGeometry centre;
-    pointGeometry(lens, static_cast<double>(t) * settings.tileWidth + settings.tileWidth / 2.0,
-                  static_cast<double>(doubleLine) - settings.tileHeight / 2.0, centre);
+    pointGeometry(lens, geometry.grid.centreX(t), geometry.grid.centreY(doubleLine), centre);
 
     // 2. Percentiles.
     int levels[4][kLevelCount];
     bool lacksColour = false;
-    if (tiles.storedValues) storedPercentiles(tiles, settings, t, levels);
+    if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
     for (int p = 0; p < 4; ++p) {
       if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
       if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
@@ -407,7 +402,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
 
     // 6. Second line: tile value and percentiles.
     line.clear();
-    if (isDarkStripTile(geometry, t) || !valueShown) {
+    if (geometry.grid.isDarkStrip(t) || !valueShown) {
       line += "          ";
     } else {
       line += "   ";

@@ -171,15 +171,15 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   const FrameGeometry& g = in.geometry;
   const Calibration& cal = in.calibration;
   const PassPlan plan = planPass(in, to);
-  const int tileWidth = s.tileWidth;
+  const TileGrid& grid = g.grid;
 
   TileRowLabels labels;
   auto tileRow = [&](int d) {
     // The histograms count the stored values of the row before the step empties it.
     if (to.tiles.storedValues)
-      countTileRow(to.histograms, to.tiles.rowValues, g.darkStripFlag, s.tileWidth);
+      countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
     tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
-    if (plan.eps) writeEpsRow(to.eps, s, g, cal, labels);
+    if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
   };
 
   CellState cell;
@@ -195,7 +195,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     bool lineBegun = false;
     formLine(s, g, to.inputs, cell.doubleLine);
     if (plan.tilesByLine)
-      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, tileWidth, plan.overfullLimit,
+      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid.width, plan.overfullLimit,
                   g.darkStripFlag);
     if (plan.cellsUnread) {
       // A cell that is not overfull has a zero luminance; it is counted when the
@@ -206,7 +206,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     }
 
     for (int x = 0; x <= g.lastCell && !plan.cellsUnread; ++x) {
-      const int t = x / tileWidth;
+      const int t = grid.columnOf(x);
       cell.x = static_cast<std::uint16_t>(x);
       cell.tileColumn = static_cast<std::uint16_t>(t);
       correctCell(in, plan, to.inputs.lineCells[x], cell);
@@ -247,8 +247,8 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (plan.coded) endCodedRow(to.coded, doubleLine);
     if (plan.half) endHalfImageRow(to.half);
     endTileLine(to.tiles);
-    if (doubleLine % s.tileHeight == 0) tileRow(doubleLine);
-    if (plan.spectral) endSpectralLine(to.spectral, s, in.dark.spectralOffset, doubleLine);
+    if (doubleLine % grid.height == 0) tileRow(doubleLine);
+    if (plan.spectral) endSpectralLine(to.spectral, s, grid, in.dark.spectralOffset, doubleLine);
   }
 
   if (plan.axisLight) finishAxisLightSums(to.light);
@@ -260,6 +260,6 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   if (plan.coded) closeCodedImage(to.coded);
   if (plan.half) closeHalfImage(to.half);
   if (plan.spectral) closeSpectral(to.spectral);
-  if (doubleLine % s.tileHeight != 0) tileRow(doubleLine);
+  if (doubleLine % grid.height != 0) tileRow(doubleLine);
   if (plan.eps) finishEpsGrid(to.eps);
 }

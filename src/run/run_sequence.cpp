@@ -103,7 +103,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
   if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
-  setupTiles(r.tiles, r.geometry, s.tileHeight);
+  setupTiles(r.tiles, r.geometry, r.geometry.grid.height);
   setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
   if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
   writeTileHeading(s, r.calibration, o);

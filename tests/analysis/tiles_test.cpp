@@ -21,10 +21,16 @@ class TileTest : public ::testing::Test {
     settings.tileHeight = 4;
     geometry.darkStripFlag = false;
     geometry.lastCell = 7;
-    geometry.lastTile = 1;
     geometry.doubleLines = 4;
+    regrid();  // tile columns 0 .. 1
     stdout_.openMemory();
     setupTiles(*tiles, geometry);
+  }
+
+  // The tile grid of the settings' tile sides and the geometry's cells.
+  void regrid() {
+    geometry.grid = makeTileGrid(settings.tileWidth, settings.tileHeight, geometry.lastCell,
+                                 geometry.darkStripFlag);
   }
 
   // Adds one value at position p (0-based) of cell x; u is the value before
@@ -41,6 +47,7 @@ class TileTest : public ::testing::Test {
   // Runs the tile-row step, with the blacks of the settings and geometry the
   // test set up, and returns the lines it wrote.
   std::vector<std::string> rowStep(int doubleLine) {
+    regrid();
     settleBlacks(settings, geometry, dark);
     const std::size_t before = stdout_.text().size();
     tileRowStep(*tiles, settings, geometry, calibration, lens, dark, doubleLine, stdout_, labels);
@@ -265,7 +272,7 @@ TEST_F(TileTest, LargeTilesDoNotWrapTheirCounts) {
   settings.tileWidth = 1000;
   settings.tileHeight = 1000;
   geometry.lastCell = 99;
-  geometry.lastTile = 0;
+  regrid();  // one tile column
   setupTiles(*tiles, geometry);
   for (int i = 0; i < 100000; ++i) add(i % 100, 0, 7, 7);
   const auto lines = rowStep(1000);
@@ -427,7 +434,7 @@ TEST(TileSources, StoredValuesGiveTheTableOfTheHistograms) {
   FrameGeometry geometry;
   geometry.darkStripFlag = true;
   geometry.lastCell = 29;  // tile columns 0..3, the last 6 cells wide
-  geometry.lastTile = 3;
+  geometry.grid = makeTileGrid(settings.tileWidth, settings.tileHeight, geometry.lastCell, true);
   geometry.doubleLines = 13;  // two whole tile rows and one of 3 double lines
   Calibration calibration;
   LensModel lens;
@@ -483,9 +490,9 @@ namespace {
 TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
   FrameGeometry geometry;
   geometry.lastCell = 29;  // tile columns 0..3 of 8 cells, the last 6 cells wide
-  geometry.lastTile = 3;
   geometry.doubleLines = 5;
   const int tileWidth = 8;
+  geometry.grid = makeTileGrid(tileWidth, 5, geometry.lastCell, false);
   const std::uint16_t overfullLimit = 15000;
   unsigned seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
@@ -516,7 +523,7 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
                     darkStrip);
         endTileLine(*byCell);
         endTileLine(*byLine);
-        for (int t = 0; t <= geometry.lastTile; ++t) {
+        for (int t = 0; t <= geometry.grid.lastTile; ++t) {
           for (int p = 0; p < 4; ++p) {
             const TileAccumulator& a = byCell->acc[t][p];
             const TileAccumulator& b = byLine->acc[t][p];

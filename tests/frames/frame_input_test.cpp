@@ -161,7 +161,7 @@ TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
     EXPECT_EQ(g.darkStripFlag, c.darkStrip);
     EXPECT_EQ(g.doubleLines, c.doubleLines);
     EXPECT_EQ(g.lastCell, c.lastCell);
-    EXPECT_EQ(g.lastTile, c.lastTile);
+    EXPECT_EQ(g.grid.lastTile, c.lastTile);
     // The header counts up to the byte after the maximum, a long comment in full.
     EXPECT_EQ(g.mainHeaderBytes, c.header.size());
     EXPECT_EQ(g.mainBaseName, "f");
@@ -313,7 +313,7 @@ TEST_F(FrameFiles, OtherExtensionsAreHeaderlessWithTheBuiltInGeometry) {
     EXPECT_TRUE(g.darkStripFlag);
     EXPECT_EQ(g.doubleLines, 1028);
     EXPECT_EQ(g.lastCell, 720);
-    EXPECT_EQ(g.lastTile, 22);  // 721 cells: 22 tiles of 32 and one partial
+    EXPECT_EQ(g.grid.lastTile, 22);  // 721 cells: 22 tiles of 32 and one partial
     EXPECT_EQ(g.mainHeaderBytes, 0u);
     EXPECT_EQ(g.mainBaseName, "f");
   }
