@@ -166,5 +166,6 @@ int runSequence(const std::vector<std::string>& arguments) {
   } catch (const std::bad_alloc&) {
     ending = RunEnd{203};
   }
+  endOutputChecks();
   return reportEnd(ending);
 }
