@@ -40,8 +40,9 @@ constexpr int kIoError = 74;
 constexpr std::size_t kMaxInput = 512u * 1024 * 1024;
 // The columns of glowtab's scale bar at the right of the luminance image.
 constexpr int kScaleBarColumns = 10;
-// A failed run's output: at most this many short lines of text.
-constexpr int kMaxStopLines = 3;
+// A failed run's output: glowtab's one line of an orderly stop or a
+// run-time error.
+constexpr int kMaxStopLines = 1;
 constexpr std::size_t kMaxStopLine = 300;
 
 const char* const kUsage =

@@ -24,7 +24,7 @@ h2 { font-size: 18px; margin: 28px 0 8px; padding-bottom: 4px; border-bottom: 1p
 .card .name { font-size: 12px; color: var(--muted); text-transform: uppercase; letter-spacing: .04em; }
 .card .value { font-size: 20px; font-weight: 600; font-variant-numeric: tabular-nums; }
 .card .unit { font-size: 13px; color: var(--muted); margin-left: 3px; }
-.figure { display: flex; gap: 14px; align-items: flex-start; }
+.figure { position: relative; }
 .image svg { display: block; max-width: 100%; height: auto; border: 1px solid var(--line); background: #000; }
 .image image { image-rendering: pixelated; }
 .tile rect { fill: transparent; stroke: rgba(255,255,255,.55); stroke-width: 1; vector-effect: non-scaling-stroke; }
@@ -32,7 +32,8 @@ h2 { font-size: 18px; margin: 28px 0 8px; padding-bottom: 4px; border-bottom: 1p
 .tile text { fill: #fff; paint-order: stroke; stroke: rgba(0,0,0,.75); stroke-width: .9px; stroke-linejoin: round; font-family: "DejaVu Sans Mono", monospace; pointer-events: none; }
 .tile text.where { fill: #e8eefc; }
 .tile.strip text { fill: #ffd9a8; }
-#tile-info { flex: 1 1 260px; min-width: 240px; max-width: 340px; background: var(--card); border: 1px solid var(--line); border-radius: 6px; padding: 8px 12px; font: 12.5px/1.5 "DejaVu Sans Mono", monospace; white-space: pre; min-height: 120px; }
+#tile-info { position: fixed; z-index: 2; background: rgba(255,255,255,.96); border: 1px solid #9aa3b2; border-radius: 6px; box-shadow: 0 3px 12px rgba(0,0,0,.25); padding: 8px 12px; font: 12.5px/1.5 "DejaVu Sans Mono", monospace; white-space: pre; pointer-events: none; }
+#tile-info[hidden] { display: none; }
 .caption { color: var(--muted); font-size: 13px; margin: 6px 0 0; max-width: 980px; }
 .legend { display: grid; grid-template-columns: repeat(9, 1fr); gap: 3px 4px; margin: 12px 0 4px; max-width: 980px; }
 .legend-step { display: flex; align-items: center; gap: 5px; font: 12px "DejaVu Sans Mono", monospace; white-space: nowrap; }
@@ -55,6 +56,7 @@ table.data th { background: var(--card); font-weight: 600; }
 table.data td.text, table.data th.text { text-align: left; }
 table.tiles td { padding: 2px 6px; font: 12px "DejaVu Sans Mono", monospace; }
 pre.echo { background: var(--card); border: 1px solid var(--line); padding: 8px 12px; overflow-x: auto; font-size: 12.5px; white-space: pre-wrap; word-break: break-all; }
+.scroll { overflow-x: auto; max-width: 100%; }
 a { color: var(--accent); }
 .failed { color: var(--warn); }
 )";

@@ -17,11 +17,15 @@ namespace {
 
 // The width the luminance image is drawn at, in screen pixels, at most; small
 // images are enlarged by a whole factor up to it.
-constexpr double kImageWidth = 820;
+constexpr double kImageWidth = 1130;
 constexpr int kMaxEnlargement = 8;
-// Tile labels are left out when a tile is drawn narrower than this (the
-// numbers stay in the hover data and the tile table).
-constexpr double kMinLabelledTile = 34;
+// Tile labels: the largest and the smallest font size on the screen, in
+// pixels; a tile whose label would be smaller has none (its numbers stay in
+// the hover data and the tile table). A character is taken as 0.6 font sizes
+// wide (the monospaced font of the labels).
+constexpr double kLargestLabel = 18;
+constexpr double kSmallestLabel = 7;
+constexpr double kCharacterWidth = 0.6;
 // The display stretch of the half-size image: the level of all samples taken
 // as white, and the gamma.
 constexpr double kWhiteLevel = 99.5;
@@ -50,6 +54,23 @@ double enlargementFor(int width) {
   return kImageWidth / width;
 }
 
+struct TileLabel {
+  double size = 0;     // font size on the screen, 0 for no label
+  bool upright = true; // false: turned to run up the tile
+};
+
+// The label of a tile drawn w x h pixels on the screen: across the tile, or up
+// it when a narrow tile at the right edge gives it more room that way.
+TileLabel labelFit(double w, double h, const TileGrid& grid, double enlargement, std::size_t characters) {
+  const double wanted = std::min(kLargestLabel, std::min(grid.tileWidth, grid.tileHeight) * enlargement / 5.5);
+  const double length = kCharacterWidth * static_cast<double>(std::max<std::size_t>(characters, 1));
+  const double across = std::min({wanted, 0.92 * w / length, 0.45 * h});
+  const double up = std::min({wanted, 0.92 * h / length, 0.45 * w});
+  TileLabel fit{std::max(across, up), across >= up};
+  if (fit.size < kSmallestLabel) fit.size = 0;
+  return fit;
+}
+
 std::string unitOfTiles(const tables::Results& r) { return r.fluxDensity ? "lm/m2" : "cd/m2"; }
 
 std::string lum(const std::string& source, const std::string& value) {
@@ -70,7 +91,6 @@ std::string tileOverlay(const RunInput& in, const TileGrid& grid, bool darkStrip
                   "\" height=\"" + std::to_string(p.height) + "\" href=\"data:image/png;base64," + pngBase64(picture) +
                   "\"/>\n";
   const tables::Results& r = in.results;
-  const double font = std::min(grid.tileWidth / 6.0, grid.tileHeight / 3.6);
   for (const tables::Tile& t : r.tiles) {
     const int row = std::atoi(t.row.c_str()), column = std::atoi(t.column.c_str());
     const int x = grid.left(column), y = grid.top(row), w = grid.width(column), h = grid.height(row);
@@ -94,17 +114,18 @@ std::string tileOverlay(const RunInput& in, const TileGrid& grid, bool darkStrip
          std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
          std::to_string(h) + "\"/>";
     const double cx = x + w / 2.0, cy = y + h / 2.0;
-    const bool room = w * enlargement >= kMinLabelledTile && h * enlargement >= kMinLabelledTile * 0.6;
-    if (room) {
-      const double f = std::min(font, std::min(w / 5.6, h / 2.6));
-      std::string label = strip ? "DarkStrip" : !t.value.empty() ? t.value : t.colours[1].p50;
+    const std::string label = strip ? "DarkStrip" : !t.value.empty() ? t.value : t.colours[1].p50;
+    const TileLabel fit = labelFit(w * enlargement, h * enlargement, grid, enlargement, label.size());
+    if (fit.size > 0) {
+      const double f = fit.size / enlargement;
       const std::string cls = strip ? "" : !t.value.empty() ? " class=\"lum\" data-src=\"tile " + escaped(t.row) + " " +
                                                                   escaped(t.column) + "\""
                                                             : " class=\"median\"";
-      const double lf = strip ? std::min(f, w / 6.2) : f;
-      s += "<text" + cls + " x=\"" + fmt(cx, "%.2f") + "\" y=\"" + fmt(cy + lf * 0.35, "%.2f") +
-           "\" font-size=\"" + fmt(lf, "%.2f") + "\" text-anchor=\"middle\">" + escaped(label) + "</text>";
-      if (h * enlargement >= 2.6 * kMinLabelledTile)
+      s += "<text" + cls + " x=\"" + fmt(cx, "%.2f") + "\" y=\"" + fmt(cy, "%.2f") + "\" dy=\"0.35em\" font-size=\"" +
+           fmt(f, "%.2f") + "\" text-anchor=\"middle\"" +
+           (fit.upright ? "" : " transform=\"rotate(-90 " + fmt(cx, "%.2f") + " " + fmt(cy, "%.2f") + ")\"") + ">" +
+           escaped(label) + "</text>";
+      if (h * enlargement >= 4 * fit.size && w * enlargement >= 4 * fit.size)
         s += "<text class=\"where\" x=\"" + fmt(x + f * 0.3, "%.2f") + "\" y=\"" + fmt(y + f * 0.9, "%.2f") +
              "\" font-size=\"" + fmt(f * 0.62, "%.2f") + "\">" + escaped(t.row + "," + t.column) + "</text>";
     }
@@ -280,7 +301,7 @@ std::string tileTable(const tables::Results& r, bool darkStrip) {
     const int row = std::atoi(t.row.c_str()), column = std::atoi(t.column.c_str());
     if (row >= 1 && column >= 0) cell[static_cast<std::size_t>((row - 1) * columns + column)] = &t;
   }
-  std::string s = "<table class=\"data tiles\" id=\"tile-table\"><tr><th>row \\ column</th>";
+  std::string s = "<div class=\"scroll\"><table class=\"data tiles\" id=\"tile-table\"><tr><th>row \\ column</th>";
   for (int c = 0; c < columns; ++c) s += "<th>" + std::to_string(c) + (darkStrip && c == 0 ? " (DarkStrip)" : "") + "</th>";
   s += "</tr>\n";
   for (int row = 1; row <= rows; ++row) {
@@ -293,7 +314,7 @@ std::string tileTable(const tables::Results& r, bool darkStrip) {
     }
     s += "</tr>\n";
   }
-  return s + "</table>\n";
+  return s + "</table></div>\n";
 }
 
 std::string contextSection(const RunInput& in) {
@@ -333,7 +354,14 @@ const char* const kHoverScript = R"(<script>
   var info = document.getElementById('tile-info');
   if (!info) return;
   document.querySelectorAll('#luminance-image .tile').forEach(function (g) {
-    g.addEventListener('mouseenter', function () { info.textContent = g.querySelector('title').textContent; });
+    g.addEventListener('mouseenter', function () { info.textContent = g.querySelector('title').textContent; info.hidden = false; });
+    g.addEventListener('mousemove', function (e) {
+      var x = e.clientX + 18, y = e.clientY + 18;
+      if (x + info.offsetWidth > window.innerWidth) x = e.clientX - info.offsetWidth - 12;
+      if (y + info.offsetHeight > window.innerHeight) y = e.clientY - info.offsetHeight - 12;
+      info.style.left = x + 'px'; info.style.top = y + 'px';
+    });
+    g.addEventListener('mouseleave', function () { info.hidden = true; });
   });
 })();
 </script>
@@ -374,14 +402,12 @@ std::string runPage(const RunInput& in) {
   s += "<h2>Luminance image</h2>\n";
   if (in.coded) {
     TileGrid grid{in.coded->width - 10, in.coded->height, in.options.tileWidth, in.options.tileHeight};
-    s += "<div class=\"figure\">" + tileOverlay(in, grid, darkStrip) +
-         "<div id=\"tile-info\">Point at a tile for its\nrow, column, " +
-         std::string(r.fluxDensity ? "flux density" : "luminance") +
-         ",\nand each colour's median,\n10 % and 90 % values.</div></div>\n";
+    s += "<div class=\"figure\">" + tileOverlay(in, grid, darkStrip) + "<div id=\"tile-info\" hidden></div></div>\n";
     s += "<p class=\"caption\"><code>" + escaped(in.codedName) + "</code>, one pixel per cell, drawn " +
          "with the tile grid of " + std::to_string(grid.tileWidth) + " x " + std::to_string(grid.tileHeight) +
          " cells; each tile shows its " + std::string(r.fluxDensity ? "flux density in lm/m2" : "luminance in cd/m2") +
-         " from the tile table" + (darkStrip ? "; column 0 is the DarkStrip, the masked border, which has none" : "") +
+         " from the tile table (point at a tile for its row, column, value and each colour's median, 10 % and "
+         "90 % values)" + (darkStrip ? "; column 0 is the DarkStrip, the masked border, which has none" : "") +
          ". Tiles at the right and bottom edges may be narrower.</p>\n";
     if (in.coded->rowsRead < in.coded->height)
       s += "<p class=\"caption failed\">The image file holds " + std::to_string(in.coded->rowsRead) + " of its " +

@@ -42,7 +42,16 @@ std::string tickText(double v) {
 // Ticks of a scale between the mapped limits lo and hi.
 std::vector<std::pair<double, std::string>> autoTicks(Scale s, double lo, double hi) {
   std::vector<std::pair<double, std::string>> t;
-  if (s == Scale::Log) {
+  if (s == Scale::Log && hi - lo < 1.5) {
+    // Within a decade or so: 1, 2 and 5 of each decade, or every digit.
+    const std::vector<double> digits = hi - lo < 0.6 ? std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}
+                                                     : std::vector<double>{1, 2, 5};
+    for (double e = std::floor(lo); e <= std::ceil(hi); ++e)
+      for (double d : digits) {
+        const double v = d * std::pow(10.0, e);
+        if (std::log10(v) >= lo && std::log10(v) <= hi) t.emplace_back(v, tickText(v));
+      }
+  } else if (s == Scale::Log) {
     for (double e = std::ceil(lo); e <= hi + 1e-9; e += std::max(1.0, std::floor((hi - lo) / 8)))
       t.emplace_back(std::pow(10.0, e), tickText(std::pow(10.0, e)));
   } else if (s == Scale::SymLog) {
