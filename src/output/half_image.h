@@ -18,6 +18,12 @@ struct HalfImage {
   double halfImageMatrix[6][3] = {};
   // Channel c's weights of the four colours, from the matrix.
   ColourWeights channelWeights[3];
+  // The RGB system's samples by value, filled as values come: red by R, green by
+  // G1 + G2, blue by B (kUnknownSample until formed), for one black and one
+  // multiplier; another black or multiplier empties them.
+  std::vector<std::uint32_t> samplesByValue;
+  double tableBlack = 0.0;
+  unsigned tableMultiplier = 0;
   int width = 0;                   // pixels in the header
   int height = 0;                  // rows in the header (doubleLines)
   int cells = 0;                   // cells of a double line (W div 2)
