@@ -1,5 +1,6 @@
 #include "output/half_image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,15 @@ constexpr std::size_t kRedEntries = 65536;
 constexpr std::size_t kGreenEntries = 2 * 65535 + 1;
 constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
 constexpr std::uint32_t kUnknownSample = 0xFFFFFFFFu;
+
+// Makes entry v of a channel's table valid: the entries above the valid ones up
+// to v become unknown.
+inline void reachValue(std::uint32_t* table, int& knownTop, unsigned v) {
+  const int top = static_cast<int>(v);
+  if (top <= knownTop) return;
+  std::fill(table + (knownTop + 1), table + (top + 1), kUnknownSample);
+  knownTop = top;
+}
 
 // Matrix rows (0-based): 0 R, 1 the green sum (RGB) or G (YCGM), 2 B, 3 Y, 4 C, 5 M.
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
@@ -88,6 +98,11 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.height = geometry.doubleLines;
   image.row.assign(static_cast<std::size_t>(image.width) * 6, 0);
   fillHalfImageMatrix(image, settings, multipliers);
+  // The RGB system's tables by value, left uncleared until values reach them.
+  if (!settings.ycgmColours) {
+    image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    for (int& top : image.knownTop) top = -1;
+  }
 
   image.file.create(settings.halfImageFile);
   const std::string header =
@@ -108,21 +123,24 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, cons
     // as it is (or give a zero for a zero, which is no sample either way). So
     // a channel's sample depends on one value (the green sum for green) and is
     // formed once per value.
-    if (image.samplesByValue.size() != kTableEntries ||
-        std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
+    if (!image.samplesByValue) image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
         image.tableMultiplier != multiplier) {
-      image.samplesByValue.assign(kTableEntries, kUnknownSample);
+      for (int& top : image.knownTop) top = -1;
       image.tableBlack = black;
       image.tableMultiplier = multiplier;
     }
     const ColourWeights* w = image.channelWeights;
-    std::uint32_t* red = image.samplesByValue.data();
+    std::uint32_t* red = image.samplesByValue.get();
     std::uint32_t* green = red + kRedEntries;
     std::uint32_t* blue = green + kGreenEntries;
     const unsigned r = cell.cellValue[positionOf(settings, 0)];
     const unsigned g = static_cast<unsigned>(cell.cellValue[positionOf(settings, 1)]) +
                        cell.cellValue[positionOf(settings, 2)];
     const unsigned bl = cell.cellValue[positionOf(settings, 3)];
+    reachValue(red, image.knownTop[0], r);
+    reachValue(green, image.knownTop[1], g);
+    reachValue(blue, image.knownTop[2], bl);
     // The green sum of two integer values is exact in extended precision.
     if (red[r] == kUnknownSample)
       red[r] = halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier);
