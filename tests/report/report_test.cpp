@@ -143,7 +143,7 @@ class ReportProgram : public ::testing::Test {
     const e2e::RunResult made = e2e::runProgram(sibling("make_sample"), {}, dir_);
     ASSERT_EQ(made.status, 0);
     run_ = e2e::runGlowtab({"night.pgm", "-Inight.txt", "-D", "dark.pgm", "-O4095", "-Nnight_luminance.ppm",
-                            "-Knight_half.ppm", "-nr"},
+                            "-Knight_half.ppm", "-Enight_grid.eps", "-nr"},
                            dir_);
     ASSERT_EQ(run_.status, 0);
     e2e::writeFile(dir_ + "/night_tables.txt", run_.out);
@@ -154,6 +154,13 @@ class ReportProgram : public ::testing::Test {
 
 TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
   e2e::writeFile(dir_ + "/words.txt", "just some words\nand more\n");
+  // An EPS grid of another run: one tile's label differs.
+  std::string eps = e2e::readFile(dir_ + "/night_grid.eps");
+  const std::string label = "( 1) (  3) (    4) sc ( 5.53E-4) sl";
+  const std::size_t at = eps.find(label);
+  ASSERT_NE(at, std::string::npos);
+  eps.replace(at, label.size(), "( 1) (  3) (    4) sc ( 5.54E-4) sl");
+  e2e::writeFile(dir_ + "/other_grid.eps", eps);
   e2e::writeFile(dir_ + "/small.ppm", e2e::ppm(100, 96, [](int, int, unsigned char rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0; }));
   struct Case {
     std::vector<std::string> args;
@@ -170,6 +177,10 @@ TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
       {{"night_tables.txt", "-K", "night_luminance.ppm"}, 65, "does not fit the tables"},
       {{"night_tables.txt", "-N", "night.txt"}, 65, "night.txt: not a binary pixmap (P6)"},
       {{"night_tables.txt", "-N", "gone.ppm"}, 66, "gone.ppm"},
+      {{"night_tables.txt", "-E", "other_grid.eps"}, 65,
+       "other_grid.eps: the EPS grid does not fit the tables of night_tables.txt: the label of tile 1 3 gives "
+       "5.54E-4, the table 5.53E-4"},
+      {{"night_tables.txt", "-E", "night.txt"}, 65, "night.txt: not an EPS file of glowtab"},
       {{"--series", "night_tables.txt", "words.txt"}, 65, "words.txt: not a standard output of glowtab"},
       {{}, 64, "no tables file"},
       {{"night_tables.txt", "night_tables.txt"}, 64, "more than one tables file"},
@@ -179,7 +190,7 @@ TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
     const e2e::RunResult r = runReport(c.args, dir_);
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.out, "") << "no page";
+    EXPECT_TRUE(r.out.empty()) << "a page of " << r.out.size() << " bytes";
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
