@@ -256,6 +256,7 @@ int seriesReport(std::vector<std::string> names) {
       if (!options.mainFrameFile.empty()) f.frame = options.mainFrameFile;
       f.complete = read.outcome == tables::ReadOutcome::Complete;
       f.stopLine = read.message;
+      f.hasReport = true;
       f.dateTime = context.dateTime;
       for (const std::string& l : context.exifEcho)
         if (l.rfind("# Exposure time: ", 0) == 0) f.exposure = l.substr(17);

@@ -219,12 +219,14 @@ TEST_F(ReportBrowser, ReadmeSeriesWithAMissingFrame) {
     order.push_back(tables);
     SCOPED_TRACE(tables);
     const std::string link = tables.substr(0, tables.size() - 4) + ".html";
-    EXPECT_NE(cells.find("<a href=\"" + link + "\">"), std::string::npos);
     if ((*it)[1] == "failed") {
+      // Its output is glowtab's stop line alone: no report to link to.
       EXPECT_EQ(tables, "tables/night_7.txt");
       EXPECT_NE(cells.find("The Main Frame not found."), std::string::npos);
+      EXPECT_EQ(cells.find("<a href"), std::string::npos);
       continue;
     }
+    EXPECT_NE(cells.find("<a href=\"" + link + "\">"), std::string::npos);
     ++complete;
     const tables_text::Truth truth = tables_text::read(e2e::readFile(night + "/" + tables));
     const auto shown = browser::luminances(cells);

@@ -216,6 +216,27 @@ TEST_F(ReportProgram, StoppedRunGivesAPageThatSaysSo) {
   EXPECT_EQ(runReport({"night_tables.txt"}, dir_).out.find("This run stopped"), std::string::npos);
 }
 
+// The legend follows the run's -BL: base 4e-4 cd/m2 and 10 steps a decade
+// make every tenth code a decade, and code 5 half a decade above the base.
+TEST_F(ReportProgram, LegendOfTheRunsColourCoding) {
+  const e2e::RunResult run = e2e::runGlowtab(
+      {"night.pgm", "-Inight.txt", "-D", "dark.pgm", "-O4095", "-BL4e-4:10", "-Nbl.ppm", "-nr"}, dir_);
+  ASSERT_EQ(run.status, 0);
+  e2e::writeFile(dir_ + "/bl_tables.txt", run.out);
+  const std::string page = runReport({"bl_tables.txt"}, dir_).out;
+  const std::pair<int, std::string> steps[] = {
+      {0, "decade\" data-code=\"0\"><span class=\"swatch\" style=\"background:rgb(66,33,0)\"></span><span "
+          "class=\"legend-lum\">4.00E-4<"},
+      {5, "<div class=\"legend-step\" data-code=\"5\"><span class=\"swatch\" style=\"background:rgb(0,0,66)\"></span><span "
+          "class=\"legend-lum\">1.26E-3<"},
+      {10, "decade\" data-code=\"10\"><span class=\"swatch\" style=\"background:rgb(66,0,66)\"></span><span "
+           "class=\"legend-lum\">4.00E-3<"},
+      {44, "data-code=\"44\"><span class=\"swatch\" style=\"background:rgb(255,255,255)\"></span><span "
+           "class=\"legend-lum\">&ge;1.00E+1<"}};
+  for (const auto& [code, text] : steps) EXPECT_NE(page.find(text), std::string::npos) << "code " << code;
+  EXPECT_NE(page.find("below <span class=\"legend-floor\">3.18E-4</span> cd/m2"), std::string::npos);
+}
+
 TEST_F(ReportProgram, ImagesOfTheEchoFoundBesideTheTables) {
   // From another folder the echo's names are looked up beside the tables.
   const e2e::RunResult r = runReport({dir_ + "/night_tables.txt"}, "/");
