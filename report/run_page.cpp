@@ -280,21 +280,21 @@ std::string card(const std::string& name, const std::string& value, const std::s
   return s + lum(source, value) + "<span class=\"unit\">" + escaped(unit) + "</span></div></div>\n";
 }
 
-std::string lightCards(const tables::Results& r) {
+std::string lightCards(const tables::Results& r, bool complete) {
   const bool exposure = r.valueHeading || r.readings;
-  const std::string noExposure = "exposure not known";
+  const std::string noExposure = complete ? "exposure not known" : "not written before the stop";
   std::string s = "<div class=\"cards\" id=\"light\">\n";
   s += card("median luminance (50 %)", percentileLuminance(r, "50"), "cd/m2", "percentile 50", noExposure);
   s += card("illuminance at the lens", quantityValue(r, "illuminance"), "lx", "quantity illuminance", noExposure);
   s += card("solid angle summed", quantityValue(r, "solid angle"), "sr", "quantity solid angle",
-            exposure ? "geometry not known (-W or CCD width)" : noExposure);
+            exposure && complete ? "geometry not known (-W or CCD width)" : noExposure);
   const std::string sqm = quantityValue(r, "SQM luminance");
   s += card("SQM reading", sqm, "cd/m2", "quantity SQM luminance",
-            exposure ? "covered solid angle not above 3 sr" : noExposure);
+            exposure && complete ? "covered solid angle not above 3 sr" : noExposure);
   if (!sqm.empty())
     s += card("SQM reading", quantityValue(r, "SQM magnitude"), "mag/arcsec2", "quantity SQM magnitude", "");
   s += card("veiling luminance", quantityValue(r, "veiling luminance"), "cd/m2", "quantity veiling luminance",
-            exposure ? "not asked for (-G)" : noExposure);
+            exposure && complete ? "not asked for (-G)" : noExposure);
   return s + "</div>\n";
 }
 
@@ -401,11 +401,11 @@ std::string runPage(const RunInput& in) {
        (in.context.dateTime.empty() ? "" : " &middot; taken " + escaped(in.context.dateTime) + " (camera clock)") +
        "</div></header>\n";
   if (!complete)
-    s += "<div class=\"banner\" id=\"stopped\"><b>This run stopped before its end</b>: " + escaped(in.read.message) +
-         ". The report shows the tables that were written before the stop.</div>\n";
+    s += "<div class=\"banner\" id=\"stopped\"><b>This run stopped before its end</b> (" + escaped(in.read.message) +
+         "). The report shows the tables that were written before the stop.</div>\n";
   for (const std::string& n : in.notes) s += "<div class=\"banner note\">" + escaped(n) + "</div>\n";
 
-  s += "<h2>Light figures</h2>\n" + lightCards(r);
+  s += "<h2>Light figures</h2>\n" + lightCards(r, complete);
 
   s += "<h2>Luminance image</h2>\n";
   if (in.coded) {
