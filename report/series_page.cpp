@@ -46,6 +46,25 @@ std::vector<std::pair<double, std::string>> timeTicks(long long first, long long
   return ticks;
 }
 
+// A file name as a relative URL: every byte but letters, digits and "/._-~"
+// percent-encoded, so that no name reads as a scheme ("javascript:"), a
+// query or a fragment.
+std::string urlOf(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string url;
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
 }  // namespace
 
 std::string reportLink(const std::string& tablesName) {
@@ -152,7 +171,7 @@ std::string seriesPage(const std::vector<SeriesFrame>& frames) {
     } else {
       s += "<td class=\"text failed\" colspan=\"6\">failed: " + escaped(f.stopLine) + "</td>";
     }
-    s += f.hasReport ? "<td class=\"text\"><a href=\"" + escaped(reportLink(f.tablesName)) + "\">" +
+    s += f.hasReport ? "<td class=\"text\"><a href=\"" + urlOf(reportLink(f.tablesName)) + "\">" +
                    escaped(reportLink(f.tablesName)) + "</a></td></tr>\n"
              : "<td class=\"text\"></td></tr>\n";
   }

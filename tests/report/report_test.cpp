@@ -247,6 +247,16 @@ TEST_F(ReportProgram, LegendOfTheRunsColourCoding) {
   EXPECT_NE(page.find("below <span class=\"legend-floor\">3.18E-4</span> cd/m2"), std::string::npos);
 }
 
+// A frame's link is its file name as a relative address: no name can make it
+// a script, a query or another site.
+TEST_F(ReportProgram, SeriesLinksAreRelativeFileNames) {
+  e2e::writeFile(dir_ + "/javascript:alert(1)#x?y.txt", run_.out);
+  const e2e::RunResult r = runReport({"--series", "javascript:alert(1)#x?y.txt"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("<a href=\"javascript%3Aalert%281%29%23x%3Fy.html\">javascript:alert(1)#x?y.html</a>"),
+            std::string::npos);
+}
+
 TEST_F(ReportProgram, ImagesOfTheEchoFoundBesideTheTables) {
   // From another folder the echo's names are looked up beside the tables.
   const e2e::RunResult r = runReport({dir_ + "/night_tables.txt"}, "/");
