@@ -41,6 +41,7 @@ std::vector<std::pair<double, std::string>> timeTicks(long long first, long long
     if ((last - first) / s <= 6) break;
   }
   std::vector<std::pair<double, std::string>> ticks;
+  if (last == first) return {{0.0, clock(first)}};
   for (long long t = (first + step - 1) / step * step; t <= last; t += step)
     ticks.emplace_back(static_cast<double>(t - first), clock(t));
   return ticks;
