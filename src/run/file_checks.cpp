@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "output/csv_tables.h"
 #include "output/overview.h"
 #include "table_limits.h"
 #include "text/checked_io.h"
@@ -14,6 +15,13 @@ void checkFileNames(const Settings& s) {
         &s.spectralFile, &s.jpegImageFile, &s.jpegTableFile}) {
     if (name->size() > limits::kMaxText)
       orderlyStop("A file name is longer than 255 characters.", kStatusBadParameter);
+  }
+  // The CSV files' names are the prefix and a suffix each.
+  if (!s.csvPrefix.empty()) {
+    for (const std::string& name : csvFileNames(s.csvPrefix)) {
+      if (name.size() > limits::kMaxText)
+        orderlyStop("A file name is longer than 255 characters.", kStatusBadParameter);
+    }
   }
 }
 
@@ -37,6 +45,9 @@ void checkOutputsAreNotInputs(const Settings& s, const FrameGeometry& geometry,
   if (s.jpegComparison) outputs.push_back(&s.jpegTableFile);
   const std::string overview = kOverviewFile;
   if (s.appendOverview) outputs.push_back(&overview);
+  const auto csvNames = csvFileNames(s.csvPrefix);
+  if (!s.csvPrefix.empty())
+    for (const std::string& name : csvNames) outputs.push_back(&name);
 
   for (const std::string* name : outputs) {
     if (!fileIdOf(*name, id)) continue;  // not there yet: nothing to destroy

@@ -17,6 +17,7 @@
 #include "frames/frame_input.h"
 #include "geometry/geometry.h"
 #include "output/coded_image.h"
+#include "output/csv_tables.h"
 #include "output/eps_grid.h"
 #include "output/half_image.h"
 #include "output/overview.h"
@@ -50,6 +51,7 @@ struct RunState {
   EpsGrid eps;
   HalfImage half;
   CodedImage coded;
+  CsvTables csv;
 };
 
 void writeHeading(const char* start, const Settings& s, OutChannel& o) {
@@ -106,6 +108,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
+  if (!s.csvPrefix.empty()) openCsvTables(r.csv, s, r.geometry, r.info, r.calibration);
 }
 
 // The inputs placed at their first image row, then the one pass over the image.
@@ -114,8 +117,24 @@ void passOverImage(RunState& r, OutChannel& o) {
   positionInputs(s, r.geometry, r.inputs);
   PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
   PassOutputs to{r.inputs, r.lineGeometry, r.tiles, r.histograms, r.light, r.radial,
-                 r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded};
+                 r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded, r.csv};
   mainPass(in, to, o);
+}
+
+// The CSV files of the tables after the pass, from the same figures the text
+// tables were written from.
+void writeCsvTables(RunState& r) {
+  const Settings& s = r.settings;
+  const ImageTotals* totals = r.tiles.imageTotals;
+  writeCsvHistograms(r.csv, s, r.geometry, r.histograms.image, imageHistogramRange(totals),
+                     r.histograms.darkStrip, stripHistogramRange(r.tiles.darkStrip),
+                     r.dark.darkLevel);
+  writeCsvPercentiles(r.csv, imagePercentiles(r.histograms, totals, s, r.geometry,
+                                              r.calibration, r.dark));
+  writeCsvLight(r.csv, lightFigures(r.light, s, r.calibration, totals));
+  writeCsvDarkReport(r.csv, s, r.geometry, r.calibration.falloffCompensation,
+                     r.lens.devignettingZone, r.dark, r.tiles.darkStrip, totals);
+  closeCsvTables(r.csv);
 }
 
 // The tables after the pass, in their order. The dark level is settled first,
@@ -132,6 +151,7 @@ void writeFinalTables(RunState& r, OutChannel& o) {
   writeLightLines(r.light, s, r.calibration, r.tiles.imageTotals, o);
   writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.lens.devignettingZone,
                   r.dark, r.tiles.darkStrip, r.tiles.imageTotals, o);
+  if (r.csv.active) writeCsvTables(r);
 }
 
 void run(RunState& r, const std::vector<std::string>& arguments) {
@@ -150,6 +170,23 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
   writeHeading("End of results", s, o);
   if (s.appendOverview)
     appendOverviewLine(s, r.geometry, r.info, r.calibration, r.dark, r.tiles.imageTotals);
+  writeRunCsv(r.csv, true, "");
+}
+
+// A run that ended before its end: its CSV files keep the rows written so
+// far, and the run's row says where it stopped. A failure here leaves the
+// run's own ending as it is.
+void writeStoppedRunCsv(CsvTables& csv, const RunEnd& end) {
+  if (!csv.active || csv.runWritten) return;
+  std::string line = end.message;
+  if (end.code != 0) {
+    line = "Runtime Error " + std::to_string(end.code) + ": " + std::string(runtimeErrorMessage(end.code));
+  }
+  try {
+    writeRunCsv(csv, false, line);
+  } catch (const RunEnd&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace
@@ -157,14 +194,18 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
 int runSequence(const std::vector<std::string>& arguments) {
   int code = 0;
   int stopStatus = 0;
+  std::unique_ptr<RunState> state;
   try {
-    auto state = std::make_unique<RunState>();
+    state = std::make_unique<RunState>();
     run(*state, arguments);
   } catch (const RunEnd& end) {
     code = end.code;
     stopStatus = end.stopStatus;
+    if (state) writeStoppedRunCsv(state->csv, end);
   } catch (const std::bad_alloc&) {
     code = 203;
+    if (state) writeStoppedRunCsv(state->csv, RunEnd{code});
   }
+  state.reset();
   return reportEnd(code, stopStatus);
 }

@@ -60,7 +60,7 @@ void failIo(int errnoValue, bool writing) { throw RunEnd{ioErrorCode(errnoValue,
 
 void orderlyStop(std::string_view message, int status) {
   out().putLine(message);
-  throw RunEnd{0, status};
+  throw RunEnd{0, status, std::string(message)};
 }
 
 bool isMissingFile(int openError) { return openError == ENOENT || openError == ENOTDIR; }

@@ -21,6 +21,7 @@ constexpr int kStatusNoInput = 66;       // an input that does not exist
 struct RunEnd {
   int code;
   int stopStatus = 0;
+  std::string message = {};  // an orderly stop's line
 };
 
 // Run-time error code for an operating-system error number.
