@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "ending/run_end.h"
 #include "frames/pnm_header.h"
 #include "text/text.h"
 
@@ -250,14 +251,13 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
   }
 
   // The run checks both tile sides (at least 2) before any input is opened.
-  const int tileWidth = std::max<int>(settings.tileWidth, 1);
+  geometry.grid = makeTileGrid(std::max<int>(settings.tileWidth, 1),
+                               std::max<int>(settings.tileHeight, 1), geometry.lastCell,
+                               geometry.darkStripFlag);
 
-  const int cells = geometry.lastCell + 1;
-  const int wholeTiles = cells / tileWidth;
+  const int wholeTiles = (geometry.lastCell + 1) / geometry.grid.width;
   if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles, kStatusBadInput);
   if (geometry.lastCell > limits::kLastCellLimit) stopLineTooLong();
-  geometry.lastTile =
-      static_cast<std::uint16_t>(cells % tileWidth == 0 ? wholeTiles - 1 : wholeTiles);
 
   // A header whose height leaves no double line after the skipped rows: the
   // pass could not read its first double line from such a frame.

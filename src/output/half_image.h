@@ -30,7 +30,7 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
 // the picture is 2 x (W div 2) pixels wide and doubleLines high.
 void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
                    const ColourMultipliers& multipliers);
-// Pixel of the cell from its corrected values; black is the calibration's
+// Pixel of the cell from its corrected values; black is the blacks record's
 // luminanceBlack.
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell);
 void endHalfImageRow(HalfImage& image);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ending/run_end.h"
 #include "output/csv_tables.h"
 #include "output/overview.h"
 #include "table_limits.h"

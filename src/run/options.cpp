@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ending/run_end.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "run/usage.h"
@@ -396,7 +397,6 @@ void parseArguments(const std::vector<std::string>& arguments, Settings& setting
 }
 
 void resolveSettings(Settings& settings, const FrameGeometry& geometry) {
-  if (geometry.headerBlackGiven) settings.blackLevel = geometry.headerBlackLevel;
   if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
   if (settings.jpegComparison && !geometry.jpegPixmapUsed) settings.jpegComparison = false;
 }

@@ -58,11 +58,6 @@ int ioErrorCode(int errnoValue, bool writing) {
 
 void failIo(int errnoValue, bool writing) { throw RunEnd{ioErrorCode(errnoValue, writing)}; }
 
-void orderlyStop(std::string_view message, int status) {
-  out().putLine(message);
-  throw RunEnd{0, status, std::string(message)};
-}
-
 bool isMissingFile(int openError) { return openError == ENOENT || openError == ENOTDIR; }
 
 void failOpen(int openError, std::string_view notFoundMessage) {

@@ -9,26 +9,11 @@
 #include <string>
 #include <string_view>
 
-// Exit statuses of orderly stops, after the BSD sysexits numbers. The usage
-// text ends with status 0.
-constexpr int kStatusBadParameter = 64;  // a parameter that cannot be used
-constexpr int kStatusBadInput = 65;      // an input that is not what it must be
-constexpr int kStatusNoInput = 66;       // an input that does not exist
-
-// Thrown to end the run. code 0: an orderly stop whose message is already written,
-// ending with stopStatus; any other code: a run-time error whose line the
-// end-of-run handler writes, ending with the code as status.
-struct RunEnd {
-  int code;
-  int stopStatus = 0;
-  std::string message = {};  // an orderly stop's line
-};
+#include "ending/run_end.h"
 
 // Run-time error code for an operating-system error number.
 int ioErrorCode(int errnoValue, bool writing);
 [[noreturn]] void failIo(int errnoValue, bool writing);
-// Writes message and a line end to standard output and ends the run with status.
-[[noreturn]] void orderlyStop(std::string_view message, int status);
 // True when an open failed because the file does not exist (ENOENT, ENOTDIR).
 bool isMissingFile(int openError);
 // Ends the run after an input could not be opened (openError from InFile::open):

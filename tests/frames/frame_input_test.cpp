@@ -18,7 +18,8 @@
 namespace {
 
 // How a call ended: code -1 when it returned, else the RunEnd code; and what it
-// wrote to standard output.
+// wrote to standard output, an orderly stop's message line last (the end-of-run
+// handler writes it).
 struct Ending {
   int code = -1;
   std::string printed;
@@ -42,10 +43,12 @@ Ending capture(F f) {
   Ending e;
   try {
     f();
+    e.printed = out().text();
   } catch (const RunEnd& end) {
     e.code = end.code;
+    e.printed = out().text();
+    if (!end.message.empty()) e.printed += end.message + "\n";
   }
-  e.printed = out().text();
   discardStandardOutput();
   return e;
 }
@@ -150,7 +153,7 @@ TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
     EXPECT_EQ(g.darkStripFlag, c.darkStrip);
     EXPECT_EQ(g.doubleLines, c.doubleLines);
     EXPECT_EQ(g.lastCell, c.lastCell);
-    EXPECT_EQ(g.lastTile, c.lastTile);
+    EXPECT_EQ(g.grid.lastTile, c.lastTile);
     // The header counts up to the byte after the maximum, a long comment in full.
     EXPECT_EQ(g.mainHeaderBytes, c.header.size());
     EXPECT_EQ(g.mainBaseName, "f");
@@ -287,7 +290,7 @@ TEST_F(FrameFiles, OtherExtensionsAreHeaderlessWithTheBuiltInGeometry) {
     EXPECT_TRUE(g.darkStripFlag);
     EXPECT_EQ(g.doubleLines, 1028);
     EXPECT_EQ(g.lastCell, 720);
-    EXPECT_EQ(g.lastTile, 22);  // 721 cells: 22 tiles of 32 and one partial
+    EXPECT_EQ(g.grid.lastTile, 22);  // 721 cells: 22 tiles of 32 and one partial
     EXPECT_EQ(g.mainHeaderBytes, 0u);
     EXPECT_EQ(g.mainBaseName, "f");
   }

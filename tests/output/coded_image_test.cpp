@@ -226,7 +226,7 @@ TEST_F(CodedImageTest, NegativeBaseCodesFromTheDefaultBase) {
     Calibration c;
     LensModel lens;
     ExifInfo info;
-    calibrate(s, g, info, 0, c, lens);
+    calibrate(s, g, info, c, lens);
     if (std::isnan(k.logBase)) c.logBase = k.logBase;
     CodedImage image;
     openCodedImage(image, s, g, c);
