@@ -102,6 +102,19 @@ std::string luminancePart(const ImagePercentiles& percentiles, const PercentileR
   return part;
 }
 
+// The rows of a histogram: each value present less the dark level, then the
+// counts of positions 1 to 4 right-aligned in `width`.
+void writeHistogramRows(const std::vector<std::uint32_t>& table, ValueRange range,
+                        std::int32_t darkLevel, int width, OutChannel& out) {
+  std::string line;
+  for (int v = range.low; v <= range.high; ++v) {
+    if (!histogramRowPresent(table, v)) continue;
+    line = intText(static_cast<long long>(v) - darkLevel, 4);
+    for (int p = 0; p < 4; ++p) line += intText(countAt(table, p, v), width);
+    out.putLine(line);
+  }
+}
+
 // The divider T x H of the luminance figures; they need one other than 0.
 long double readingScale(const Settings& settings, const Calibration& calibration) {
   return static_cast<long double>(settings.luminanceDivider) * calibration.exposureFactor;
@@ -213,19 +226,12 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
 
   // The image histogram.
   const bool ycgm = settings.ycgmColours;
-  std::string line;
   if (settings.writeHistograms) {
     out.put('\n');
     out.putLine("# Image histogram, lossless");
     out.putLine(ycgm ? "# value   Y      C      G      M   counts "
                      : "# value   R     G1     G2      B   counts ");
-    const ValueRange range = imageHistogramRange(totals);
-    for (int v = range.low; v <= range.high; ++v) {
-      if (!histogramRowPresent(histograms.image, v)) continue;
-      line = intText(static_cast<long long>(v) - dark.darkLevel, 4);
-      for (int p = 0; p < 4; ++p) line += intText(countAt(histograms.image, p, v), 7);
-      out.putLine(line);
-    }
+    writeHistogramRows(histograms.image, imageHistogramRange(totals), dark.darkLevel, 7, out);
   }
 
   // 5. DarkStrip histogram.
@@ -234,13 +240,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     out.putLine("# Dark strip histogram, lossless");
     out.putLine(ycgm ? "# value  Y     C     G     M   counts"
                      : "# value  R    G1    G2     B   counts");
-    const ValueRange range = stripHistogramRange(darkStrip);
-    for (int v = range.low; v <= range.high; ++v) {
-      if (!histogramRowPresent(histograms.darkStrip, v)) continue;
-      line = intText(static_cast<long long>(v) - dark.darkLevel, 4);
-      for (int p = 0; p < 4; ++p) line += intText(countAt(histograms.darkStrip, p, v), 6);
-      out.putLine(line);
-    }
+    writeHistogramRows(histograms.darkStrip, stripHistogramRange(darkStrip), dark.darkLevel, 6, out);
   }
 
   // 6. Percentile heading.
@@ -261,6 +261,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   out.putLine(heading);
 
   // 8. One row per level.
+  std::string line;
   for (const PercentileRow& row : percentiles.row) {
     line = intText(row.percent, 3);
     for (int k = 0; k < 4; ++k) line += intText(row.value[k], 6);
