@@ -7,6 +7,7 @@
 
 #include "calibration/calibration.h"
 #include "cell.h"
+#include "colour_model.h"
 #include "frames/frame_geometry.h"
 #include "settings.h"
 #include "text/checked_io.h"
@@ -15,6 +16,8 @@ struct HalfImage {
   OutChannel file;
   bool active = false;
   double halfImageMatrix[6][3] = {};
+  // Channel c's weights of the four colours, from the matrix.
+  ColourWeights channelWeights[3];
   int width = 0;                   // pixels in the header
   int height = 0;                  // rows in the header (doubleLines)
   int cells = 0;                   // cells of a double line (W div 2)

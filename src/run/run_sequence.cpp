@@ -206,5 +206,6 @@ int runSequence(const std::vector<std::string>& arguments) {
   }
   if (state) writeStoppedRunCsv(state->csv, ending);
   state.reset();
+  endOutputChecks();
   return reportEnd(ending);
 }

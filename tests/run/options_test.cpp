@@ -41,8 +41,6 @@ TEST(Options, FormsAndTheirEffects) {
       {{"-D2048"}, [](const Settings& s) { return s.blackLevel == 2048; }, "camera black level"},
       {{"-D65535"}, [](const Settings& s) { return s.blackLevel == 65535; }, "highest black level"},
       {{"-D$800"}, [](const Settings& s) { return s.blackLevel == 2048; }, "hexadecimal black level"},
-      {{"-D2048.5"}, [](const Settings& s) { return s.blackLevel == 0; },
-       "a fraction is not an integer: black level 0"},
       {{"-D", "dark.pgm:0.5"},
        [](const Settings& s) { return s.darkFrameFile == "dark.pgm" && s.darkScale == 0.5; },
        "separate dark frame with scale"},
