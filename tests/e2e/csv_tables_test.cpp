@@ -189,18 +189,37 @@ TEST(CsvTables, StoppedRunsKeepTheirRowsAndSayWhere) {
   }
 }
 
-// A CSV file that would be one of the inputs stops the run before anything
-// is written; the input is kept.
-TEST(CsvTables, AnInputNamedAsACsvFileStopsTheRun) {
-  const std::string dir = e2e::makeTempDir();
-  e2e::writeFile(dir + "/f.pgm", stripFrame(100));
+// A CSV file that would be one of the inputs, or another output, stops the
+// run before anything is written; the files already there are kept.
+TEST(CsvTables, NamesThatMeetInputsOrOutputsStopTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-Ip_light.csv", "-Xp"}, "An output file is one of the input files."},
+      {{"-X", "p", "-Np_run.csv"}, "Two output files are the same file."},
+      {{"-Xp", "-Xp_light.csv"}, ""},  // the last -X wins: no file meets another
+  };
   const std::string info = "Exposure time: 4.000 s\nISO equiv.   : 400\n";
-  e2e::writeFile(dir + "/p_light.csv", info);
-  const auto r = e2e::runGlowtab({"f.pgm", "-nr", "-Ip_light.csv", "-Xp"}, dir);
-  EXPECT_EQ(r.status, 64);
-  EXPECT_TRUE(e2e::hasLine(r.out, "An output file is one of the input files.")) << r.out;
-  EXPECT_EQ(e2e::readFile(dir + "/p_light.csv"), info);
-  EXPECT_EQ(csvFilesIn(dir), std::vector<std::string>{"p_light.csv"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string dir = e2e::makeTempDir();
+    e2e::writeFile(dir + "/f.pgm", stripFrame(100));
+    e2e::writeFile(dir + "/p_light.csv", info);
+    std::vector<std::string> args = {"f.pgm", "-nr"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = e2e::runGlowtab(args, dir);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(csvFilesIn(dir).size(), 8u);
+    } else {
+      EXPECT_EQ(r.status, 64);
+      EXPECT_TRUE(e2e::hasLine(r.out, c.message)) << r.out;
+      EXPECT_EQ(csvFilesIn(dir), std::vector<std::string>{"p_light.csv"});
+    }
+    EXPECT_EQ(e2e::readFile(dir + "/p_light.csv"), info);
+  }
 }
 
 TEST(CsvTables, TextFieldsAreQuotedWhereTheyHoldACommaOrAQuote) {
