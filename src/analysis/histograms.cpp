@@ -115,11 +115,6 @@ void writeHistogramRows(const std::vector<std::uint32_t>& table, ValueRange rang
   }
 }
 
-// The divider T x H of the luminance figures; they need one other than 0.
-long double readingScale(const Settings& settings, const Calibration& calibration) {
-  return static_cast<long double>(settings.luminanceDivider) * calibration.exposureFactor;
-}
-
 }  // namespace
 
 void setupHistograms(Histograms& histograms) {
@@ -200,7 +195,7 @@ ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotal
   }
 
   // The rows, with the readings when there is a divider T x H other than 0.
-  result.readings = calibration.exposureKnown && readingScale(settings, calibration) != 0.0L;
+  result.readings = percentileReadings(settings, calibration);
   result.readingCount = settings.ycgmColours ? 4 : 3;
   for (int i = 0; i < kLevelCount; ++i) {
     PercentileRow& row = result.row[i];

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 
 #include "colour_model.h"
 #include "text/text.h"
@@ -18,7 +19,6 @@ std::string_view shortName(bool ycgm, int k) { return kShortNames[ycgm ? 1 : 0][
 class Row {
  public:
   explicit Row(OutChannel& file) : file_(file) {}
-  ~Row() = default;
   Row(const Row&) = delete;
   Row& operator=(const Row&) = delete;
 
@@ -46,7 +46,6 @@ class Row {
   // A text field (control characters blanked); quoted when it holds a comma
   // or a quotation mark, with each quotation mark doubled.
   Row& text(std::string_view v) {
-    flushPart();
     separate();
     const std::string plain = blankControls(v);
     const bool quote = plain.find_first_of(",\"") != std::string::npos;
@@ -153,9 +152,7 @@ void openCsvTables(CsvTables& csv, const Settings& settings, const FrameGeometry
     Row row(csv.percentiles);
     row.word("percent");
     for (int k = 0; k < 4; ++k) row.word(shortName(ycgm, k));
-    const bool readings = calibration.exposureKnown &&
-                          static_cast<long double>(settings.luminanceDivider) * calibration.exposureFactor != 0.0L;
-    if (readings) {
+    if (percentileReadings(settings, calibration)) {
       if (ycgm) {
         row.word("Y_reading").word("C_reading").word("G_reading").word("M_reading");
       } else {
