@@ -180,12 +180,8 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
 // run's own ending as it is.
 void writeStoppedRunCsv(CsvTables& csv, const RunEnd& end) {
   if (!csv.active || csv.runWritten) return;
-  std::string line = end.message;
-  if (end.code != 0) {
-    line = "Runtime Error " + std::to_string(end.code) + ": " + std::string(runtimeErrorMessage(end.code));
-  }
   try {
-    writeRunCsv(csv, false, line);
+    writeRunCsv(csv, false, end.code != 0 ? runtimeErrorLine(end.code) : end.message);
   } catch (const RunEnd&) {
   } catch (const std::bad_alloc&) {
   }
