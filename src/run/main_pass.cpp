@@ -8,6 +8,7 @@ struct PassPlan {
   bool jpeg = false;
   bool spectral = false;
   bool radial = false;
+  bool horizonBand = false;  // the radial table takes the horizon band
   bool cylinder = false;
   bool coded = false;
   bool smoothing = false;  // the coded image smooths dark segments
@@ -48,6 +49,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
+  plan.horizonBand = s.radialTable && s.horizonMode && !s.azimuthRange;
   plan.cylinder = s.cylinderImage;
   plan.coded = to.coded.active;
   plan.smoothing = plan.coded && s.smoothing;
@@ -148,11 +150,11 @@ PassGeometry passGeometry(const Settings& s, const Calibration& c) {
   g.perCell = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
               (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
   // The azimuth for an azimuth range and for the angular distance to a seeing
-  // point off the centre; the horizon frame for the horizon band (the cylinder
-  // image forms it itself for the few cells that can reach it).
+  // point off the centre. The horizon band and the cylinder image form the
+  // horizon frame themselves for the few cells that can reach them.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = s.radialTable && s.horizonMode;
+  g.fields.horizon = false;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
 }
@@ -238,7 +240,10 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
           addAxisLightCell(to.light, cell.cellLuminance);
         else
           addLightCell(to.light, s, cal, cell);
-        if (plan.radial) addRadialCell(to.radial, s, cell);
+        if (plan.horizonBand)
+          addHorizonBandCell(to.radial, s, in.lens, cell);
+        else if (plan.radial)
+          addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
       if (plan.half) setHalfPixel(to.half, s, in.dark.luminanceBlack, cell);

@@ -108,6 +108,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   setupTiles(r.tiles, r.geometry, r.geometry.grid.height);
   setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
   if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
+  if (s.radialTable && s.horizonMode) setupHorizonReach(r.radial.band, r.lens, s);
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
   if (!s.csvPrefix.empty()) openCsvTables(r.csv, s, r.geometry, r.info, r.calibration);
