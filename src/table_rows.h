@@ -72,13 +72,15 @@ inline bool histogramRowPresent(const std::vector<std::uint32_t>& table, int v) 
   return false;
 }
 
+// The levels (in %) of every percentile table, the tile table's and the
+// image's.
+inline constexpr int kPercentileLevelCount = 6;
+inline constexpr int kPercentileLevels[kPercentileLevelCount] = {1, 10, 50, 90, 99, 100};
+
 // The whole-image percentiles: six levels, their values by colour less the
 // dark level and, with a known exposure and a divider, the readings in
 // luminance units (three colours in the RGB system, four in the YCGM system)
 // and the luminance in cd/m2.
-inline constexpr int kPercentileLevelCount = 6;
-inline constexpr int kPercentileLevels[kPercentileLevelCount] = {1, 10, 50, 90, 99, 100};
-
 struct PercentileRow {
   int percent = 0;
   std::int64_t value[4] = {0, 0, 0, 0};  // by colour

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int kLevelCount = kPercentileLevelCount;
+using tile_percentiles::kLevelCount;
+using tile_percentiles::kPercentileLevels;
 
 std::uint32_t countAt(const std::vector<std::uint32_t>& table, int p, int v) {
   const std::size_t index = static_cast<std::size_t>(p) * limits::kValueCount +

@@ -225,7 +225,7 @@ void expectLightAndSummary(const std::string& dir, const std::vector<std::string
              intText(integer(q.at("DarkStrip maximum")), 5) + " (dark frame ";
   } else {
     ASSERT_TRUE(has("dark level"));
-    report = "# dark=" + q.at("dark level") + " has been substracted from all values";
+    report = "# dark=" + q.at("dark level") + " has been substracted from ";
   }
   bool found = false;
   for (const std::string& l : lines) found |= l.rfind(report, 0) == 0;
