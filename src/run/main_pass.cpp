@@ -214,6 +214,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
     tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
     if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
+    writeCsvTileRow(to.csv, to.tiles.rowFigures, to.tiles.rowFigureCount);
   };
 
   CellState cell;
