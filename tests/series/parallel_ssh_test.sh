@@ -3,10 +3,9 @@
 # over ssh on two hosts of this machine (node1 on 127.0.0.1, node2 on
 # 127.0.0.2, each with a home folder of its own) on the 16-frame series with
 # night_7.pgm missing. Both forms: the jobs ran on both hosts, the job log
-# holds night_7's 66, the merge equals the frames measured one after another
-# in name order (what the one-machine recipe's merge gives). Without a shared
-# folder, rsync's own logs show the dark frame sent once to each host and
-# every frame once, and --cleanup leaves the hosts' home folders empty.
+# holds night_7's 66, the merge equals the one-machine recipe's. Without a
+# shared folder, rsync's own logs show the dark frame sent once to each host
+# and every frame once, and --cleanup leaves nothing on the hosts.
 # Arguments: the build folder and the source folder.
 # shellcheck source=series_fixture.sh
 . "$(dirname "$0")/series_fixture.sh"
@@ -20,8 +19,7 @@ need_commands "$test_name" parallel ssh ssh-keygen rsync unshare python3
 
 shared=$(readme_block "tested recipe: series over several hosts, shared folder")
 unshared=$(readme_block "tested recipe: series over several hosts, no shared folder")
-measured=(1 2 3 4 5 6 8 9 10 11 12 13 14 15 16)
-expected=$(expected_overview "${measured[@]}")
+expected=$(one_machine_merge)
 
 folder=$(new_build_folder ssh)
 hosts=$scratch/hosts
@@ -53,7 +51,7 @@ make_series "$folder"
   true  # parallel's status is the number of failed jobs
 check_job_log "shared folder" "$folder/night/jobs.log" ": node1 node2"
 [ "$(cat "$folder/night/overview_merged.txt")" = "$expected" ] ||
-  fail "[shared folder] the merged overview differs from the frames measured in name order:
+  fail "[shared folder] the merged overview differs from the one-machine recipe's:
 $(diff <(printf '%s\n' "$expected") "$folder/night/overview_merged.txt")
 $(cat "$scratch/shared.err")"
 for node in node1 node2; do
@@ -72,7 +70,7 @@ export PARALLEL_RSYNC_OPTS="-rlDzR --log-file=$scratch/rsync.log --remote-option
   true
 check_job_log "no shared folder" "$folder/night/jobs.log" "node1 node2"
 [ "$(cat "$folder/night/overview_merged.txt")" = "$expected" ] ||
-  fail "[no shared folder] the merged overview differs from the frames measured in name order:
+  fail "[no shared folder] the merged overview differs from the one-machine recipe's:
 $(diff <(printf '%s\n' "$expected") "$folder/night/overview_merged.txt")
 $(cat "$scratch/unshared.err")"
 grep -qx "The Main Frame not found." "$folder/night/runs/night_7/tables.txt" ||

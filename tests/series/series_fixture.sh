@@ -127,6 +127,20 @@ expected_overview() {
   cat "$folder/overview_gtb.txt"
 }
 
+# The merged overview of the README's recipe for one machine, run on a fresh
+# sample series: what the other engines' merges must equal.
+one_machine_merge() {
+  local folder
+  folder=$(new_build_folder "one_machine_$RANDOM")
+  make_series "$folder"
+  (cd "$folder" && PATH=$folder:$PATH bash -c "$(readme_block "tested recipe: series on one machine")") \
+    >/dev/null 2>&1 || true  # parallel's status is the number of failed jobs
+  # The heading lines and the 15 frames there are.
+  [ "$(wc -l < "$folder/night/overview_merged.txt")" = 17 ] ||
+    fail "the one-machine recipe's merged overview is not 17 lines"
+  cat "$folder/night/overview_merged.txt"
+}
+
 # What one frame's run alone writes with -WH: its two heading lines and its
 # record, as one line joined by '|'.
 solo_blocks() {

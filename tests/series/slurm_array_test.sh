@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Slurm job array script: it parses, a dry run of task 3 picks frame 3 and
 # runs nothing, the series comes from the environment or the arguments and
-# the dry run shows its command shell-quoted, and its tasks run one by one in a shuffled order (as an array
-# spread over hosts would end) leave one folder per frame whose overview files
-# merge into the frames in name order; the task of the missing frame ends with
-# status 66. The dry run and the merge are the README's command lines.
+# the dry run shows its command shell-quoted, and its tasks run one by one in
+# a shuffled order (as an array spread over hosts would end) leave one folder
+# per frame whose overview files merge into the frames in name order; the
+# task of the missing frame ends with status 66. The dry run and the merge are
+# the README's command lines. The array on a real cluster: slurm_cluster_test.
 # Arguments: the build folder and the source folder.
 # shellcheck source=series_fixture.sh
 . "$(dirname "$0")/series_fixture.sh"

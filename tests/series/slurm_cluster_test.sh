@@ -2,8 +2,7 @@
 # The README's Slurm recipes on a real single-node cluster with accounting:
 # the array over the 16-frame series with night_7.pgm missing ends with task
 # 7 FAILED 66:0 and the 15 others COMPLETED 0:0 in sacct, the merge of the
-# tasks' overview files equals the frames measured one after another in name
-# order (what the one-machine recipe's merge gives), and once the frame is
+# tasks' overview files equals the one-machine recipe's, and once the frame is
 # back the resubmission of task 7 alone completes the series.
 # Arguments: the build folder and the source folder.
 # shellcheck source=series_fixture.sh
@@ -69,10 +68,10 @@ listed=$(grep -v '^task 3: \|^(cd runs/night_3 ' "$scratch/first.out" | tr -s ' 
 [ "$listed" = "${job}_7 FAILED 66:0" ] || fail "the README's sacct line listed '$listed'"
 grep -qx "The Main Frame not found." "$night/runs/night_7/tables.txt" || fail "runs/night_7/tables.txt lacks the message"
 
-measured=(1 2 3 4 5 6 8 9 10 11 12 13 14 15 16)
-[ "$(cat "$night/overview_merged.txt")" = "$(expected_overview "${measured[@]}")" ] ||
-  fail "the merged overview of the array differs from the frames measured in name order:
-$(diff <(expected_overview "${measured[@]}") "$night/overview_merged.txt")"
+expected=$(one_machine_merge)
+[ "$(cat "$night/overview_merged.txt")" = "$expected" ] ||
+  fail "the merged overview of the array differs from the one-machine recipe's:
+$(diff <(printf '%s\n' "$expected") "$night/overview_merged.txt")"
 
 # The frame found again: task 7 alone, then all 16 frames merge.
 (cd "$folder" && ./make_sample night 7 >/dev/null)
