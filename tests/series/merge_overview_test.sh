@@ -50,8 +50,9 @@ rec night_1 41.0 >> c.txt
 for args in "" "c.txt missing.txt" "c.txt ."; do
   want=66
   [ -z "$args" ] && want=64
+  status=0
   # shellcheck disable=SC2086 # file names
-  status=0; out=$("$merge" $args 2>/dev/null) || status=$?
+  out=$("$merge" $args 2>/dev/null) || status=$?
   if [ "$status" != "$want" ] || [ -n "$out" ]; then fail "with '$args': status $status, output '$out'"; fi
 done
 help=$("$merge" --help) || fail "--help failed"

@@ -19,6 +19,8 @@ finish() {
   if [ -n "${KEEP_SCRATCH:-}" ]; then echo "scratch: $scratch"; else rm -rf "$scratch"; fi
 }
 trap finish EXIT
+# A test stopped by a signal (ctest's time-out) still runs finish.
+trap 'exit 143' TERM INT
 
 fail() {
   echo "FAIL: $*"
@@ -59,10 +61,10 @@ print(s.getsockname()[1])' "$1"
 # SIGTERM, up to 20 seconds for them to end, then SIGKILL. Fails when one is
 # still there after that.
 stop_pids() {
-  local pid tries
+  local pid
   for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
   for pid in "$@"; do
-    for tries in $(seq 200); do
+    for _ in $(seq 200); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done

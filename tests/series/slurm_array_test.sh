@@ -66,6 +66,7 @@ rm -- -E1 -E2
 # would, also for a frame name with blanks and a quote.
 shown=$(SLURM_ARRAY_TASK_ID=2 GLOWTAB=words bash "$script" --dry-run --pattern "it's night %d" -- '-Ea b.eps' | sed -n 2p)
 mkdir -p "$scratch/words/runs/it's night 2"
+# shellcheck disable=SC2317 # words is called by the shown command
 (cd "$scratch/words" && words() { printf '[%s]' "$@"; } && eval "$shown") || fail "the shown command failed: $shown"
 got=$(cat "$scratch/words/runs/it's night 2/tables.txt")
 [ "$got" = "[../../it's night 2.pgm][-I../../it's night 2.txt][-D][../../dark.pgm][-Ea b.eps]" ] ||
@@ -73,8 +74,9 @@ got=$(cat "$scratch/words/runs/it's night 2/tables.txt")
 # Refused with status 64: an unknown argument, a task number that is not a
 # number, a pattern whose name leaves the runs/ folder, a missing value.
 for case in "3|--bogus" "3x|--dry-run" "3|--dry-run --pattern ../%d" "3|--dry-run --pattern"; do
+  status=0
   # shellcheck disable=SC2086 # the case's words
-  status=0; SLURM_ARRAY_TASK_ID=${case%%|*} bash "$script" ${case#*|} >/dev/null 2>&1 || status=$?
+  SLURM_ARRAY_TASK_ID=${case%%|*} bash "$script" ${case#*|} >/dev/null 2>&1 || status=$?
   [ "$status" = 64 ] || fail "task ${case%%|*} with '${case#*|}' ended with $status, not 64"
 done
 unset SLURM_ARRAY_TASK_ID

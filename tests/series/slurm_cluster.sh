@@ -17,9 +17,9 @@ slurm_dir=
 # Waits up to 60 seconds for the command given to succeed; fails with the
 # last lines of LOG otherwise.
 wait_for() {
-  local what=$1 log=$2 tries
+  local what=$1 log=$2
   shift 2
-  for tries in $(seq 240); do
+  for _ in $(seq 240); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.25
   done
@@ -68,7 +68,7 @@ start_slurm_cluster() {
     { tail -n 20 "$d/log/mariadb-install.log"; fail "mariadb-install-db failed"; }
   mariadbd --no-defaults --datadir="$d/mysql" --socket="$d/mysql.sock" --port="$db_port" \
     --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$d/mariadbd.pid" \
-    --log-error="$d/log/mariadbd.log" --user="$user" --innodb-lock-wait-timeout=900 \
+    --tmpdir="$d" --log-error="$d/log/mariadbd.log" --user="$user" --innodb-lock-wait-timeout=900 \
     </dev/null >/dev/null 2>&1 &
   slurm_pids+=($!)
   wait_for MariaDB "$d/log/mariadbd.log" \

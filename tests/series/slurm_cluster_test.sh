@@ -28,21 +28,21 @@ make_series "$folder"
 night=$folder/night
 export PATH=$folder:$PATH
 
-# sacct's lines of a job, one per array task (-X: no steps), blanks squeezed.
-# The job's end reaches the accounting shortly after sbatch --wait returns:
-# wait until TASKS tasks are there and none is still pending or running.
-task_states() {
-  local job=$1 tasks=$2 lines tries
-  for tries in $(seq 60); do
-    lines=$(sacct -X -n -P -j "$job" -o JobID,State,ExitCode)
-    if [ "$(printf '%s\n' "$lines" | grep -c .)" = "$tasks" ] &&
-      ! printf '%s\n' "$lines" | grep -qE '\|(PENDING|RUNNING|COMPLETING)\|'; then
-      printf '%s\n' "$lines" | sort -t'|' -k1,1V
-      return
-    fi
+# Waits until sacct shows job JOB's array tasks (-X: no steps) as EXPECTED
+# (lines JobID|State|ExitCode in task order). The accounting follows the
+# controller with a lag of a second or two after sbatch --wait returns: a
+# task may still be missing, unfinished, or listed without its task number.
+expect_tasks() {
+  local job=$1 expected=$2 lines
+  for _ in $(seq 60); do
+    lines=$(sacct -X -n -P -j "$job" -o JobID,State,ExitCode | sort -t'|' -k1,1V)
+    [ "$lines" = "$expected" ] && return 0
     sleep 0.5
   done
-  fail "sacct does not show $tasks finished tasks of job $job: $lines"
+  fail "the tasks of job $job in sacct:
+$lines
+expected:
+$expected"
 }
 
 # The README's first block, in the build folder as written (it goes to night/);
@@ -52,19 +52,22 @@ task_states() {
 job=$(cat "$scratch/job_id")
 [[ $job =~ ^[0-9]+$ ]] || fail "sbatch gave no job id: $(cat "$scratch/first.err")"
 echo "sbatch --array=1-16: job id $job"
+
+expect_tasks "$job" "$(for n in $(seq 16); do
+  if [ "$n" = 7 ]; then echo "${job}_$n|FAILED|66:0"; else echo "${job}_$n|COMPLETED|0:0"; fi
+done)"
 echo "sacct -j $job --format=JobID,State,ExitCode:"
 sacct -j "$job" --format=JobID,State,ExitCode
-
-states=$(task_states "$job" 16)
-expected_states=$(for n in $(seq 16); do
-  if [ "$n" = 7 ]; then echo "${job}_$n|FAILED|66:0"; else echo "${job}_$n|COMPLETED|0:0"; fi
-done)
-[ "$states" = "$expected_states" ] || fail "the tasks in sacct:
-$states
-expected:
-$expected_states"
-# The README's own listing of the failed tasks: task 7 alone.
-listed=$(grep -v '^task 3: \|^(cd runs/night_3 ' "$scratch/first.out" | tr -s ' ' | sed 's/^ //; s/ $//')
+# The README's own listing of the failed tasks: task 7 alone. Should the
+# accounting have lagged behind sbatch --wait, the same line is run again now
+# that it holds every task as it should.
+squeeze() { tr -s ' ' | sed 's/^ //; s/ $//'; }
+listed=$(grep -v '^task 3: \|^(cd runs/night_3 ' "$scratch/first.out" | squeeze)
+if [ "$listed" != "${job}_7 FAILED 66:0" ]; then
+  echo "the README's sacct line listed '$listed' right after sbatch; again:"
+  sacct_line=$(printf '%s\n' "$first" | grep '^sacct ') || fail "no sacct line in the README's Slurm block"
+  listed=$(cd "$night" && job=$job bash -c "$sacct_line" | squeeze)
+fi
 [ "$listed" = "${job}_7 FAILED 66:0" ] || fail "the README's sacct line listed '$listed'"
 grep -qx "The Main Frame not found." "$night/runs/night_7/tables.txt" || fail "runs/night_7/tables.txt lacks the message"
 
@@ -79,8 +82,9 @@ $(diff <(printf '%s\n' "$expected") "$night/overview_merged.txt")"
   fail "the resubmission of task 7 failed: $(cat "$scratch/again.err")"
 job=$(cat "$scratch/job_id")
 echo "sbatch --array=7: job id $job"
+expect_tasks "$job" "${job}_7|COMPLETED|0:0"
+echo "sacct -j $job --format=JobID,State,ExitCode:"
 sacct -j "$job" --format=JobID,State,ExitCode
-[ "$(task_states "$job" 1)" = "${job}_7|COMPLETED|0:0" ] || fail "task 7 run again did not complete"
 [ "$(wc -l < "$night/runs/night_7/overview_gtb.txt")" = 3 ] || fail "runs/night_7/overview_gtb.txt is not one run's lines"
 [ "$(cat "$night/overview_merged.txt")" = "$(expected_overview $(seq 16))" ] ||
   fail "after task 7 ran again the merged overview is not all 16 frames in name order"

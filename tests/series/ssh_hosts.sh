@@ -64,6 +64,7 @@ EOF
     echo "node$n $(cat "$d/node$n/host_key.pub")" >> "$d/known_hosts"
     # sshd needs its privilege separation folder /run/sshd; where the
     # machine has none, a private /run in the namespace holds it.
+    # shellcheck disable=SC2016 # expanded by the shell in the namespace
     unshare --mount --uts --propagation private sh -c '
       set -e
       hostname "$1"
@@ -75,8 +76,8 @@ EOF
   done
   export PARALLEL_SSH="ssh -F $d/ssh_config"
   for n in 1 2; do
-    local tries up=false
-    for tries in $(seq 100); do
+    local up=false
+    for _ in $(seq 100); do
       if [ "$($PARALLEL_SSH "node$n" hostname 2>/dev/null)" = "node$n" ]; then up=true; break; fi
       kill -0 "${ssh_pids[n - 1]}" 2>/dev/null || break
       sleep 0.1
