@@ -40,7 +40,7 @@ start_slurm_cluster() {
   mkdir -p "$d"/{munge,state,spool,log}
   # munged wants every folder above its socket open to all, and a key only
   # its user may read.
-  chmod 755 "$d" "$d/munge"
+  chmod 755 "$d" "$d/munge" "$d/log"
   local parent=$d
   while [ "$parent" != / ]; do
     parent=$(dirname "$parent")
