@@ -58,6 +58,15 @@ done
 help=$("$merge" --help) || fail "--help failed"
 [[ $help == "usage: glowtab-merge-overview FILE..."* ]] || fail "--help printed: $help"
 
+# cmake --install puts the merge and the array script beside glowtab, and the
+# merge's manual page beside glowtab's.
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null || fail "cmake --install failed"
+for file in bin/glowtab bin/glowtab-merge-overview bin/glowtab-array.sbatch; do
+  [ -x "$scratch/prefix/$file" ] || fail "cmake --install did not install $file as a program"
+done
+grep -q '^\.TH GLOWTAB-MERGE-OVERVIEW 1' "$scratch/prefix/share/man/man1/glowtab-merge-overview.1" ||
+  fail "cmake --install did not install the merge's manual page"
+
 # The rest under every awk there is: Debian's default awk is mawk, where gawk
 # is not installed.
 tried=
