@@ -7,6 +7,7 @@
 
 #include "cell.h"
 #include "analysis/cylinder_reach.h"
+#include "analysis/horizon_reach.h"
 #include "analysis/light_sums.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
@@ -21,12 +22,18 @@ struct RadialBin {
 
 struct RadialTable {
   RadialBin bins[limits::kRadialBins];
+  HorizonReach band;  // set up for the horizon band
 };
 
 // Adds a counted cell to its bin, by its luminance and point geometry.
 // The radial table sums the luminances of the counted cells by their place.
 inline constexpr CellReads kRadialCellReads{.luminance = true};
 void addRadialCell(RadialTable& table, const Settings& settings, const CellState& cell);
+// The same for the horizon band, for a cell whose point geometry lacks the
+// horizon frame: the few cells that can lie in the band get it, evaluated with
+// the lens model (which turns directions into the horizon frame).
+void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,
+                        const CellState& cell);
 
 struct CylinderImage {
   std::vector<double> pixelSum;  // [column * kCylinderRows + row]

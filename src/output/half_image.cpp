@@ -1,6 +1,11 @@
 #include "output/half_image.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "colour_model.h"
@@ -10,16 +15,44 @@ namespace {
 
 constexpr long long kSampleTop = 65535;
 
+// The tables of samples by value: red and blue by a 16-bit value, green by the
+// sum of two.
+constexpr std::size_t kRedEntries = 65536;
+constexpr std::size_t kGreenEntries = 2 * 65535 + 1;
+constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
+constexpr std::uint32_t kUnknownSample = 0xFFFFFFFFu;
+
+// Makes entry v of a channel's table valid: the entries above the valid ones up
+// to v become unknown.
+inline void reachValue(std::uint32_t* table, int& knownTop, unsigned v) {
+  const int top = static_cast<int>(v);
+  if (top <= knownTop) return;
+  std::fill(table + (knownTop + 1), table + (top + 1), kUnknownSample);
+  knownTop = top;
+}
+
 // Matrix rows (0-based): 0 R, 1 the green sum (RGB) or G (YCGM), 2 B, 3 Y, 4 C, 5 M.
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
 
 // A channel sum scaled by the multiplier, rounded halves to even; values that
 // do not fit 16 bits are clamped to 65535, sums at or below 0 give 0.
+//
+// The rounding is the one addition of 2^63: the sum of 2^63 and a value in
+// 0 .. 65536 has an ulp of 1, so the addition rounds the value to an integer
+// by the rounding mode the program runs in (to nearest, halves to even), as
+// nearbyint would without saving and restoring the floating-point
+// environment; the integer is then the low bits of the sum's significand.
 unsigned halfSample(long double s, unsigned multiplier) {
+  static_assert(std::numeric_limits<long double>::digits == 64, "an 80-bit long double");
   if (!(s > 0.0L)) return 0;
-  long double scaled = std::nearbyintl(s * static_cast<long double>(multiplier));
-  if (scaled >= static_cast<long double>(kSampleTop)) return static_cast<unsigned>(kSampleTop);
-  return static_cast<unsigned>(scaled);
+  const long double scaled = s * static_cast<long double>(multiplier);
+  if (!(scaled < 65536.0L)) return static_cast<unsigned>(kSampleTop);
+  const long double shifted = scaled + 0x1p63L;
+  std::uint64_t significand;
+  std::memcpy(&significand, &shifted, sizeof significand);
+  const std::uint64_t rounded = significand & ~(std::uint64_t{1} << 63);
+  return rounded >= static_cast<std::uint64_t>(kSampleTop) ? static_cast<unsigned>(kSampleTop)
+                                                           : static_cast<unsigned>(rounded);
 }
 
 }  // namespace
@@ -47,6 +80,13 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
     m[kRowM][1] = -0.75;
     m[kRowM][2] = 1.1;
   }
+  for (int c = 0; c < 3; ++c) {
+    // Channel c is the colour model's sum with the matrix column as weights.
+    image.channelWeights[c] =
+        settings.ycgmColours
+            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
+            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
+  }
 }
 
 void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
@@ -58,6 +98,11 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.height = geometry.doubleLines;
   image.row.assign(static_cast<std::size_t>(image.width) * 6, 0);
   fillHalfImageMatrix(image, settings, multipliers);
+  // The RGB system's tables by value, left uncleared until values reach them.
+  if (!settings.ycgmColours) {
+    image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    for (int& top : image.knownTop) top = -1;
+  }
 
   image.file.create(settings.halfImageFile);
   const std::string header =
@@ -69,23 +114,56 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
   const int x = cell.x;
   if (x >= image.cells) return;
-  const auto& m = image.halfImageMatrix;
   const unsigned multiplier = settings.halfImageMultiplier;
-  long double colours[4];
-  coloursOf(settings, cell.cellValue, colours);
+  unsigned samples[3];
+  const long double b = black;
+  if (!settings.ycgmColours && std::isfinite(b)) {
+    // In the RGB system each channel has one weight and two weights of 0: with
+    // a finite black the two zero terms are zeros, which leave the third term
+    // as it is (or give a zero for a zero, which is no sample either way). So
+    // a channel's sample depends on one value (the green sum for green) and is
+    // formed once per value.
+    if (!image.samplesByValue) image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
+        image.tableMultiplier != multiplier) {
+      for (int& top : image.knownTop) top = -1;
+      image.tableBlack = black;
+      image.tableMultiplier = multiplier;
+    }
+    const ColourWeights* w = image.channelWeights;
+    std::uint32_t* red = image.samplesByValue.get();
+    std::uint32_t* green = red + kRedEntries;
+    std::uint32_t* blue = green + kGreenEntries;
+    const unsigned r = cell.cellValue[positionOf(settings, 0)];
+    const unsigned g = static_cast<unsigned>(cell.cellValue[positionOf(settings, 1)]) +
+                       cell.cellValue[positionOf(settings, 2)];
+    const unsigned bl = cell.cellValue[positionOf(settings, 3)];
+    reachValue(red, image.knownTop[0], r);
+    reachValue(green, image.knownTop[1], g);
+    reachValue(blue, image.knownTop[2], bl);
+    // The green sum of two integer values is exact in extended precision.
+    if (red[r] == kUnknownSample)
+      red[r] = halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier);
+    if (green[g] == kUnknownSample)
+      green[g] = halfSample((static_cast<long double>(g) - 2.0L * b) * w[1].w[1], multiplier);
+    if (blue[bl] == kUnknownSample)
+      blue[bl] = halfSample((static_cast<long double>(bl) - b) * w[2].w[3], multiplier);
+    samples[0] = red[r];
+    samples[1] = green[g];
+    samples[2] = blue[bl];
+  } else {
+    long double colours[4];
+    coloursOf(settings, cell.cellValue, colours);
+    for (int c = 0; c < 3; ++c)
+      samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b), multiplier);
+  }
 
   unsigned char* pixel =
       &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
-  for (int c = 0; c < 3; ++c) {
-    // Channel c is the colour model's sum with the matrix column as weights.
-    const ColourWeights weights =
-        settings.ycgmColours
-            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
-            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
-    const unsigned sample = halfSample(colourSum(weights, colours, black), multiplier);
-    for (int k = 0; k < image.patternCount; ++k) {
-      pixel[k * 6 + c * 2] = static_cast<unsigned char>(sample >> 8);
-      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(sample & 0xFF);
+  for (int k = 0; k < image.patternCount; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      pixel[k * 6 + c * 2] = static_cast<unsigned char>(samples[c] >> 8);
+      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(samples[c] & 0xFF);
     }
   }
 }

@@ -11,6 +11,7 @@ struct PassPlan {
   bool jpeg = false;
   bool spectral = false;
   bool radial = false;
+  bool horizonBand = false;  // the radial table takes the horizon band
   bool cylinder = false;
   bool coded = false;
   bool smoothing = false;  // the coded image smooths dark segments
@@ -54,6 +55,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
+  plan.horizonBand = s.radialTable && s.horizonMode && !s.azimuthRange;
   plan.cylinder = s.cylinderImage;
   plan.coded = to.coded.active;
   plan.smoothing = plan.coded && s.smoothing;
@@ -154,9 +156,12 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
   int n = 0;
   for (int x = 0; x < cells; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    const bool over = isOverfull(v[0], overfullLimit) | isOverfull(v[1], overfullLimit) |
-                      isOverfull(v[2], overfullLimit) | isOverfull(v[3], overfullLimit);
-    n += over ? 0 : 1;
+    // The four tests combined without branches.
+    const int over = static_cast<int>(isOverfull(v[0], overfullLimit)) |
+                     static_cast<int>(isOverfull(v[1], overfullLimit)) |
+                     static_cast<int>(isOverfull(v[2], overfullLimit)) |
+                     static_cast<int>(isOverfull(v[3], overfullLimit));
+    n += 1 - over;
   }
   return n;
 }
@@ -177,11 +182,11 @@ PassGeometry passGeometry(const Settings& s, const Calibration& c) {
   g.perCell = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
               (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
   // The azimuth for an azimuth range and for the angular distance to a seeing
-  // point off the centre; the horizon frame for the horizon band (the cylinder
-  // image forms it itself for the few cells that can reach it).
+  // point off the centre. The horizon band and the cylinder image form the
+  // horizon frame themselves for the few cells that can reach them.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = s.radialTable && s.horizonMode;
+  g.fields.horizon = false;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
 }
@@ -209,6 +214,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
     tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
     if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
+    writeCsvTileRow(to.csv, to.tiles.rowFigures, to.tiles.rowFigureCount);
   };
 
   CellState cell;
@@ -266,7 +272,10 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
           addAxisLightCell(to.light, cell.cellLuminance);
         else
           addLightCell(to.light, s, cal, cell);
-        if (plan.radial) addRadialCell(to.radial, s, cell);
+        if (plan.horizonBand)
+          addHorizonBandCell(to.radial, s, in.lens, cell);
+        else if (plan.radial)
+          addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
       if (plan.half) setHalfPixel(to.half, s, in.dark.luminanceBlack, cell);

@@ -14,7 +14,7 @@
 namespace {
 
 // Letters that, given alone as "-X", take their value from the next argument.
-constexpr std::string_view kWaitingLetters = "BCDEFIKLNOPSTUW";
+constexpr std::string_view kWaitingLetters = "BCDEFIKLNOPSTUWX";
 
 std::string cut(std::string_view text) {
   return std::string(text.substr(0, limits::kMaxText));
@@ -33,16 +33,14 @@ std::uint16_t low16(std::string_view text) {
   return static_cast<std::uint16_t>(textToInt16(text));
 }
 
-// The black level of -D<number>: 0 to 65535; a text that is not a number gives 0.
+// The black level of -D<number>: an integer of 0 to 65535; any other number
+// (a fraction, an exponent, a value outside the range) stops the run, and a
+// text that is not a number gives 0.
 std::uint16_t blackLevel(std::string_view text) {
-  constexpr std::int32_t kTop = 65535;
-  const std::int32_t n = textToInt32(text);
-  // A number too large for textToInt32, or a fraction outside the range, is
-  // out of range too.
-  const long double real = isRealNumber(text) ? textToReal(text) : 0.0L;
-  if (n < 0 || n > kTop || !(real >= 0.0L && real <= kTop))
+  std::uint16_t level = 0;
+  if (readLevel(text, level) == LevelText::outOfRange)
     orderlyStop("-D black level is out of range", kStatusBadParameter);
-  return static_cast<std::uint16_t>(n);
+  return level;
 }
 
 std::string_view after(std::string_view text, std::size_t letters) {
@@ -244,6 +242,7 @@ void separateValue(char letter, std::string_view value, std::string_view whole, 
     case 'T': s.luminanceDivider = textToReal(value); break;
     case 'U': s.upperLuminanceLimit = textToReal(value); break;
     case 'W': s.ccdWidth = textToReal(value); break;
+    case 'X': s.csvPrefix = whole; break;
     default: break;
   }
 }
@@ -382,6 +381,7 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
       }
       break;
     case 'W': sensorWidthOrHeading(rest, s); break;
+    case 'X': s.csvPrefix = wholeRest; break;
     default: break;
   }
 }
