@@ -32,7 +32,7 @@ struct Settings {
   std::string infoFile;
   std::string darkFrameFile;
   double darkScale = 1.0;
-  std::uint16_t blackLevel = 0;
+  std::uint16_t blackLevel = 0;  // -D<number>; the blacks record settles the one in force
   std::string offsetFrameFile;
   std::uint16_t overfullLimit = 15850;
   std::array<std::uint8_t, 3> overfullColour{255, 255, 255};

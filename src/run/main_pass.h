@@ -27,7 +27,7 @@ struct PassInputs {
   const FrameGeometry& geometry;
   const Calibration& calibration;
   const LensModel& lens;
-  const DarkState& dark;
+  const DarkState& dark;  // the blacks record
 };
 
 // What the pass reads from and fills.
