@@ -55,6 +55,17 @@ std::uint16_t shiftedRight(std::uint16_t value, unsigned shift) {
   return shift >= 16 ? std::uint16_t{0} : static_cast<std::uint16_t>(value >> shift);
 }
 
+// An input whose content makes no frame: by its name a graymap that is none,
+// else the message naming what glowtab reads.
+[[noreturn]] void refuseFormat(const std::string& path, std::string_view frame) {
+  if (splitFileName(path).extension == ".pgm") orderlyStop(kNotPgm, kStatusBadInput);
+  orderlyStop("The " + std::string(frame) +
+                  " is no frame glowtab reads: a graymap (P5, 8 or 16 bits), a camera raw file "
+                  "with a Bayer mosaic, or a headerless frame of " +
+                  intText(static_cast<long long>(kHeaderlessFrameBytes), 0) + " bytes.",
+              kStatusBadInput);
+}
+
 // What an input holds, decided by its content.
 enum class FrameKind { graymap, cameraRaw, headerless };
 
@@ -75,8 +86,9 @@ FrameKind openByContent(const std::string& path, std::string_view frame, FrameRo
   }
   unsigned char magic[2] = {};
   const std::size_t n = file.peek(magic, 2);
-  if (n == 2 && magic[0] == 'P' && (magic[1] == '5' || magic[1] == '6')) {
-    // A pixmap is refused with the graymap's message when its header is read.
+  if (n == 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7') {
+    // A netpbm image; any but a binary graymap ("P5") is refused with the
+    // graymap's message when its header is read.
     return FrameKind::graymap;
   }
   if (n == 0) {
@@ -96,11 +108,18 @@ FrameKind openByContent(const std::string& path, std::string_view frame, FrameRo
   }
   if (sized && size == kHeaderlessFrameBytes) return FrameKind::headerless;
 
-  // Anything else is read whole (up to the largest raw file) and given to LibRaw.
+  if (sized && size > limits::kMaxCameraRawFileBytes) refuseFormat(path, frame);
+  // Anything else is read whole (up to the largest raw file) and given to
+  // LibRaw. No camera raw file begins with 64 zero bytes: an input that does
+  // (a device of zeros) is read no further than a headerless frame would be.
+  unsigned char start[64] = {};
+  const std::size_t started = file.peek(start, sizeof start);
+  const bool zeros = std::all_of(start, start + started, [](unsigned char b) { return b == 0; });
+  const std::uint64_t readLimit = zeros ? kHeaderlessFrameBytes + 1 : limits::kMaxCameraRawFileBytes + 1;
   std::vector<unsigned char> bytes;
-  if (sized) bytes.reserve(static_cast<std::size_t>(std::min(size, limits::kMaxCameraRawFileBytes + 1)));
+  if (sized) bytes.reserve(static_cast<std::size_t>(std::min(size, readLimit)));
   unsigned char chunk[1 << 16];
-  while (bytes.size() <= limits::kMaxCameraRawFileBytes) {
+  while (bytes.size() < readLimit) {
     const std::size_t got = file.readSome(chunk, sizeof chunk);
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
@@ -111,7 +130,8 @@ FrameKind openByContent(const std::string& path, std::string_view frame, FrameRo
     return FrameKind::headerless;
   }
   const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
-  if (bytes.size() <= limits::kMaxCameraRawFileBytes && openCameraRaw(bytes, frame, rows.camera, figures)) {
+  if (!zeros && bytes.size() <= limits::kMaxCameraRawFileBytes &&
+      openCameraRaw(bytes, frame, rows.camera, figures)) {
     rows.fromCamera = true;
     return FrameKind::cameraRaw;
   }
@@ -125,11 +145,7 @@ FrameKind openByContent(const std::string& path, std::string_view frame, FrameRo
                     " is no graymap (P5) and no headerless frame, and this glowtab reads no camera "
                     "raw files (it was built without LibRaw): decode it with dcraw -D -4 first.",
                 kStatusBadInput);
-  orderlyStop("The " + std::string(frame) +
-                  " is no frame glowtab reads: a graymap (P5, 8 or 16 bits), a camera raw file "
-                  "with a Bayer mosaic, or a headerless frame of " +
-                  intText(static_cast<long long>(kHeaderlessFrameBytes), 0) + " bytes.",
-              kStatusBadInput);
+  refuseFormat(path, frame);
 }
 
 // Opens a dark or offset frame by its content. It must have the main frame's
@@ -361,8 +377,7 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
   const int cells = geometry.lastCell + 1;
   // Without -S, a frame too wide for the default tile takes the smallest
   // square tile that gives few enough tile columns.
-  if (!settings.tileSizeGiven && cells / tileWidth > limits::kMaxTileColumns - 1 &&
-      geometry.lastCell <= limits::kLastCellLimit) {
+  if (!settings.tileSizeGiven && cells / tileWidth > limits::kMaxTileColumns - 1) {
     tileWidth = cells / (limits::kMaxTileColumns - 1);
     while (cells / tileWidth > limits::kMaxTileColumns - 1) ++tileWidth;
     geometry.autoTileSide = static_cast<std::uint16_t>(tileWidth);
