@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "text/checked_io.h"
+#include "ending/run_end.h"
 
 #if GLOWTAB_HAVE_LIBRAW
 #include <libraw/libraw.h>

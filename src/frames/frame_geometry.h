@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frames/camera_figures.h"
+#include "tile_grid.h"
 
 struct FrameGeometry {
   std::uint16_t rowSamples = 3152;  // samples in one raw row
@@ -15,7 +16,7 @@ struct FrameGeometry {
   bool darkStripFlag = true;        // tile column 0 is the masked DarkStrip
   std::uint16_t doubleLines = 1028; // double lines processed by the pass
   std::uint16_t lastCell = 720;     // cells 0 .. lastCell of a double line
-  std::uint16_t lastTile = 0;       // tile columns 0 .. lastTile
+  TileGrid grid;                    // the tiles over the cells, made with the main frame
   bool pgmFormat = false;           // the main frame is a graymap ("P5") or a camera raw file
   // What the main frame records about itself when it is a camera raw file.
   CameraRawFigures camera;

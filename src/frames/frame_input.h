@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ending/run_end.h"
 #include "frames/camera_raw.h"
 #include "frames/frame_geometry.h"
 #include "table_limits.h"
