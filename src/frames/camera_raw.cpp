@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ending/run_end.h"
+#include "table_limits.h"
 
 #if GLOWTAB_HAVE_LIBRAW
 #include <libraw/libraw.h>
@@ -220,6 +221,13 @@ bool openCameraRaw(std::vector<unsigned char>& bytes, std::string_view frame,
   if (!bayer)
     refuse(frame, std::string("has a colour pattern that is no 2 x 2 Bayer cell") + std::string(kBayerOnly));
 
+  // A frame has at most 32767 rows of at most 32767 samples; a file that
+  // claims a larger sensor is not decoded (its image would not fit in memory).
+  constexpr unsigned long long kMaxSensorSamples = 1ULL << 28;
+  if (sizes.width > limits::kMaxFrameSide || sizes.height > limits::kMaxFrameSide ||
+      static_cast<unsigned long long>(sizes.raw_width) * sizes.raw_height > kMaxSensorSamples)
+    refuse(frame, "is a camera raw file larger than glowtab reads (at most 32767 x 32767 "
+                  "samples, 268 million on the sensor).");
   if (raw.unpack() != LIBRAW_SUCCESS || image->errors.data || raw.imgdata.rawdata.raw_image == nullptr)
     refuse(frame, "is a camera raw file whose image data is cut short or damaged.");
   if (sizes.width < 2 || sizes.height < 2 || sizes.top_margin + sizes.height > sizes.raw_height ||
