@@ -80,7 +80,7 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
   ASSERT_TRUE(runIn(dir.path(), steps[1][0]));
   const std::string alone = e2e::readFile(dir / "img0815_tables.txt");
   EXPECT_TRUE(e2e::hasLine(alone, "# Black level  : 2145 (cell positions 2145 2145 2145 2145; their mean, rounded)"));
-  EXPECT_TRUE(e2e::hasLine(alone, "# dark=1072 has been substracted from all values"));
+  EXPECT_TRUE(e2e::hasLine(alone, e2e::blackLevelReport(1072)));
   EXPECT_FALSE(e2e::hasLine(alone, "# Median Luminance / 1 cd.m-2"));
   EXPECT_TRUE(e2e::fileExists(dir / "lum.ppm"));
   EXPECT_TRUE(e2e::fileExists(dir / "grid.eps"));
@@ -106,7 +106,7 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
   const std::string decoded = e2e::readFile(dir / "img0815_dcraw_tables.txt");
   for (const char* colour : {"# Red  average=", "# Blue average="})
     EXPECT_EQ(tableLine(decoded, colour), tableLine(alone, colour));
-  EXPECT_TRUE(e2e::hasLine(decoded, "# dark=1072 has been substracted from all values"));
+  EXPECT_TRUE(e2e::hasLine(decoded, e2e::blackLevelReport(1072)));
   // A cut frame with the sensor width of the part kept.
   ASSERT_TRUE(runIn(dir.path(), steps[6][1]));
   const std::string left = e2e::readFile(dir / "img0815_left_tables.txt");
@@ -124,7 +124,7 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
   ASSERT_TRUE(runIn(series.path(), cameraLoop));
   for (const char* name : {"IMG_0815.tables.txt", "IMG_0817.tables.txt"}) {
     const std::string loop = e2e::readFile(series / name);
-    EXPECT_TRUE(e2e::hasLine(loop, "# dark=1072 has been substracted from all values")) << name;
+    EXPECT_TRUE(e2e::hasLine(loop, e2e::blackLevelReport(1072))) << name;
     EXPECT_TRUE(loop.ends_with("\n\n")) << name;
   }
 }
