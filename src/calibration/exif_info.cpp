@@ -169,7 +169,10 @@ void echoCameraRawFigures(const Settings& settings, const FrameGeometry& geometr
   // The figures that set the black level, the overfull limit, the colour
   // positions and the shift, and what the run took of them.
   std::string black = "Black level  : " + intText(f.black, 0) + " (cell positions";
-  for (std::uint16_t b : f.positionBlack) black += " " + intText(b, 0);
+  for (std::uint16_t b : f.positionBlack) {
+    black += ' ';
+    black += intText(b, 0);
+  }
   black += "; their mean, rounded";
   black += settings.blackLevelGiven ? "; -D gives the level instead)" : ")";
   echo(out, black);

@@ -156,9 +156,11 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
   int n = 0;
   for (int x = 0; x < cells; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    const bool over = isOverfull(v[0], overfullLimit) | isOverfull(v[1], overfullLimit) |
-                      isOverfull(v[2], overfullLimit) | isOverfull(v[3], overfullLimit);
-    n += over ? 0 : 1;
+    // Four tests joined without branches (as integers: clang warns of a
+    // bitwise or of booleans).
+    const int over = int{isOverfull(v[0], overfullLimit)} | int{isOverfull(v[1], overfullLimit)} |
+                     int{isOverfull(v[2], overfullLimit)} | int{isOverfull(v[3], overfullLimit)};
+    n += over != 0 ? 0 : 1;
   }
   return n;
 }
