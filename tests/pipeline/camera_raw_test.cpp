@@ -277,6 +277,30 @@ TEST(CameraRawInputs, InfoFileAndDarkFrame) {
   EXPECT_NE(lineStartingWith(e2e::lines(r.out), "# dark frame "), "");
 }
 
+// What the command line gives wins over what the file records; the echo says so.
+TEST(CameraRawInputs, CommandLineOverridesTheFile) {
+  if (!cameraRawSupported()) SKIP_FOR_MISSING("this glowtab was built without LibRaw");
+  const std::string nef = dataPath("raw-more/nikon-d1.nef");
+  if (!e2e::fileExists(nef)) SKIP_FOR_MISSING("no camera raw files at " << pipeline::dataDir());
+  TempDir dir;
+  const auto r = e2e::runGlowtab({nef, "-nr", "-D5", "-O3000", "-C1234", "-P1"}, dir.path(), "", 300.0);
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 400);
+  const auto lines = e2e::lines(r.out);
+  const auto block = echoBlock(lines);
+  EXPECT_EQ(lineStartingWith(block, "# Black level"),
+            "# Black level  : 0 (cell positions 0 0 0 0; their mean, rounded; -D gives the level "
+            "instead)");
+  EXPECT_EQ(lineStartingWith(block, "# White level"),
+            "# White level  : 4095 (-O gives the overfull limit instead)");
+  EXPECT_EQ(lineStartingWith(block, "# Bayer layout"),
+            "# Bayer layout : BGGR (-C4231; -C gives the colours instead)");
+  EXPECT_EQ(lineStartingWith(block, "# Bit shift"), "");  // 4095 needs no shift; -P1 is used
+  EXPECT_NE(lineStartingWith(lines, "# Red  average=").find("   over 3000: "), std::string::npos);
+  EXPECT_TRUE(lineStartingWith(lines, "# dark=5 ").size() > 0);
+  // The maxima are those of the shifted values (at most 4095 >> 1).
+  EXPECT_LE(pipeline::numberAfter(lineStartingWith(lines, "# Red  average="), "maximum="), 2047 - 5);
+}
+
 // Every input that is no Bayer mosaic, or no frame at all, is refused before
 // any output with one line and status 65; a missing one is not found (66).
 TEST(CameraRawInputs, RefusedInputs) {
