@@ -236,14 +236,22 @@ bool openCameraRaw(std::vector<unsigned char>& bytes, std::string_view frame,
 
   image->pitch = raw.imgdata.sizes.raw_pitch / 2;
   image->visible = raw.imgdata.rawdata.raw_image + sizes.top_margin * image->pitch + sizes.left_margin;
-  // A file cut down to its headers decodes without an error into zeros; a
-  // visible area whose last two rows are all zero is taken for such a fill.
-  bool lastRowsZero = true;
-  for (int r = sizes.height - 2; r < sizes.height && lastRowsZero; ++r) {
-    const std::uint16_t* row = image->visible + static_cast<std::size_t>(r) * image->pitch;
-    lastRowsZero = std::all_of(row, row + sizes.width, [](std::uint16_t v) { return v == 0; });
-  }
-  if (lastRowsZero) refuse(frame, "is a camera raw file whose image data is cut short or damaged.");
+  // A file cut down to its headers decodes without an error into zeros
+  // (LibRaw reports the data errors of other cuts). An image of zeros only is
+  // taken for such a fill, and so are two last rows of zeros where the black
+  // level lies above 0 (real rows then read around the black, never 0).
+  auto zeroRows = [&](int first, int last) {
+    for (int r = first; r <= last; ++r) {
+      const std::uint16_t* row = image->visible + static_cast<std::size_t>(r) * image->pitch;
+      if (!std::all_of(row, row + sizes.width, [](std::uint16_t v) { return v == 0; })) return false;
+    }
+    return true;
+  };
+  const bool blackAboveZero = raw.imgdata.color.black > 0 || raw.imgdata.color.cblack[0] > 0 ||
+                              raw.imgdata.color.cblack[6] > 0;
+  if ((blackAboveZero && zeroRows(sizes.height - 2, sizes.height - 1)) ||
+      zeroRows(0, sizes.height - 1))
+    refuse(frame, "is a camera raw file whose image data is cut short or damaged.");
 
   // The figures the file records.
   const libraw_colordata_t& colour = raw.imgdata.color;
