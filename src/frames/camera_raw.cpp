@@ -42,6 +42,7 @@ struct ExifSeen {
   double focalPlaneXResolution = 0.0;
   int focalPlaneUnit = 2;  // EXIF's default unit: the inch
   std::string dateTimeOriginal;
+  std::string dateTime;  // DateTime, the time the file was written
 };
 
 std::uint32_t unsignedAt(const unsigned char* b, int bytes, bool little) {
@@ -88,6 +89,10 @@ void exifTag(void* context, int tag, int type, int len, unsigned int ord, void* 
     case 0x9003:  // DateTimeOriginal
       if (type == 2 && len >= 19 && seen.dateTimeOriginal.empty() && valueBytes(stream, b, 19))
         seen.dateTimeOriginal.assign(reinterpret_cast<const char*>(b), 19);
+      break;
+    case 0x0132:  // DateTime
+      if (type == 2 && len >= 19 && seen.dateTime.empty() && valueBytes(stream, b, 19))
+        seen.dateTime.assign(reinterpret_cast<const char*>(b), 19);
       break;
     default:
       break;
@@ -155,10 +160,11 @@ double ciffSensorWidth(const std::vector<unsigned char>& f) {
 
 std::string textOf(const char* s, std::size_t n) { return std::string(s, strnlen(s, n)); }
 
-// "YYYY:MM:DD HH:MM:SS" of a time LibRaw made from the file's local time.
-std::string localDateTime(time_t t) {
+// "YYYY:MM:DD HH:MM:SS" of a time stamp kept as seconds of the camera's clock
+// (a Canon CRW's), whatever the time zone of the run.
+std::string clockDateTime(time_t t) {
   struct tm parts;
-  if (t == 0 || localtime_r(&t, &parts) == nullptr) return {};
+  if (t == 0 || gmtime_r(&t, &parts) == nullptr) return {};
   char text[96];
   std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", parts.tm_year + 1900,
                 parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
@@ -289,8 +295,12 @@ bool openCameraRaw(std::vector<unsigned char>& bytes, std::string_view frame,
   // file whose metadata is no EXIF at all (a Canon CRW's own records).
   if (other.iso_speed >= 1 && (seen.isoTag || seen.makerNote || !seen.anyTag))
     figures.isoSpeed = static_cast<std::uint32_t>(other.iso_speed + 0.5f);
-  figures.dateTime = seen.dateTimeOriginal.empty() ? localDateTime(other.timestamp)
-                                                   : seen.dateTimeOriginal;
+  // The EXIF text of the exposure's time, else of the file's; a file without
+  // EXIF (a CRW) keeps its time stamp as seconds.
+  figures.dateTime = !seen.dateTimeOriginal.empty() ? seen.dateTimeOriginal
+                     : !seen.dateTime.empty()       ? seen.dateTime
+                     : seen.anyTag                  ? std::string()
+                                                    : clockDateTime(other.timestamp);
   double unitMm = 0.0;
   switch (seen.focalPlaneUnit) {
     case 2: unitMm = 25.4; break;
