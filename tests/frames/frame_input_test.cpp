@@ -831,3 +831,33 @@ TEST(FormLine, EveryCellAsFormCellFormsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard input is recognised by its content too: a graymap there is read as
+// the graymap it is.
+TEST_F(FrameReading, StandardInputGraymap) {
+  write("in.pgm", e2e::pgm(16, 8, 65535, [](int x, int y) { return sampleValue(x, y); }));
+  const int saved = ::dup(STDIN_FILENO);
+  const int fd = ::open(path("in.pgm").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, STDIN_FILENO);
+  ::close(fd);
+  s.mainFrameFile.clear();
+  const Ending e = capture([&] {
+    openMainFrame(s, g, *in);
+    positionInputs(s, g, *in);
+  });
+  CellSamples cell;
+  if (e.code == -1) cell = readAndForm(3);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_EQ(e.code, -1) << e.printed;
+  EXPECT_TRUE(g.pgmFormat);
+  EXPECT_EQ(g.rowSamples, 16);
+  EXPECT_EQ(g.doubleLines, 4);
+  EXPECT_EQ(cell.cellValue[0], sampleValue(6, 0));
+  EXPECT_EQ(cell.cellValue[3], sampleValue(7, 1));
+}
+
+}  // namespace
