@@ -55,7 +55,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
-  plan.horizonBand = s.radialTable && s.horizonMode && !s.azimuthRange;
+  // The horizon band's reach test, unless forced to the general path (where the
+  // line geometry forms every cell's horizon-frame direction).
+  plan.horizonBand = !forced && s.radialTable && s.horizonMode && !s.azimuthRange;
   plan.cylinder = s.cylinderImage;
   plan.coded = to.coded.active;
   plan.smoothing = plan.coded && s.smoothing;
@@ -183,10 +185,11 @@ PassGeometry passGeometry(const Settings& s, const Calibration& c) {
               (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
   // The azimuth for an azimuth range and for the angular distance to a seeing
   // point off the centre. The horizon band and the cylinder image form the
-  // horizon frame themselves for the few cells that can reach them.
+  // horizon frame themselves for the few cells that can reach them; forced to
+  // the general path, every cell of the horizon band gets it.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = false;
+  g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
 }
