@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -62,6 +63,8 @@ const std::vector<AgreementCase> kCases = {
     {"SampleBlackAverages", Frame::Sample, {"-IINFO", "-D128", "-FA", "-U5"}, "night"},
     {"SampleFisheyeSqm", Frame::Sample, {"-IINFO", "-FC1", "-T0.2"}, "fisheye"},
     {"SampleYcgm", Frame::Sample, {"-IINFO", "-CYCGM", "-D", "DARK"}, "night"},
+    {"SampleNoHistograms", Frame::Sample, {"-IINFO", "-nh"}, "night"},
+    {"SamplePermutedColours", Frame::Sample, {"-IINFO", "-C3412", "-D", "DARK"}, "night"},
     {"Canon5D3Walkthrough", Frame::Canon5D3, {"-IINFO", "-D2048"}, "canon-300d.jpg"},
     {"Canon5D3Sony", Frame::Canon5D3, {"-IINFO", "-D2048", "-S16"}, "sony.jpg"},
     {"Canon5D3Olympus", Frame::Canon5D3, {"-IINFO", "-D2048", "-T1"}, "olympus.jpg"},
@@ -145,12 +148,19 @@ void expectTiles(const std::string& dir, const std::vector<std::string>& lines) 
   expectSameLines("tiles", text, written);
 }
 
-void expectHistogram(const std::string& path, const std::vector<std::string>& text, int countWidth) {
+// The histogram rows of the text from the CSV rows: the text's columns are the
+// cell positions, the CSV rows the colours, colour k read from position
+// positions[k] (1..4).
+void expectHistogram(const std::string& path, const std::vector<std::string>& text, int countWidth,
+                     const std::array<int, 4>& positions) {
   const Csv csv = readCsv(path);
   std::vector<std::string> written;
   for (std::size_t r = 1; r + 3 < csv.size(); r += 4) {
     std::string line = intText(integer(csv[r][0]), 4);
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (int p = 1; p <= 4; ++p) {
+      const std::size_t k = static_cast<std::size_t>(
+          std::find(positions.begin(), positions.end(), p) - positions.begin());
+      ASSERT_LT(k, 4u);
       EXPECT_EQ(csv[r + k][0], csv[r][0]);
       line += intText(integer(csv[r + k][2]), countWidth);
     }
@@ -400,10 +410,11 @@ TEST_P(CsvAgreementPipeline, TextEqualsTheCsvRounded) {
                         contains(lines, "# Average Luminous flux density (Brightness) / 1 lm.m-2");
 
   expectTiles(dir.path(), lines);
-  expectHistogram(dir / "x_histogram.csv",
-                  block(lines, "# Image histogram, lossless", 1), 7);
-  expectHistogram(dir / "x_darkstrip_histogram.csv",
-                  block(lines, "# Dark strip histogram, lossless", 1), 6);
+  const bool permuted = std::find(c.options.begin(), c.options.end(), "-C3412") != c.options.end();
+  const std::array<int, 4> positions = permuted ? std::array<int, 4>{3, 4, 1, 2} : std::array<int, 4>{1, 2, 3, 4};
+  expectHistogram(dir / "x_histogram.csv", block(lines, "# Image histogram, lossless", 1), 7, positions);
+  expectHistogram(dir / "x_darkstrip_histogram.csv", block(lines, "# Dark strip histogram, lossless", 1), 6,
+                  positions);
   const std::vector<std::string> luminances = expectPercentiles(dir.path(), lines, ycgm);
   EXPECT_EQ(luminances.empty(), !exposure);
   expectLightAndSummary(dir.path(), lines, ycgm, exposure);
