@@ -56,12 +56,13 @@ struct CsvTables {
   bool runWritten = false;   // the run's row has been written (or tried)
   std::string prefix;
   bool ycgm = false;
-  OutChannel tiles, histogram, stripHistogram, percentiles, light, summary;
+  OutChannel tiles, histogram, stripHistogram, percentiles, light, summary, runFile;
   RunFigures run;
 };
 
-// Creates the six table files with their header rows and takes the run's
-// frame, exposure and tile figures (after the calibration, before the pass).
+// Creates the seven files with their header rows (the run's header written
+// at once) and takes the run's frame, exposure and tile figures (after the
+// calibration, before the pass).
 void openCsvTables(CsvTables& csv, const Settings& settings, const FrameGeometry& geometry,
                    const ExifInfo& info, const Calibration& calibration);
 
@@ -90,6 +91,7 @@ void writeCsvDarkReport(CsvTables& csv, const Settings& settings, const FrameGeo
 // Flushes and closes the six table files.
 void closeCsvTables(CsvTables& csv);
 
-// Writes the run's row: completed, or the line the run stopped with. Only
-// once per run; a failure ends the run with its code.
+// Writes the run's row and closes its file: completed, or the line the run
+// stopped with. A stopped row is tried once, after a completed row that could
+// not be written; a failure ends the run with its code.
 void writeRunCsv(CsvTables& csv, bool completed, std::string_view stopLine);
