@@ -2,7 +2,10 @@
 // rows a stopped run keeps with the run's row saying where it stopped, the
 // checks against the inputs, and quoted text fields.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -220,6 +223,26 @@ TEST(CsvTables, NamesThatMeetInputsOrOutputsStopTheRun) {
     }
     EXPECT_EQ(e2e::readFile(dir + "/p_light.csv"), info);
   }
+}
+
+// A run killed while it waits for its frame (a FIFO that gives the header and
+// a few rows, then nothing) leaves the run's file with its header row alone.
+TEST(CsvTables, AKilledRunLeavesTheRunHeaderAlone) {
+  const std::string dir = e2e::makeTempDir();
+  const std::string fifo = dir + "/f.pgm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for reading and writing, so that neither side waits to open it.
+  const int fd = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::string frame = stripFrame(100);
+  const std::string start = frame.substr(0, frame.size() / 2);
+  ASSERT_EQ(::write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  const auto r = e2e::runGlowtab({"f.pgm", "-nr", "-Xk"}, dir, "", 1.0);
+  ::close(fd);
+  EXPECT_EQ(r.status, -1);  // killed at the time limit
+  const auto lines = e2e::lines(e2e::readFile(dir + "/k_run.csv"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 16), "frame,date,time,");
 }
 
 TEST(CsvTables, TextFieldsAreQuotedWhereTheyHoldACommaOrAQuote) {
