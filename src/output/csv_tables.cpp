@@ -154,7 +154,8 @@ void runHeader(OutChannel& file, bool ycgm) {
 
 std::array<std::string, kCsvFileCount> csvFileNames(const std::string& prefix) {
   std::array<std::string, kCsvFileCount> names;
-  for (int i = 0; i < kCsvFileCount; ++i) names[static_cast<std::size_t>(i)] = prefix + std::string(kCsvSuffixes[i]);
+  for (int i = 0; i < kCsvFileCount; ++i)
+    names[static_cast<std::size_t>(i)] = prefix + std::string(kCsvSuffixes[i]);
   return names;
 }
 
@@ -243,8 +244,9 @@ void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeo
       if (!histogramRowPresent(table, v)) continue;
       for (int k = 0; k < 4; ++k) {
         // Each colour's own count: the text's columns are the cell positions.
-        const std::size_t i = static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount +
-                              static_cast<std::size_t>(v);
+        const std::size_t i =
+            static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount +
+            static_cast<std::size_t>(v);
         Row(file)
             .integer(static_cast<long long>(v) - darkLevel)
             .word(shortName(csv.ycgm, k))
@@ -321,7 +323,8 @@ void writeCsvLight(CsvTables& csv, const LightFigures& f) {
     run.sqmMagnitudeValue = static_cast<double>(f.sqmMagnitude);
   }
   if (f.averageShown) average();
-  if (!f.lowerSet && !f.upperSet) integerQuantity(file, "summing pixels below", f.overfullLimit, "raw");
+  if (!f.lowerSet && !f.upperSet)
+    integerQuantity(file, "summing pixels below", f.overfullLimit, "raw");
   if (f.lowerSet) quantity(file, "luminances over", f.lowerLimit, "cd/m2");
   if (f.upperSet) quantity(file, "luminances below", f.upperLimit, "cd/m2");
   if (f.greenPercentShown) quantity(file, "non-zero green", f.greenPercent, "%");
@@ -346,8 +349,10 @@ void writeCsvDarkReport(CsvTables& csv, const Settings& settings, const FrameGeo
     } else {
       quantity(file, "dark average", dark.darkMean, "");
     }
-    integerQuantity(file, "DarkStrip minimum", static_cast<long long>(darkStrip.minimum) - dark.darkLevel, "");
-    integerQuantity(file, "DarkStrip maximum", static_cast<long long>(darkStrip.maximum) - dark.darkLevel, "");
+    integerQuantity(file, "DarkStrip minimum",
+                    static_cast<long long>(darkStrip.minimum) - dark.darkLevel, "");
+    integerQuantity(file, "DarkStrip maximum",
+                    static_cast<long long>(darkStrip.maximum) - dark.darkLevel, "");
   } else if (!geometry.darkFrameUsed) {
     integerQuantity(file, "dark level", dark.darkLevel, "");
   }

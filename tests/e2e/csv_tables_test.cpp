@@ -20,8 +20,9 @@
 
 namespace {
 
-const char* const kSuffixes[] = {"_tiles.csv",  "_histogram.csv", "_darkstrip_histogram.csv",
-                                 "_percentiles.csv", "_light.csv", "_summary.csv", "_run.csv"};
+const char* const kSuffixes[] = {"_tiles.csv",       "_histogram.csv", "_darkstrip_histogram.csv",
+                                 "_percentiles.csv", "_light.csv",     "_summary.csv",
+                                 "_run.csv"};
 
 std::vector<std::string> csvFilesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -64,13 +65,8 @@ TEST(CsvTables, CommandLinesNameTheFiles) {
     std::string prefix;  // "" for no CSV file
   };
   const std::vector<Case> cases = {
-      {{"-Xa"}, "a"},
-      {{"-X", "b"}, "b"},
-      {{"-xC"}, "C"},
-      {{"-X", "sub/d"}, "sub/d"},
-      {{}, ""},
-      {{"-X"}, ""},
-      {{"-X", ""}, ""},
+      {{"-Xa"}, "a"}, {{"-X", "b"}, "b"}, {{"-xC"}, "C"},   {{"-X", "sub/d"}, "sub/d"},
+      {{}, ""},       {{"-X"}, ""},       {{"-X", ""}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no -X" : c.args.back());
@@ -83,7 +79,8 @@ TEST(CsvTables, CommandLinesNameTheFiles) {
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string folder = c.prefix.rfind("sub/", 0) == 0 ? dir + "/sub" : dir;
     const std::string stem = c.prefix.rfind("sub/", 0) == 0 ? c.prefix.substr(4) : c.prefix;
-    EXPECT_EQ(csvFilesIn(folder), c.prefix.empty() ? std::vector<std::string>{} : expectedNames(stem));
+    EXPECT_EQ(csvFilesIn(folder),
+              c.prefix.empty() ? std::vector<std::string>{} : expectedNames(stem));
   }
 }
 
@@ -128,13 +125,13 @@ TEST(CsvTables, StoppedRunsKeepTheirRowsAndSayWhere) {
   struct Case {
     const char* name;
     unsigned stripValue;
-    bool overviewFolder;      // overview_gtb.txt is a folder: the last write fails
-    rlim_t fileSizeLimit;     // 0: none
+    bool overviewFolder;   // overview_gtb.txt is a folder: the last write fails
+    rlim_t fileSizeLimit;  // 0: none
     int status;
-    std::string lastLine;     // the last non-empty line of standard output
-    std::string stop;         // the run's row's stop field; "-" for no run file
-    bool tablesComplete;      // the summary is there (the rows written before a
-                              // failed write stay, as in every output file)
+    std::string lastLine;  // the last non-empty line of standard output
+    std::string stop;      // the run's row's stop field; "-" for no run file
+    bool tablesComplete;   // the summary is there (the rows written before a
+                           // failed write stay, as in every output file)
   };
   const std::vector<Case> cases = {
       {"a complete run", 100, false, 0, 0, "  f.pgm -nr -Xs", "", true},
@@ -172,15 +169,16 @@ TEST(CsvTables, StoppedRunsKeepTheirRowsAndSayWhere) {
     const auto runLines = e2e::lines(runFile);
     ASSERT_EQ(runLines.size(), 2u) << runFile;
     const std::string ending = std::string(c.status == 0 ? "true," : "false,") + c.stop;
-    EXPECT_EQ(runLines[1].substr(runLines[1].size() - std::min(runLines[1].size(), ending.size())), ending);
+    EXPECT_EQ(runLines[1].substr(runLines[1].size() - std::min(runLines[1].size(), ending.size())),
+              ending);
 
     // Every tile row the text closed is in the tile file (in whole rows of
     // four colours when no write failed).
     std::size_t tileLines = 0;
     for (std::size_t i = 0; i < out.size(); ++i)
       if (out[i] == "#percentils:  10   50   90       etc.")
-        for (std::size_t j = i + 1; j < out.size() && !out[j].empty() && out[j][0] != '#' &&
-                                    out[j].rfind("Some", 0) != 0;
+        for (std::size_t j = i + 1;
+             j < out.size() && !out[j].empty() && out[j][0] != '#' && out[j].rfind("Some", 0) != 0;
              ++j)
           ++tileLines;
     if (c.fileSizeLimit == 0) {
