@@ -211,8 +211,10 @@ std::string halfImage(const RunInput& in) {
        "</code> is divided by <span class=\"stretch-white\">" + std::to_string(white) +
        "</span> (the " + fmt(kWhiteLevel) + " % level of all its samples, the three channels together), cut at 1 and "
        "raised to the power 1/" + fmt(kGamma) +
-       "; the file itself stays linear and untouched. One pixel per cell, red, green (the mean of the two greens) "
-       "and blue weighted by the radiance multipliers.</p>\n";
+       "; the file itself stays linear and untouched. One pixel per cell: " +
+       (in.results.ycgm ? "red, green and blue made from Y, C, G and M by glowtab's fixed conversion."
+                        : "red, green (the mean of the two greens) and blue weighted by the radiance multipliers.") +
+       "</p>\n";
   return s;
 }
 
