@@ -175,7 +175,8 @@ std::string legend(const RunOptions& o) {
        " steps per decade of the run's -BL (glowtab's defaults when the echo has none). A cell shows a step when its "
        "luminance lies within a factor 10<sup>0.5/" +
        std::to_string(o.stepsPerDecade) +
-       "</sup> of the step's value; the last step also takes everything brighter. Steps framed in bold mark whole "
+       "</sup> of the step's value; the first step also takes everything down to the black limit, the last "
+       "everything brighter. Steps framed in bold mark whole "
        "decades above the base. The colour changes every five steps, the brightness within them. The ten columns at "
        "the image's right edge are glowtab's own scale bar.</p>\n";
   return s;
