@@ -436,6 +436,9 @@ std::string runPage(const RunInput& in) {
   }
   if (in.half) {
     s += "<h2>Colour image (half size)</h2>\n" + halfImage(in);
+    if (in.half->rowsRead < in.half->height)
+      s += "<p class=\"caption failed\">The image file holds " + std::to_string(in.half->rowsRead) + " of its " +
+           std::to_string(in.half->height) + " rows (the run stopped); the rest is drawn black.</p>\n";
   }
   s += "<h2>Histograms</h2>\n<div class=\"plots\">";
   if (r.imageHistogram) s += histogramPlot(r, r.imageRows, "Image histogram, lossless");
