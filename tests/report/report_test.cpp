@@ -101,6 +101,24 @@ TEST(ReportSeries, NamesInFrameOrderAndCameraTimes) {
   EXPECT_EQ(report::reportLink("run.d/tables"), "run.d/tables.html");
 }
 
+// Frames with an SQM line get their readings plotted in cd/m2 beside the
+// median and in magnitudes on a plot of their own; a failed frame has no point.
+TEST(ReportSeries, SqmReadingsWhereTheFramesHaveThem) {
+  std::vector<report::SeriesFrame> frames(3);
+  frames[0] = {"a.txt", "a.pgm", true, true, "", "2026:12:30 22:00:00", "30 s", "0.00176", "0.00120", "20.31", ""};
+  frames[1] = {"b.txt", "b.pgm", true, true, "", "2026:12:30 22:30:00", "30 s", "0.00150", "0.00100", "20.52", ""};
+  frames[2] = {"c.txt", "c", false, false, "The Main Frame not found.", "", "", "", "", "", ""};
+  const std::string page = report::seriesPage(frames);
+  EXPECT_NE(page.find(">SQM reading</text>"), std::string::npos);
+  std::size_t circles = 0;
+  for (std::size_t at = page.find("<circle "); at != std::string::npos; at = page.find("<circle ", at + 1)) ++circles;
+  EXPECT_EQ(circles, 6u);  // median and SQM in cd/m2, SQM in magnitudes, two frames each
+  EXPECT_NE(page.find("data-src=\"sqm magnitude a.txt\">20.31</span>"), std::string::npos);
+  EXPECT_NE(page.find("<li><b>c</b> (<code>c.txt</code>): <span class=\"stop\">The Main Frame not found.</span></li>"),
+            std::string::npos);
+  EXPECT_NE(page.find(">22:30</text>"), std::string::npos);
+}
+
 // Tiles of a 5 x 3 grid of 4 x 2 cells on an image of 18 x 5 cells: the last
 // column 2 cells wide, the last row 1 double line high.
 tables::Results gridOf(int rows, int columns, int stripCount, int cornerCount) {
