@@ -390,6 +390,75 @@ void writeTileHeading(const Settings& settings, const Calibration& calibration, 
   }
 }
 
+namespace {
+
+// The percentile levels of every position of tile t, and whether a position
+// has no cell that is not overfull.
+bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t,
+                int levels[4][kLevelCount]) {
+  bool lacksColour = false;
+  if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
+  for (int p = 0; p < 4; ++p) {
+    if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
+    if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
+  }
+  return lacksColour;
+}
+
+// The figures of tile t by colour, less the print offset, as both the text
+// table and the CSV files take them.
+void fillTileFigures(const TileTables& tiles, const Settings& settings,
+                     const FrameGeometry& geometry, int t, int offset,
+                     std::int64_t cellsOfPosition1, const int levels[4][kLevelCount],
+                     TileFigures& f) {
+  f.tileRow = tiles.tileRow;
+  f.column = t;
+  f.darkStrip = geometry.grid.isDarkStrip(t);
+  f.count = cellsOfPosition1;
+  for (int k = 0; k < 4; ++k) {
+    const int p = positionOf(settings, k);
+    const TileAccumulator& a = tiles.acc[t][p];
+    TileColourFigures& c = f.colour[k];
+    c.minimum = static_cast<std::int64_t>(a.minimum) - offset;
+    c.hasAverage = a.nonZeroCount != 0;
+    c.average = c.hasAverage ? (a.valueSum - static_cast<std::int64_t>(a.cellCount) * offset) /
+                                   static_cast<std::int64_t>(a.nonZeroCount)
+                             : 0;
+    c.maximum = static_cast<std::int64_t>(a.maximum) - offset;
+    c.overfull = a.overflowCount;
+    c.p10 = static_cast<std::int64_t>(levels[p][kLowLevel]) - offset;
+    c.p50 = static_cast<std::int64_t>(levels[p][kMedianLevel]) - offset;
+    c.p90 = static_cast<std::int64_t>(levels[p][kHighLevel]) - offset;
+    c.nonZero = a.nonZeroCount;
+  }
+}
+
+// The tile luminance or flux density of tile t with its centre's geometry;
+// false when there is none to show (exposure unknown, or a divider of 0).
+bool tileValueOf(const TileTables& tiles, const Settings& settings,
+                 const Calibration& calibration, const LensModel& lens, const DarkState& dark,
+                 int t, const PointGeometry& centre, const int medians[4], bool lacksColour,
+                 std::int64_t cellsOfPosition1, double& tileValue) {
+  if (!calibration.exposureKnown) return false;
+  const long double black = tileBlack(dark, tiles.darkStrip);
+  long double lum = tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
+  if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
+    lum /= falloffFactor(lens, centre);
+  }
+  const double luminance = static_cast<double>(lum);
+  long double value = luminance;
+  if (!settings.tileLuminances) {
+    value = static_cast<long double>(luminance) * calibration.cellSolidAngle * cellsOfPosition1 /
+            centre.solidAngleDivisor;
+  }
+  // A divider of 0 (luminance, falloff or solid angle) leaves no number to show.
+  if (!std::isfinite(value)) return false;
+  tileValue = static_cast<double>(value);
+  return true;
+}
+
+}  // namespace
+
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
                  int doubleLine, OutChannel& out, TileRowLabels& labels) {
@@ -410,37 +479,13 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
 
     // 2. Percentiles.
     int levels[4][kLevelCount];
-    bool lacksColour = false;
-    if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
-    for (int p = 0; p < 4; ++p) {
-      if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
-      if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
-    }
+    const bool lacksColour = tileLevels(tiles, geometry, t, levels);
     const std::int64_t cellsOfPosition1 =
         static_cast<std::int64_t>(tiles.acc[t][0].cellCount) + tiles.acc[t][0].overflowCount;
 
     // 3. The tile's figures, by colour, less the print offset; the first line.
     TileFigures& f = tiles.rowFigures[t];
-    f.tileRow = tiles.tileRow;
-    f.column = t;
-    f.darkStrip = geometry.grid.isDarkStrip(t);
-    f.count = cellsOfPosition1;
-    for (int k = 0; k < 4; ++k) {
-      const int p = positionOf(settings, k);
-      const TileAccumulator& a = tiles.acc[t][p];
-      TileColourFigures& c = f.colour[k];
-      c.minimum = static_cast<std::int64_t>(a.minimum) - offset;
-      c.hasAverage = a.nonZeroCount != 0;
-      c.average = c.hasAverage ? (a.valueSum - static_cast<std::int64_t>(a.cellCount) * offset) /
-                                     static_cast<std::int64_t>(a.nonZeroCount)
-                               : 0;
-      c.maximum = static_cast<std::int64_t>(a.maximum) - offset;
-      c.overfull = a.overflowCount;
-      c.p10 = static_cast<std::int64_t>(levels[p][kLowLevel]) - offset;
-      c.p50 = static_cast<std::int64_t>(levels[p][kMedianLevel]) - offset;
-      c.p90 = static_cast<std::int64_t>(levels[p][kHighLevel]) - offset;
-      c.nonZero = a.nonZeroCount;
-    }
+    fillTileFigures(tiles, settings, geometry, t, offset, cellsOfPosition1, levels, f);
     writeTileFirstLine(f, line, out);
 
     // 4. Totals (the DarkStrip tile first, so the black below includes it).
@@ -449,27 +494,9 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     // 5. Tile luminance or flux density.
     int medians[4];
     for (int p = 0; p < 4; ++p) medians[p] = levels[p][kMedianLevel];
-    bool valueShown = false;
     double tileValue = 0.0;
-    if (calibration.exposureKnown) {
-      const long double black = tileBlack(dark, tiles.darkStrip);
-      long double lum =
-          tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
-      if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
-        lum /= falloffFactor(lens, centre);
-      }
-      const double luminance = static_cast<double>(lum);
-      long double value = luminance;
-      if (!settings.tileLuminances) {
-        value = static_cast<long double>(luminance) * calibration.cellSolidAngle *
-                cellsOfPosition1 / centre.solidAngleDivisor;
-      }
-      // A divider of 0 (luminance, falloff or solid angle) leaves no number to show.
-      if (std::isfinite(value)) {
-        tileValue = static_cast<double>(value);
-        valueShown = true;
-      }
-    }
+    const bool valueShown = tileValueOf(tiles, settings, calibration, lens, dark, t, centre,
+                                        medians, lacksColour, cellsOfPosition1, tileValue);
     // The DarkStrip tile shows no value.
     f.valueShown = valueShown && !f.darkStrip;
     f.value = tileValue;

@@ -285,7 +285,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (plan.coded) endCodedRow(to.coded, doubleLine);
     if (plan.half) endHalfImageRow(to.half);
     endTileLine(to.tiles);
-    if (doubleLine % grid.height == 0) tileRow(doubleLine);
+    if (grid.endsTileRow(doubleLine)) tileRow(doubleLine);
     if (plan.spectral) endSpectralLine(to.spectral, s, grid, in.dark.spectralOffset, doubleLine);
   }
 
@@ -298,6 +298,6 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   if (plan.coded) closeCodedImage(to.coded);
   if (plan.half) closeHalfImage(to.half);
   if (plan.spectral) closeSpectral(to.spectral);
-  if (doubleLine % grid.height != 0) tileRow(doubleLine);
+  if (!grid.endsTileRow(doubleLine)) tileRow(doubleLine);
   if (plan.eps) finishEpsGrid(to.eps);
 }
