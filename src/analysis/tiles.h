@@ -17,6 +17,7 @@
 #include "frames/frame_input.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
+#include "table_rows.h"
 #include "tile_labels.h"
 #include "settings.h"
 #include "text/checked_io.h"
@@ -43,6 +44,10 @@ struct TileTables {
   ImageTotals imageTotals[4];
   DarkStripTotals darkStrip;
   std::uint16_t tileRow = 0;
+  // The figures of the row of tiles the last tile-row step closed, for every
+  // writer of the tile table (columns 0 .. rowFigureCount - 1).
+  TileFigures rowFigures[limits::kMaxTileColumns];
+  int rowFigureCount = 0;
 };
 
 // Allocates and clears the tables for tile columns 0 .. lastTile (before the pass).
@@ -134,6 +139,12 @@ inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower
 // with stored values: the same sums, counts, minimum and maximum as addTileCell
 // cell by cell, which are integers and so do not depend on the order, tile by
 // tile, and the values stored for the percentiles.
+// What the tile tables read of a cell: its corrected and raw values and overfull
+// marks, cell by cell; or, when tilesTakeWholeLines, the formed double line at
+// once (the histograms then count the tile row's stored values).
+inline bool tilesTakeWholeLines(const TileTables& tiles, bool darkFrameUsed, bool dmspPower) {
+  return tiles.storedValues && !darkFrameUsed && !dmspPower;
+}
 void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
                  std::uint16_t overfullLimit, bool darkStripFlag);
 

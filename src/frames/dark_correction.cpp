@@ -10,11 +10,14 @@
 
 namespace {
 
+constexpr const char* kBlackLevelReportEnd =
+    " has been substracted from the luminances, histograms, percentiles and summaries;"
+    " the tile table and the spectral lines show the values as read";
+
 // DarkStrip mean less the dark level, x:5:1; an empty DarkStrip has no mean.
 std::string stripMeanText(const DarkStripTotals& darkStrip, const DarkState& dark) {
-  if (darkStrip.count == 0) return "  n/a";
-  const long double mean = static_cast<long double>(darkStrip.sum) /
-                           static_cast<long double>(darkStrip.count);
+  long double mean = 0.0L;
+  if (!darkStripMean(darkStrip, mean)) return "  n/a";
   return fixedText(mean - dark.darkLevel, 5, 1);
 }
 
@@ -46,10 +49,39 @@ std::string darkReportLine(const Settings& settings, const FrameGeometry& geomet
            " (after subtracting an offset frame " + offsetName + " from both images) subtracted";
   }
   if (geometry.darkFrameUsed) return "# dark frame " + name + " subtracted from all values";
-  return "# dark=" + intText(dark.darkLevel, 0) + " has been substracted from all values";
+  // A black level of 0 changes no value; any other is taken off the luminances
+  // and the tables after the tile table, while the tile table (its print
+  // offset is 0 here) and the spectral lines show the values as read.
+  if (dark.darkLevel == 0) return "# dark=0 has been substracted from all values";
+  return "# dark=" + intText(dark.darkLevel, 0) + kBlackLevelReportEnd;
 }
 
 }  // namespace
+
+bool darkStripMean(const DarkStripTotals& darkStrip, long double& mean) {
+  if (darkStrip.count == 0) return false;
+  mean = static_cast<long double>(darkStrip.sum) / static_cast<long double>(darkStrip.count);
+  return true;
+}
+
+ColourSummaryFigures colourSummary(const ImageTotals& t, std::int32_t darkLevel) {
+  ColourSummaryFigures f;
+  f.hasAverage = t.nonZeroCount != 0;
+  // A colour without a non-zero cell has no average; the text shows 0.0 like
+  // the tile table's empty average.
+  f.average = colourAverage(t.sum, static_cast<long double>(t.cellCount),
+                            static_cast<long double>(t.nonZeroCount), darkLevel);
+  f.minimum = static_cast<std::int64_t>(t.minimum) - darkLevel;
+  f.maximum = static_cast<std::int64_t>(t.maximum) - darkLevel;
+  f.overfull = t.overflowCount;
+  f.zeroShown = static_cast<long double>(t.nonZeroCount) * 1.01L < static_cast<long double>(t.cellCount);
+  if (f.zeroShown) {
+    f.zeroPercent =
+        (1.0L - static_cast<long double>(t.nonZeroCount) / static_cast<long double>(t.cellCount)) *
+        100.0L;
+  }
+  return f;
+}
 
 std::uint8_t chooseDevignettingZone(double focalLength) {
   if (focalLength < 8.0) return 1;
@@ -101,25 +133,15 @@ void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,
   out.putLine(darkReportLine(settings, geometry, dark, darkStrip));
 
   for (int k = 0; k < 4; ++k) {
-    const ImageTotals& t = totals[positionOf(settings, k)];
+    const ColourSummaryFigures f = colourSummary(totals[positionOf(settings, k)], dark.darkLevel);
     std::string line = "# ";
     line += colourName(settings.ycgmColours, k);
     line += " average=";
-    // A colour without a non-zero cell has no average; it shows 0.0 like the
-    // tile table's empty average.
-    const long double average =
-        colourAverage(t.sum, static_cast<long double>(t.cellCount),
-                      static_cast<long double>(t.nonZeroCount), dark.darkLevel);
-    line += fixedText(average, 6, 1);
-    line += "  minimum=" + intText(static_cast<long long>(t.minimum) - dark.darkLevel, 5);
-    line += "  maximum=" + intText(static_cast<long long>(t.maximum) - dark.darkLevel, 5);
-    line += "   over " + intText(settings.overfullLimit, 4) + ": " + intText(t.overflowCount, 3);
-    if (static_cast<long double>(t.nonZeroCount) * 1.01L < static_cast<long double>(t.cellCount)) {
-      const long double zeroShare =
-          (1.0L - static_cast<long double>(t.nonZeroCount) / static_cast<long double>(t.cellCount)) *
-          100.0L;
-      line += " zero:" + fixedText(zeroShare, 5, 1) + " %";
-    }
+    line += fixedText(f.average, 6, 1);
+    line += "  minimum=" + intText(f.minimum, 5);
+    line += "  maximum=" + intText(f.maximum, 5);
+    line += "   over " + intText(settings.overfullLimit, 4) + ": " + intText(f.overfull, 3);
+    if (f.zeroShown) line += " zero:" + fixedText(f.zeroPercent, 5, 1) + " %";
     out.putLine(line);
   }
 }

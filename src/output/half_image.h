@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "calibration/calibration.h"
@@ -18,6 +19,15 @@ struct HalfImage {
   double halfImageMatrix[6][3] = {};
   // Channel c's weights of the four colours, from the matrix.
   ColourWeights channelWeights[3];
+  // The RGB system's samples by value, formed as values come: red by R, green by
+  // G1 + G2, blue by B, for one black and one multiplier (another black or
+  // multiplier empties them). Entries 0 .. knownTop[c] of channel c are valid,
+  // each a sample or kUnknown; the rest is never read, so only the range the
+  // run's values reach is ever cleared.
+  std::unique_ptr<std::uint32_t[]> samplesByValue;
+  int knownTop[3] = {-1, -1, -1};
+  double tableBlack = 0.0;
+  unsigned tableMultiplier = 0;
   int width = 0;                   // pixels in the header
   int height = 0;                  // rows in the header (doubleLines)
   int cells = 0;                   // cells of a double line (W div 2)
@@ -35,6 +45,8 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
                    const ColourMultipliers& multipliers);
 // Pixel of the cell from its corrected values; black is the blacks record's
 // luminanceBlack.
+// The half-size image forms its pixels from the corrected values of every cell.
+inline constexpr CellReads kHalfImageCellReads{.values = true};
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell);
 void endHalfImageRow(HalfImage& image);
 void closeHalfImage(HalfImage& image);

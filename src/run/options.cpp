@@ -14,7 +14,7 @@
 namespace {
 
 // Letters that, given alone as "-X", take their value from the next argument.
-constexpr std::string_view kWaitingLetters = "BCDEFIKLNOPSTUW";
+constexpr std::string_view kWaitingLetters = "BCDEFIKLNOPSTUWX";
 
 std::string cut(std::string_view text) {
   return std::string(text.substr(0, limits::kMaxText));
@@ -242,6 +242,7 @@ void separateValue(char letter, std::string_view value, std::string_view whole, 
     case 'T': s.luminanceDivider = textToReal(value); break;
     case 'U': s.upperLuminanceLimit = textToReal(value); break;
     case 'W': s.ccdWidth = textToReal(value); break;
+    case 'X': s.csvPrefix = whole; break;
     default: break;
   }
 }
@@ -360,6 +361,7 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
       else if (rest.size() >= 1 && rest[0] == 'H')
         s.overviewHeading = true;
       break;
+    case 'X': s.csvPrefix = wholeRest; break;
     default: break;
   }
 }
