@@ -41,7 +41,7 @@ struct PassPlan {
   bool cellsUnread = false;
   bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
-  bool geometryForEveryCell = false;     // the cylinder image takes every cell
+  bool geometryForEveryCell = false;     // a consumer reads the geometry of every cell
 };
 
 // The plan of the pass. Forced to the general path, every cell goes through
@@ -73,6 +73,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.zeroPassesLimits = !plan.checkLimits || !(0.0 < plan.lowerLimit || 0.0 > plan.upperLimit);
   if (forced) {
     plan.geometryForEveryCell = true;
+    plan.horizonBand = false;  // every cell's horizon frame from the line geometry
     return plan;
   }
 
@@ -189,7 +190,7 @@ PassGeometry passGeometry(const Settings& s, const Calibration& c) {
   // the general path, every cell of the horizon band gets it.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode;
+  g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode && !s.azimuthRange;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
 }
