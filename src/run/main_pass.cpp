@@ -41,7 +41,7 @@ struct PassPlan {
   bool cellsUnread = false;
   bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
-  bool geometryForEveryCell = false;     // the cylinder image takes every cell
+  bool geometryForEveryCell = false;     // a consumer reads the geometry of every cell
 };
 
 // The plan of the pass. Forced to the general path, every cell goes through
@@ -73,6 +73,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.zeroPassesLimits = !plan.checkLimits || !(0.0 < plan.lowerLimit || 0.0 > plan.upperLimit);
   if (forced) {
     plan.geometryForEveryCell = true;
+    plan.horizonBand = false;  // every cell's horizon frame from the line geometry
     return plan;
   }
 
@@ -189,7 +190,7 @@ PassGeometry passGeometry(const Settings& s, const Calibration& c) {
   // the general path, every cell of the horizon band gets it.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode;
+  g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode && !s.azimuthRange;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
 }
@@ -217,6 +218,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
     tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
     if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
+    writeCsvTileRow(to.csv, to.tiles.rowFigures, to.tiles.rowFigureCount);
   };
 
   CellState cell;
@@ -287,7 +289,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (plan.coded) endCodedRow(to.coded, doubleLine);
     if (plan.half) endHalfImageRow(to.half);
     endTileLine(to.tiles);
-    if (doubleLine % grid.height == 0) tileRow(doubleLine);
+    if (grid.endsTileRow(doubleLine)) tileRow(doubleLine);
     if (plan.spectral) endSpectralLine(to.spectral, s, grid, in.dark.spectralOffset, doubleLine);
   }
 
@@ -300,6 +302,6 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   if (plan.coded) closeCodedImage(to.coded);
   if (plan.half) closeHalfImage(to.half);
   if (plan.spectral) closeSpectral(to.spectral);
-  if (doubleLine % grid.height != 0) tileRow(doubleLine);
+  if (!grid.endsTileRow(doubleLine)) tileRow(doubleLine);
   if (plan.eps) finishEpsGrid(to.eps);
 }
