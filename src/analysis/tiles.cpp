@@ -405,7 +405,8 @@ bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t,
   return lacksColour;
 }
 
-// The figures of tile t by colour, every value less the print offset.
+// The figures of tile t by colour, less the print offset, as both the text
+// table and the CSV files take them.
 void fillTileFigures(const TileTables& tiles, const Settings& settings,
                      const FrameGeometry& geometry, int t, int offset,
                      std::int64_t cellsOfPosition1, const int levels[4][kLevelCount],

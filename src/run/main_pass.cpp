@@ -184,11 +184,10 @@ PassGeometry passGeometry(const Settings& s, const Calibration& c) {
               (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
   // The azimuth for an azimuth range and for the angular distance to a seeing
   // point off the centre. The horizon band and the cylinder image form the
-  // horizon frame themselves for the few cells that can reach them.
+  // horizon frame themselves for the few cells that can reach them; forced to
+  // the general path, every cell of the horizon band gets it.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  // Forced to the general path, the line geometry forms the horizon frame of
-  // every cell for the horizon band instead.
   g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode && !s.azimuthRange;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
