@@ -117,11 +117,20 @@ std::vector<std::string> runSummaryHeader(const std::array<std::string, 4>& colo
   return h;
 }
 
+// A text of the run (a name, the stop's line) with its control characters
+// as blanks, as the overview file writes them.
+std::string blankControls(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  return s;
+}
+
 CsvFile runSummary(const Results& r, const ReadReport& report) {
   CsvFile f{"_run.csv", runSummaryHeader(r.colourNames), {}};
-  std::vector<std::string> row = {r.frame,         r.date,      r.time,      r.exposureTime,
-                                  r.fNumber,       r.iso,       r.focalLength, r.blackLevel,
-                                  r.darkFrame,     r.tileWidth, r.tileHeight};
+  std::vector<std::string> row = {blankControls(r.frame), blankControls(r.date), blankControls(r.time),
+                                  r.exposureTime,         r.fNumber,             r.iso,
+                                  r.focalLength,          r.blackLevel,          blankControls(r.darkFrame),
+                                  r.tileWidth,            r.tileHeight};
   // The luminance of each whole-image percentile level, the last reading.
   for (const char* p : {"1", "10", "50", "90", "99", "100"}) {
     std::string value;
@@ -141,7 +150,7 @@ CsvFile runSummary(const Results& r, const ReadReport& report) {
   }
   const bool complete = report.outcome == ReadOutcome::Complete;
   row.push_back(complete ? "true" : "false");
-  row.push_back(complete ? "" : report.stopLine);
+  row.push_back(complete ? "" : blankControls(report.stopLine));
   f.rows.push_back(std::move(row));
   return f;
 }

@@ -28,10 +28,10 @@ using Fields = std::vector<std::string>;
 
 // Readings of one line kept apart before the order of the table settles them;
 // a line with more is refused.
-constexpr std::size_t kMaxReadings = 16;
+constexpr std::size_t kMaxReadings = 1024;
 // Choices among histogram rows that the order of values leaves open, tried
 // against the counts of the tiles; with more the histogram is refused.
-constexpr std::size_t kMaxChoices = 4096;
+constexpr std::size_t kMaxChoices = std::size_t{1} << 16;
 // The histogram counts are 32-bit, their values less the dark level at most
 // 15862 (the top of the tables) and at least -65535.
 constexpr long long kMaxCount = 4294967295LL;

@@ -153,15 +153,12 @@ std::string upper(std::string_view s) {
   return u;
 }
 
-// The main frame's name without directory and extension, control characters
-// as blanks, as the overview file writes it.
+// The main frame's name without directory and extension.
 std::string baseName(std::string_view path) {
   const std::size_t slash = path.find_last_of("/:\\");
   std::string name(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   return name;
 }
 
