@@ -3,8 +3,10 @@
 // not glowtab's output, and the command line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "e2e/e2e_util.h"
@@ -417,6 +419,154 @@ TEST_F(SampleFolder, CommandLine) {
     EXPECT_EQ(r.err.rfind("glowtab-tables: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The sample at luminance dividers from 0.001 to 10000: tile luminances and
+// readings of every size, among them "  123" and "  11" (two blanks before a
+// number of 3 or 2 digits) and "10.0". Every number of the text, split at
+// white space (the sample's values are small), is in the CSV files, and the
+// run summary holds the luminances of the percentile rows.
+TEST_F(SampleFolder, EveryLuminanceDivider) {
+  for (const char* t : {"-T0.001", "-T0.56", "-T5", "-T56", "-T10000"}) {
+    SCOPED_TRACE(t);
+    const std::string out = glowtab({"-Inight.txt", "-D", "dark.pgm", "-O4095", t});
+    const auto r = runTables({"-p", "night", "out.txt"}, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectTilesAsWords(out, path("night_tiles.csv"), true);
+    std::vector<std::vector<std::string>> readings;
+    const auto lines = e2e::lines(out);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!lines[i].starts_with("# %    R     G1    G2    B readings")) continue;
+      for (std::size_t j = i + 1; j < i + 7; ++j) readings.push_back(words(lines[j]));
+    }
+    const auto percentiles = csvRows(path("night_percentiles.csv"));
+    EXPECT_EQ(percentiles, readings);
+    const auto run = csvRows(path("night_run.csv"));
+    ASSERT_EQ(run.size(), 1u);
+    ASSERT_EQ(readings.size(), 6u);
+    for (std::size_t level = 0; level < 6; ++level) EXPECT_EQ(run[0][11 + level], readings[level].back());
+  }
+}
+
+// The run summary of a whole run: the facts of the echo lines, the figures
+// of the tables as printed.
+TEST_F(SampleFolder, RunSummary) {
+  glowtab({"-Inight.txt", "-O4095", "-S", "40:20", "-FC0.5", "-G"});
+  const auto r = runTables({"out.txt"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(csvHeader(path("out_run.csv")),
+            "frame,date,time,exposure_time_s,f_number,iso,focal_length_mm,black_level,dark_frame,tile_width,"
+            "tile_height,L_p1_cd_m2,L_p10_cd_m2,L_p50_cd_m2,L_p90_cd_m2,L_p99_cd_m2,L_p100_cd_m2,average_R,"
+            "average_G1,average_G2,average_B,illuminance_lx,solid_angle_sr,sqm_cd_m2,sqm_mag_arcsec2,"
+            "veiling_cd_m2,completed,stop");
+  const auto run = csvRows(path("out_run.csv"));
+  ASSERT_EQ(run.size(), 1u);
+  const auto& f = run[0];
+  ASSERT_EQ(f.size(), 28u);
+  std::map<std::string, std::string> q;
+  for (const auto& row : csvRows(path("out_light.csv"))) q[row[0]] = row[1];
+  // 4.000 s, f/2.8, ISO 400, 24 mm halved by -FC0.5; the DarkStrip mean as the
+  // black level; tiles of 40 by 20 cells.
+  EXPECT_EQ(std::vector<std::string>(f.begin(), f.begin() + 11),
+            (std::vector<std::string>{"night", "2026:12:30", "22:41:07", "4", "2.8", "400", "12",
+                                      q["dark average"], "", "40", "20"}));
+  EXPECT_NE(q["dark average"], "");
+  EXPECT_EQ(f[21], q["illuminance"]);
+  EXPECT_EQ(f[22], q["solid angle"]);
+  EXPECT_EQ(f[25], q["veiling luminance"]);
+  EXPECT_NE(f[25], "");
+  const auto summary = csvRows(path("out_summary.csv"));
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(f[17 + k], summary[k][1]);
+  EXPECT_EQ(f[26] + "|" + f[27], "true|");
+}
+
+struct SafetyCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void(const std::string& dir)> prepare;
+  int status;
+  const char* message;  // in the message on standard error
+  bool filesWritten;    // the CSV files of prefix "in" exist afterwards
+};
+
+void PrintTo(const SafetyCase& c, std::ostream* os) { *os << c.name; }
+
+const SafetyCase kSafety[] = {
+    {"EndlessZeros", {"-p", "in", "/dev/zero"}, [](const std::string&) {}, 65, "holds a NUL byte", false},
+    {"HugeFile", {"in.txt"},
+     [](const std::string& d) { std::filesystem::resize_file(d + "/in.txt", std::uintmax_t{300} << 20); }, 65,
+     "longer than 256 MiB", false},
+    {"LongLine", {"in.txt"},
+     [](const std::string& d) {
+       e2e::writeFile(d + "/in.txt", e2e::readFile(d + "/in.txt") + std::string(20 << 20, '7') + "\n");
+     },
+     65, "longer than 4096 characters", false},
+    {"PrefixEqualToTheInput", {"-p", "in", "in_tiles.csv"},
+     [](const std::string& d) { std::filesystem::rename(d + "/in.txt", d + "/in_tiles.csv"); }, 64,
+     "in_tiles.csv: is the input", false},
+    {"InputOnStandardInputIsAnOutput", {"-p", "in", "-"},
+     [](const std::string& d) { std::filesystem::copy_file(d + "/in.txt", d + "/in_run.csv"); }, 64,
+     "in_run.csv: is the input", false},
+    {"CutOutput", {"in.txt"},
+     [](const std::string& d) {
+       const std::string t = e2e::readFile(d + "/in.txt");
+       e2e::writeFile(d + "/in.txt", t.substr(0, t.find("# Image percentils") + 40));
+     },
+     65, "the run stopped before its end (ends in the middle of line", true},
+};
+
+class Safety : public SampleFolder, public ::testing::WithParamInterface<SafetyCase> {};
+
+// Inputs that must end at once with their status, and never overwrite the input.
+TEST_P(Safety, EndsAtOnceWithItsStatus) {
+  const SafetyCase& c = GetParam();
+  glowtab({"-Inight.txt", "-O4095"});
+  std::filesystem::rename(path("out.txt"), path("in.txt"));
+  c.prepare(dir_);
+  std::map<std::string, std::uintmax_t> sizes;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) sizes[entry.path()] = entry.file_size();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string stdinPath = c.args.back() == "-" ? path("in_run.csv") : "";
+  const auto r = runTables(c.args, dir_, stdinPath);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_LT(r.err.size(), 1000u);
+  if (c.filesWritten) {
+    EXPECT_TRUE(e2e::fileExists(path("in_tiles.csv")) && e2e::fileExists(path("in_run.csv")));
+  } else {
+    EXPECT_EQ(filesIn(dir_).size(), sizes.size());
+    for (const auto& [file, size] : sizes) EXPECT_EQ(std::filesystem::file_size(file), size) << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Safety, ::testing::ValuesIn(kSafety),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The overview file cannot be written (here it is a folder): glowtab's tables
+// are whole, then its run-time error follows the closing heading. That run
+// stopped: the tables are written, the run summary says where.
+TEST_F(SampleFolder, RunTimeErrorAfterTheClosingHeading) {
+  std::filesystem::create_directory(path("overview_gtb.txt"));
+  const auto g = e2e::runGlowtab({"night.pgm", "-Inight.txt", "-O4095"}, dir_);
+  ASSERT_NE(g.status, 0);
+  const auto lines = e2e::lines(g.out);
+  ASSERT_TRUE(lines.back().starts_with("Runtime Error ")) << g.out;
+  e2e::writeFile(path("failed.txt"), g.out);
+  const auto r = runTables({"failed.txt"}, dir_);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_NE(r.err.find("the run stopped before its end"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(lines.back()), std::string::npos) << r.err;
+  EXPECT_EQ(csvRows(path("failed_summary.csv")).size(), 4u);
+  const auto run = csvRows(path("failed_run.csv"));
+  ASSERT_EQ(run.size(), 1u);
+  EXPECT_EQ(run[0][26], "false");
+  EXPECT_EQ(run[0][27], lines.back());
+  EXPECT_NE(run[0][13], "");
 }
 
 }  // namespace
