@@ -9,38 +9,20 @@
 #include <functional>
 #include <map>
 
-#include "e2e/e2e_util.h"
+#include "tables_util.h"
 
 namespace {
 
-std::string sibling(const std::string& name) {
-  const std::string glowtab = GLOWTAB_BINARY;
-  return glowtab.substr(0, glowtab.rfind('/') + 1) + name;
-}
+using tables_test::csvHeader;
+using tables_test::csvRows;
+using tables_test::sibling;
+using tables_test::words;
 
 e2e::RunResult runTables(const std::vector<std::string>& args, const std::string& cwd,
                          const std::string& stdinPath = "") {
   return e2e::runProgram(GLOWTAB_TABLES_BINARY, args, cwd, stdinPath);
 }
 
-// The rows of a CSV file after its header row.
-std::vector<std::vector<std::string>> csvRows(const std::string& path) {
-  std::vector<std::vector<std::string>> rows;
-  const auto lines = e2e::lines(e2e::readFile(path));
-  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(e2e::splitAt(lines[i], ','));
-  return rows;
-}
-std::string csvHeader(const std::string& path) {
-  const auto lines = e2e::lines(e2e::readFile(path));
-  return lines.empty() ? "" : lines[0];
-}
-
-std::vector<std::string> words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
 
 const char* const kFiles[] = {"_tiles.csv", "_histogram.csv", "_darkstrip_histogram.csv",
                               "_percentiles.csv", "_light.csv", "_summary.csv"};
@@ -567,6 +549,54 @@ TEST_F(SampleFolder, RunTimeErrorAfterTheClosingHeading) {
   EXPECT_EQ(run[0][26], "false");
   EXPECT_EQ(run[0][27], lines.back());
   EXPECT_NE(run[0][13], "");
+}
+
+}  // namespace
+
+namespace {
+
+// The README's walkthrough on the Canon 5D Mark III frame cut to 1440 samples,
+// with its black level of 2048: lamps give tile luminances of 100 to 999 cd/m2
+// ("     123    2519 ..."). Every tile value of the text, the characters between
+// the three blanks and the 84 columns of the percentiles, is the luminance of
+// the CSV.
+TEST(RealFrames, Canon5D3Walkthrough) {
+  const std::string frame = std::string(GLOWTAB_DATA_DIR) + "/raw/canon-5d3-mlv-1920x818.dng";
+  if (!e2e::fileExists(frame)) SKIP_FOR_MISSING("the real camera files are not in " GLOWTAB_DATA_DIR);
+  for (const char* tool : {"dcraw", "pamcut"})
+    if (!e2e::haveTool(tool)) SKIP_FOR_MISSING(std::string(tool) + " is not installed");
+  const std::string dir = e2e::makeTempDir();
+  ASSERT_EQ(e2e::runProgram("sh", {"-c", "dcraw -D -4 -c '" + frame +
+                                             "' | pamcut -left 0 -width 1440 > img0815.pgm"},
+                            dir)
+                .status,
+            0);
+  e2e::writeFile(dir + "/img0815.txt",
+                 "Date/Time    : 2026:12:30 22:41:07\nExposure time: 0.017 s  (1/60)\nAperture     : f/2.8\n"
+                 "ISO equiv.   : 400\nFocal length : 24.0mm\nCCD width    : 36.00mm\n");
+  const auto g = e2e::runGlowtab({"img0815.pgm", "-Iimg0815.txt", "-D2048", "-nr"}, dir);
+  ASSERT_EQ(g.status, 0) << g.out;
+  e2e::writeFile(dir + "/img0815_tables.txt", g.out);
+  std::vector<std::string> values;
+  bool threeDigits = false;
+  const auto lines = e2e::lines(g.out);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& l = lines[i + 1];
+    if (lines[i].size() < 10 || !std::isdigit(static_cast<unsigned char>(lines[i][1])) || !l.starts_with("   ") ||
+        l.size() < 94 || l.starts_with("#"))
+      continue;
+    std::string v = l.substr(3, l.size() - 84 - 3);
+    threeDigits |= v.starts_with("  ") && v.find_first_not_of(' ') == 2;
+    v.erase(0, v.find_first_not_of(' '));
+    v.erase(v.find_last_not_of(' ') + 1);
+    values.push_back(v);
+  }
+  EXPECT_TRUE(threeDigits) << "no tile luminance of three digits";
+  const auto r = runTables({"img0815_tables.txt"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto tiles = csvRows(dir + "/img0815_tables_tiles.csv");
+  ASSERT_EQ(tiles.size(), values.size() * 4);
+  for (std::size_t t = 0; t < values.size(); ++t) EXPECT_EQ(tiles[4 * t][13], values[t]) << t;
 }
 
 }  // namespace
