@@ -69,7 +69,7 @@ int usageError(const std::string& what) {
 // An input read whole: its text, and the device and inode it came from.
 struct Input {
   std::string text;
-  bool tooLong = false;  // more than kMaxOutputBytes, or a NUL byte: not read on
+  bool tooLong = false;  // more than kMaxOutputBytes: not read on
   dev_t device = 0;
   ino_t inode = 0;
   bool identified = false;
@@ -149,9 +149,7 @@ std::string prefixOf(const std::string& input) {
 tables::ReadReport readText(const Input& input, tables::Results& results) {
   if (input.tooLong) {
     tables::ReadReport report;
-    report.message = input.text.find('\0') != std::string::npos
-                         ? "holds a NUL byte"
-                         : "is longer than " + std::to_string(tables::kMaxOutputBytes >> 20) + " MiB";
+    report.message = "is longer than " + std::to_string(tables::kMaxOutputBytes >> 20) + " MiB";
     return report;
   }
   return tables::readResults(input.text, results);

@@ -99,7 +99,9 @@ int compareNames(std::string_view a, std::string_view b) {
   if (a == b) return 0;
   const std::size_t ka = withoutSuffix(a), kb = withoutSuffix(b);
   const int bases = compareVersions(a.substr(0, ka), b.substr(0, kb));
-  return bases != 0 ? bases : compareVersions(a, b);
+  if (bases != 0) return bases;
+  const int whole = compareVersions(a, b);
+  return whole != 0 ? whole : a.compare(b);
 }
 
 bool splitCsv(std::string_view text, std::vector<std::vector<std::string>>& records) {

@@ -35,7 +35,8 @@ bool seriesText(const Series& series, std::string& text, std::string& why);
 
 // The order of names that `sort -V` gives: digit runs compared by their
 // numbers, other characters by their codes with letters first, a trailing
-// suffix such as ".txt" compared last. Negative, 0 or positive.
+// suffix such as ".txt" compared last, names equal so far by their bytes.
+// Negative, 0 or positive.
 int compareNames(std::string_view a, std::string_view b);
 
 // The records of a CSV text, fields split at commas, double-quoted fields
