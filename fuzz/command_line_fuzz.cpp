@@ -2,7 +2,7 @@
 // arguments, parsed into a fresh settings record, checked and derived as the
 // run sequence does before it opens any input.
 //
-// Help options print the usage text and orderly stops print their message
+// Help options print the usage text and orderly stops carry their message
 // (a file name longer than 255 characters among them); both end with RunEnd,
 // as does nothing else here.
 #include <cstddef>

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepareFixedRotation(lens);
     readInfoFile(settings, geometry, info, out());
     deriveExposure(info, calibration);
-    calibrate(settings, geometry, info, 0, calibration, lens);
+    calibrate(settings, geometry, info, calibration, lens);
     PointGeometry pg;
     for (double x : {0.0, static_cast<double>(geometry.lastCell)})
       for (double d : {1.0, static_cast<double>(geometry.doubleLines)}) pointGeometry(lens, x, d, pg);

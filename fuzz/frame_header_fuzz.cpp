@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // What the rest of the run relies on once the frames are open.
     if (geometry->lastCell > limits::kLastCellLimit) __builtin_trap();
-    if (geometry->lastTile >= limits::kMaxTileColumns) __builtin_trap();
+    if (geometry->grid.lastTile >= limits::kMaxTileColumns) __builtin_trap();
     if (geometry->bytesPerSample != 1 && geometry->bytesPerSample != 2) __builtin_trap();
     readAll(settings, *geometry, *inputs);
   } catch (const RunEnd&) {

@@ -63,9 +63,10 @@ inline constexpr std::size_t kLineGeometryBytes = std::size_t{12} << 20;
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;
 
-// A line of a graymap's or pixmap's text header may hold at most this many
-// bytes before its line end; a longer one is not a header.
-inline constexpr std::size_t kMaxHeaderLineBytes = 65536;
+// A graymap's or pixmap's text header (comments and white space included) is
+// read up to this many bytes; a longer one is refused, so that a comment that
+// never ends (a sparse file, an endless stream) ends at once.
+inline constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t{1} << 24;
 // An info file (an EXIF dump of a few kilobytes) is read up to this many bytes;
 // the rest of a larger one, such as a device of zeros, is left unread.
 inline constexpr std::uint64_t kMaxInfoFileBytes = std::uint64_t{1} << 24;

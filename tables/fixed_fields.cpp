@@ -219,12 +219,15 @@ class Matcher {
 
   // A sign place (a blank, or the number's own minus sign), the number, and
   // blanks up to `width` columns; a longer number takes the columns it needs.
+  // A mantissa that rounds up to two digits ("10.00E-4") is cut to its
+  // field's width by glowtab and so loses the sign place. (The tables are read
+  // with the exact forms of sig(); this looser form stays for other readers.)
   bool matchLeft(std::size_t item, std::size_t pos) {
     const LayoutItem& it = layout_[item];
     if (pos >= line_.size()) return false;
     std::size_t start = pos;
     if (line_[pos] == ' ') ++start;
-    else if (line_[pos] != '-') return false;
+    else if (line_[pos] != '-' && !line_.substr(pos).starts_with("10.")) return false;
     std::size_t run = start;
     while (run < line_.size() && run < start + kLongestNumber && line_[run] != ' ') ++run;
     bool ok = false;

@@ -118,11 +118,11 @@ void setupHistograms(Histograms& histograms) {
   histograms.darkStrip.assign(size, 0u);
 }
 
-void countTileRow(Histograms& h, const TileRowValues& row, bool darkStripFlag, int tileWidth) {
+void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth) {
   const std::size_t size = 4 * static_cast<std::size_t>(limits::kValueCount);
   if (h.image.size() != size || h.darkStrip.size() != size) return;
   const int cells = row.cells;
-  const int stripEnd = darkStripFlag ? std::clamp(tileWidth, 0, cells) : 0;
+  const int stripEnd = std::clamp(darkStripWidth, 0, cells);
   const std::size_t lineStride = static_cast<std::size_t>(cells) * 4;
   // The image's cells in two halves taken in turn: neighbouring cells often
   // share a value, and counts of one value in a row would wait for each other.
@@ -160,7 +160,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   // 2. Count check and thresholds.
   const std::int64_t cellsPerLine = static_cast<std::int64_t>(geometry.lastCell) + 1;
   const std::int64_t expected =
-      (geometry.darkStripFlag ? cellsPerLine - settings.tileWidth : cellsPerLine) *
+      (cellsPerLine - geometry.grid.darkStripWidth) *
       static_cast<std::int64_t>(geometry.doubleLines);
   std::int64_t threshold[4][kLevelCount];
   for (int p = 0; p < 4; ++p) {

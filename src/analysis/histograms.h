@@ -48,11 +48,11 @@ inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
 }
 
 // Counts every cell of a tile row's stored values as countCell counts them, the
-// cells of tile column 0 (but the first) in the DarkStrip's table when
-// darkStripFlag is set. Position by position, so that one position's table
+// first darkStripWidth cells (the tile grid's DarkStrip, but its first cell) in
+// the DarkStrip's table. Position by position, so that one position's table
 // stays in the cache; the pass calls it instead of countCell when the tiles
 // store their values, before each tile-row step.
-void countTileRow(Histograms& h, const TileRowValues& row, bool darkStripFlag, int tileWidth);
+void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth);
 
 // After the pass and the dark settling: count check, histograms (unless -nh),
 // percentile heading and readings.

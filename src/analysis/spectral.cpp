@@ -16,10 +16,9 @@ bool perTileColumns(const Settings& s) { return s.spectralLastTile > s.spectralF
 
 // Cells of the chosen range in one double line, in full width (more than 16 bits
 // for wide tiles); 0 for an empty range.
-long double rangeCells(const Settings& s) {
+long double rangeCells(const Settings& s, const TileGrid& grid) {
   if (!rangeHasColumns(s)) return 0.0L;
-  const long long columns = static_cast<long long>(s.spectralLastTile) - s.spectralFirstTile + 1;
-  return static_cast<long double>(columns * static_cast<long long>(s.tileWidth));
+  return static_cast<long double>(grid.cellsOfColumns(s.spectralFirstTile, s.spectralLastTile));
 }
 
 // Sum over a number of cells, as a mean; 0 when there are no cells to divide by.
@@ -48,22 +47,19 @@ void openSpectral(SpectralSums& sums, const Settings& settings) {
   sums.file.put('\n');
 }
 
-void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFrameUsed,
-                     std::uint16_t pedestal, int d) {
-  // Without a dark frame nothing is subtracted (not even the black level).
-  const long double offset = darkFrameUsed ? static_cast<long double>(pedestal) : 0.0L;
-  const long long offsetInt = darkFrameUsed ? pedestal : 0;
-  const long double cells = rangeCells(settings);
-  const long double tileCells = static_cast<long double>(settings.tileWidth);
+void endSpectralLine(SpectralSums& sums, const Settings& settings, const TileGrid& grid,
+                     std::uint16_t offset, int d) {
+  const long double cells = rangeCells(settings, grid);
+  const long double tileCells = static_cast<long double>(grid.width);
   const bool tiles = perTileColumns(settings);
 
   sums.file.put(intText(d, 4));
   for (int k = 0; k < 4; ++k) {
     const int p = positionOf(settings, k);
-    // An empty range sums nothing; its mean is shown as 0 (less the pedestal).
+    // An empty range sums nothing; its mean is shown as 0 (less the offset).
     sums.file.put(fixedText(meanOf(sums.lineSum[p], cells) - offset, 8, 1));
-    sums.file.put(intText(sums.lineMinimum[p] - offsetInt, 6));
-    sums.file.put(intText(sums.lineMaximum[p] - offsetInt, 6));
+    sums.file.put(intText(sums.lineMinimum[p] - offset, 6));
+    sums.file.put(intText(sums.lineMaximum[p] - offset, 6));
     if (tiles) {
       for (int t = settings.spectralFirstTile; t <= settings.spectralLastTile; ++t) {
         // Tile columns beyond the table lie beyond every image's right edge:

@@ -7,6 +7,7 @@
 #include "table_limits.h"
 #include "cell.h"
 #include "settings.h"
+#include "tile_grid.h"
 #include "totals.h"
 #include "text/checked_io.h"
 
@@ -36,7 +37,8 @@ inline void addSpectralValue(SpectralSums& sums, int p, int t, std::uint16_t v) 
 inline void addSpectralCell(SpectralSums& sums, const CellState& cell) {
   for (int p = 0; p < 4; ++p) addSpectralValue(sums, p, cell.tileColumn, cell.cellValue[p]);
 }
-// Writes the line of double line d and resets.
-void endSpectralLine(SpectralSums& sums, const Settings& settings, bool darkFrameUsed,
-                     std::uint16_t pedestal, int d);
+// Writes the line of double line d, every value less offset (the blacks
+// record's spectralOffset), and resets.
+void endSpectralLine(SpectralSums& sums, const Settings& settings, const TileGrid& grid,
+                     std::uint16_t offset, int d);
 void closeSpectral(SpectralSums& sums);

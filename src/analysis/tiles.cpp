@@ -28,7 +28,7 @@ int allocatedTiles(const TileTables& tiles) {
 
 // Last tile column the step may touch: lastTile, bounded by the tables.
 int usableLastTile(const TileTables& tiles, const FrameGeometry& geometry) {
-  int last = geometry.lastTile;
+  int last = geometry.grid.lastTile;
   last = std::min(last, limits::kMaxTileColumns - 1);
   last = std::min(last, allocatedTiles(tiles) - 1);
   return last;
@@ -76,13 +76,9 @@ void tilePercentiles(const TileTables& tiles, int t, int p, int values[kLevelCou
   while (next < kLevelCount) values[next++] = rest;
 }
 
-bool isDarkStripTile(const FrameGeometry& geometry, int t) {
-  return geometry.darkStripFlag && t == 0;
-}
-
 // Adds the tile to the DarkStrip or image totals.
 void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
-  const bool darkStrip = isDarkStripTile(geometry, t);
+  const bool darkStrip = geometry.grid.isDarkStrip(t);
   for (int p = 0; p < 4; ++p) {
     const TileAccumulator& a = tiles.acc[t][p];
     if (darkStrip) {
@@ -102,21 +98,6 @@ void addToTotals(TileTables& tiles, const FrameGeometry& geometry, int t) {
       it.overflowCount += a.overflowCount;
     }
   }
-}
-
-// The black subtracted in the tile luminance. Without a dark frame the running
-// DarkStrip average is used; before any DarkStrip cell has been counted the
-// black of the cell luminances stands in.
-long double tileBlack(const TileTables& tiles, const FrameGeometry& geometry,
-                      const Calibration& calibration, const DarkState& dark) {
-  if (!geometry.darkFrameUsed && geometry.darkStripFlag) {
-    if (tiles.darkStrip.count > 0) {
-      return static_cast<long double>(tiles.darkStrip.sum) /
-             static_cast<long double>(tiles.darkStrip.count);
-    }
-    return calibration.luminanceBlack;
-  }
-  return dark.pedestal;
 }
 
 // Tile luminance from the medians (less the black) or the averages (the black
@@ -143,11 +124,11 @@ long double tileLuminance(const TileTables& tiles, const Settings& settings,
 
 // The six levels of every position of tile t from the stored values of the row;
 // the same thresholds, and the same values, as the histogram walk.
-void storedPercentiles(TileTables& tiles, const Settings& settings, int t,
+void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t,
                        int values[4][kLevelCount]) {
   TileLevelsQuery query;
-  query.x0 = t * settings.tileWidth;
-  query.x1 = query.x0 + settings.tileWidth;
+  query.x0 = grid.firstCell(t);
+  query.x1 = grid.firstCell(t + 1);
   for (int p = 0; p < 4; ++p) {
     const TileAccumulator& a = tiles.acc[t][p];
     const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
@@ -192,7 +173,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
       // The DarkStrip's first cell enters the overflow, minimum and maximum only.
       for (int p = 0; p < 4; ++p) {
         const std::uint32_t v = line[0].cellValue[p];
-        overflow[p] += v >= overfullLimit ? 1u : 0u;
+        overflow[p] += isOverfull(v, overfullLimit) ? 1u : 0u;
         minimum[p] = std::min(minimum[p], v);
         maximum[p] = std::max(maximum[p], v);
       }
@@ -235,7 +216,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
         std::memcpy(&second, line[x + 1].cellValue, 8);
         const auto w = reinterpret_cast<Pair>(Words{first, second});
         const auto b = reinterpret_cast<SignedPair>(w ^ bias);
-        const auto over = reinterpret_cast<Pair>(b >= limitBiased);
+        const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
         const Pair takes = ~over;
         const Pair taken = w & takes;
         const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
@@ -269,7 +250,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
       Lanes16 raw;
       std::memcpy(&raw, line[x].cellValue, sizeof raw);
       const Lanes v = __builtin_convertvector(raw, Lanes);
-      const auto over = reinterpret_cast<Lanes>(v >= limit);
+      const auto over = reinterpret_cast<Lanes>(overfullLanes(v, limit));
       const Lanes takes = ~over;
       vSum += v & takes;
       vCounted += takes & one;
@@ -305,7 +286,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tile
 }
 
 void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight) {
-  const int tileColumns = std::min<int>(geometry.lastTile, limits::kMaxTileColumns - 1) + 1;
+  const int tileColumns = std::min<int>(geometry.grid.lastTile, limits::kMaxTileColumns - 1) + 1;
   const int cells = geometry.lastCell + 1;
   tiles.storedValues = rowHeight > 0 && tileRowValuesFit(cells, rowHeight);
   if (tiles.storedValues) {
@@ -348,7 +329,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
   ++tiles.tileRow;
   labels.tileRow = tiles.tileRow;
   labels.lastTile = -1;
-  const int offset = tilePrintOffset(geometry);
+  const int offset = dark.tilePrintOffset;
   const int lastTile = usableLastTile(tiles, geometry);
   const int labelPosition = positionOf(settings, settings.ycgmColours ? 0 : 1);
   std::string line;
@@ -357,13 +338,12 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
   for (int t = 0; t <= lastTile; ++t) {
     // 1. Geometry of the tile centre.
     PointGeometry centre;
-    pointGeometry(lens, static_cast<double>(t) * settings.tileWidth + settings.tileWidth / 2.0,
-                  static_cast<double>(doubleLine) - settings.tileHeight / 2.0, centre);
+    pointGeometry(lens, geometry.grid.centreX(t), geometry.grid.centreY(doubleLine), centre);
 
     // 2. Percentiles.
     int levels[4][kLevelCount];
     bool lacksColour = false;
-    if (tiles.storedValues) storedPercentiles(tiles, settings, t, levels);
+    if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
     for (int p = 0; p < 4; ++p) {
       if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
       if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
@@ -401,7 +381,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     bool valueShown = false;
     double tileValue = 0.0;
     if (calibration.exposureKnown) {
-      const long double black = tileBlack(tiles, geometry, calibration, dark);
+      const long double black = tileBlack(dark, tiles.darkStrip);
       long double lum =
           tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
       if (calibration.falloffCompensation && centre.offAxisAngleDeg < 95.0) {
@@ -422,7 +402,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
 
     // 6. Second line: tile value and percentiles.
     line.clear();
-    if (isDarkStripTile(geometry, t) || !valueShown) {
+    if (geometry.grid.isDarkStrip(t) || !valueShown) {
       line += "          ";
     } else {
       line += "   ";

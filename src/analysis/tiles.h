@@ -68,11 +68,6 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
                  int doubleLine, OutChannel& out, TileRowLabels& labels);
 
-// Print offset of every value in the tile table: the dark-frame pedestal when a
-// dark frame is subtracted, else 0.
-inline int tilePrintOffset(const FrameGeometry& geometry) {
-  return geometry.darkFrameUsed ? kDarkFramePedestal : 0;
-}
 
 // One value of a tile position: an overfull value counts only as overflow; a
 // value that is counted (not the DarkStrip's first cell of a double line)

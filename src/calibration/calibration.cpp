@@ -67,7 +67,7 @@ void deriveExposure(const ExifInfo& info, Calibration& calibration) {
 }
 
 void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
-               std::uint16_t pedestal, Calibration& calibration, LensModel& lens) {
+               Calibration& calibration, LensModel& lens) {
   Calibration& cal = calibration;
   cal.multipliers = settleMultipliers(settings);
 
@@ -160,13 +160,6 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
       static_cast<long double>(cal.reciprocalExposure) / settings.luminanceDivider;
   cal.luminanceBase = std::isfinite(luminanceBase) ? static_cast<double>(luminanceBase) : 0.0;
 
-  if (geometry.darkFrameUsed)
-    cal.luminanceBlack = pedestal;
-  else if (geometry.darkStripFlag)
-    cal.luminanceBlack = 130.0;
-  else
-    cal.luminanceBlack = settings.blackLevel;
-
   const long double lb = cal.luminanceBase;
   const auto& mlRgb = cal.multipliers.luminanceRGB;
   const auto& mrRgb = cal.multipliers.radianceRGB;
@@ -184,13 +177,14 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
   }
 }
 
-CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration) {
+CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration,
+                                    double black) {
   CellLuminanceForm form;
   form.dmspPower = settings.dmspPower;
   form.luminanceBase = calibration.luminanceBase;
   for (int k = 0; k < 4; ++k) form.positions[k] = positionOf(settings, k);
   form.weights = luminanceWeights(settings, calibration);
-  form.black = calibration.luminanceBlack;
+  form.black = black;
   const long double* w = form.weights.w;
   form.alwaysZero = form.dmspPower ? calibration.luminanceBase == 0.0
                                    : (w[0] == 0.0L && w[1] == 0.0L && w[3] == 0.0L &&
@@ -203,9 +197,4 @@ double dmspLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]) {
   for (int p = 0; p < 4; ++p)
     if (v[p] > 0) sum += std::exp(1.5L * std::log(static_cast<long double>(v[p])));
   return static_cast<double>(form.luminanceBase * sum);
-}
-
-double cellLuminance(const Settings& settings, const Calibration& calibration,
-                     const std::uint16_t v[4]) {
-  return cellLuminance(cellLuminanceForm(settings, calibration), v);
 }

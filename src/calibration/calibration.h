@@ -29,7 +29,6 @@ struct Calibration {
   // Colour coefficients. RGB: kR, kG (each green), kB. YCGM: kY, kC, kG, kM.
   double kR = 0.0, kG = 0.0, kB = 0.0;
   double kY = 0.0, kC = 0.0, kM = 0.0;
-  double luminanceBlack = 0.0;
   bool geometryKnown = false;
   double focalLength = 0.0;  // after the focal multiplier
   double sensorWidth = 0.0;  // after -W
@@ -53,10 +52,10 @@ struct Calibration {
 ColourMultipliers settleMultipliers(const Settings& settings);
 // Exposure factor from the info file's values (called at the end of reading it).
 void deriveExposure(const ExifInfo& info, Calibration& calibration);
-// Everything else (the settled multipliers too), after the info file and before the output images. pedestal is
-// the dark pedestal (used as the black with a dark frame). Fills the lens model.
+// Everything else (the settled multipliers too), after the info file and
+// before the output images. Fills the lens model.
 void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
-               std::uint16_t pedestal, Calibration& calibration, LensModel& lens);
+               Calibration& calibration, LensModel& lens);
 
 // The luminance weights of the colours (cd/m2 per raw unit) of the colour system.
 inline ColourWeights luminanceWeights(const Settings& settings, const Calibration& c) {
@@ -66,12 +65,9 @@ inline ColourWeights luminanceWeights(const Settings& settings, const Calibratio
 
 // Luminance of a cell from its corrected values (by position), before falloff
 // compensation and limits: the colour model less the luminance black, or with
-// -R the DMSP power form, the sum of the positive values raised to 1.5.
-double cellLuminance(const Settings& settings, const Calibration& calibration,
-                     const std::uint16_t v[4]);
-
-// The same, with what it reads of the settings and the calibration gathered
-// once (the pass forms every cell's luminance with it).
+// -R the DMSP power form, the sum of the positive values raised to 1.5. What
+// it reads of the settings and the calibration is gathered once in the form
+// (the pass forms every cell's luminance with it).
 struct CellLuminanceForm {
   bool dmspPower = false;
   long double luminanceBase = 0.0L;
@@ -82,7 +78,9 @@ struct CellLuminanceForm {
   // weight is 0, as without an info file.
   bool alwaysZero = false;
 };
-CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration);
+// black: the blacks record's luminanceBlack.
+CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration,
+                                    double black);
 double dmspLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]);
 
 inline double cellLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]) {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ending/run_end.h"
 #include "table_limits.h"
 #include "text/text.h"
 
@@ -22,9 +23,17 @@ double exposureOf(const std::string& line) {
   return textToReal(fieldAt(' ', 1, fieldAt(':', 2, line)));
 }
 
-void echo(OutChannel& out, const std::string& line) {
+// An info line as it is echoed: "# " and the line with its control characters
+// (an escape sequence, a bell) turned into blanks, so that no byte of the file
+// reaches a terminal as a command.
+void echoStart(OutChannel& out, const std::string& line) {
   out.put("# ");
-  out.putLine(line);
+  out.put(blankControls(line));
+}
+
+void echo(OutChannel& out, const std::string& line) {
+  echoStart(out, line);
+  out.put('\n');
 }
 
 }  // namespace
@@ -60,8 +69,7 @@ void readInfoLine(const std::string& line, const Settings& settings,
     // except in the fuji layout.
     const long long height =
         settings.fujiLayout ? geometry.doubleLines : 2LL * geometry.doubleLines;
-    out.put("# ");
-    out.put(line);
+    echoStart(out, line);
     out.put(" in jpeg (");
     out.put(intText(geometry.rowSamples, 0));
     out.put("x");
@@ -71,8 +79,7 @@ void readInfoLine(const std::string& line, const Settings& settings,
     out.putLine(")");
   } else if (label == "CCD width    ") {
     info.sensorWidth = textToReal(fieldAt('m', 1, fieldAt(':', 2, line)));
-    out.put("# ");
-    out.put(line);
+    echoStart(out, line);
     if (settings.ccdWidth > 0.0)
       out.put(" (in jpg, but " + fixedText(settings.ccdWidth, 5, 2) + " assumed further)");
     out.put('\n');

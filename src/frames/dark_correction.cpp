@@ -5,6 +5,7 @@
 #include <string>
 
 #include "colour_model.h"
+#include "ending/run_end.h"
 #include "text/text.h"
 
 namespace {
@@ -56,9 +57,26 @@ std::uint8_t chooseDevignettingZone(double focalLength) {
   return 2;
 }
 
-void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkStrip,
-                     DarkState& dark) {
-  if (geometry.darkFrameUsed || !geometry.darkStripFlag) {
+void settleBlacks(const Settings& settings, const FrameGeometry& geometry, DarkState& dark) {
+  dark.blackLevel = geometry.headerBlackGiven ? geometry.headerBlackLevel : settings.blackLevel;
+  dark.pedestal = geometry.darkFrameUsed ? kDarkFramePedestal : dark.blackLevel;
+  dark.blackFromDarkStrip = !geometry.darkFrameUsed && geometry.darkStripFlag;
+  if (geometry.darkFrameUsed)
+    dark.luminanceBlack = dark.pedestal;
+  else if (geometry.darkStripFlag)
+    dark.luminanceBlack = kDarkStripLuminanceBlack;
+  else
+    dark.luminanceBlack = dark.blackLevel;
+  dark.tileBlack = dark.blackFromDarkStrip ? static_cast<long double>(dark.luminanceBlack)
+                                           : static_cast<long double>(dark.pedestal);
+  dark.tilePrintOffset = geometry.darkFrameUsed ? kDarkFramePedestal : 0;
+  // Without a dark frame nothing is taken off the spectral lines (not even the
+  // black level).
+  dark.spectralOffset = geometry.darkFrameUsed ? dark.pedestal : 0;
+}
+
+void settleDarkLevel(const DarkStripTotals& darkStrip, DarkState& dark) {
+  if (!dark.blackFromDarkStrip) {
     dark.darkLevel = dark.pedestal;
     dark.darkMean = dark.pedestal;
     return;

@@ -1,6 +1,7 @@
-// Dark and offset correction: the per-value correction of the pass, the Fuji
-// devignetting zone, the dark level settled after the pass, and the dark report
-// with the per-colour summary.
+// The blacks of a run and the dark and offset correction: the blacks record
+// settled once after the inputs are open, the per-value correction of the pass,
+// the Fuji devignetting zone, the dark level settled after the pass, and the
+// dark report with the per-colour summary.
 #pragma once
 
 #include <cmath>
@@ -11,13 +12,54 @@
 #include "settings.h"
 #include "text/checked_io.h"
 
+// The blacks record: every black the run takes off or adds back, decided in
+// one place (settleBlacks) once the inputs are open; darkLevel and darkMean
+// follow after the pass (settleDarkLevel). Every reader takes its black from
+// here.
 struct DarkState {
-  std::uint16_t pedestal = 0;     // 512 with a dark frame, else blackLevel
-  std::int32_t darkLevel = 0;     // subtracted from every value printed; settled after the pass
+  std::uint16_t blackLevel = 0;   // -D<number>, or the main frame's header black, which wins
+  std::uint16_t pedestal = 0;     // added back by the dark correction: 512 with a dark frame, else blackLevel
+  double luminanceBlack = 0.0;    // taken off the cell luminances, the smoothing and the half image
+  // No dark frame and a DarkStrip: the tile black is the running DarkStrip
+  // average and the dark level the DarkStrip's average after the pass.
+  bool blackFromDarkStrip = false;
+  // The tile black when it does not come from the DarkStrip; with
+  // blackFromDarkStrip the one that stands in before any DarkStrip cell is counted.
+  long double tileBlack = 0.0L;
+  int tilePrintOffset = 0;        // taken off every value of the tile table: the pedestal with a dark frame
+  std::uint16_t spectralOffset = 0;  // taken off the spectral lines: the pedestal with a dark frame
+  std::int32_t darkLevel = 0;     // taken off the values of the tables after the pass
   double darkMean = 0.0;          // the unrounded dark level
 };
 
 inline constexpr std::uint16_t kDarkFramePedestal = 512;
+// The luminance black of a DarkStrip frame without a dark frame: the
+// DarkStrip's own level is known only after the pass.
+inline constexpr double kDarkStripLuminanceBlack = 130.0;
+
+// Every black of the run from the settings and the opened inputs; darkLevel
+// and darkMean stay for settleDarkLevel.
+void settleBlacks(const Settings& settings, const FrameGeometry& geometry, DarkState& dark);
+
+// The black taken off the tile luminances of a tile row, with darkStrip the
+// DarkStrip totals so far.
+inline long double tileBlack(const DarkState& dark, const DarkStripTotals& darkStrip) {
+  if (dark.blackFromDarkStrip && darkStrip.count > 0)
+    return static_cast<long double>(darkStrip.sum) / static_cast<long double>(darkStrip.count);
+  return dark.tileBlack;
+}
+
+// A raw value at or above the overfull limit (-O) is overfull: it is counted
+// as overfull and excluded from sums, counts and luminances.
+inline bool isOverfull(std::uint32_t v, std::uint32_t overfullLimit) { return v >= overfullLimit; }
+// The same test lane by lane on a vector of values (GNU vector extension): the
+// lanes where it holds are all ones. Unsigned lanes take the limit as it is;
+// 16-bit values offset by 0x8000 and read as signed lanes (whose order the
+// vector comparisons of every x86-64 have) take the limit offset alike.
+template <typename Lanes>
+inline auto overfullLanes(Lanes v, Lanes overfullLimit) {
+  return v >= overfullLimit;
+}
 
 // Corrected value of main value v with dark value d and offset value o.
 inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_t o,
@@ -45,10 +87,10 @@ inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_
 // 1 below 8 mm, 3 above 50 mm, else 2 (focal length after the multiplier).
 std::uint8_t chooseDevignettingZone(double focalLength);
 
-// Sets darkLevel and darkMean after the pass, or stops the run with
+// Sets darkLevel and darkMean after the pass (the pedestal, or with
+// blackFromDarkStrip the DarkStrip's average), or stops the run with
 // "Some queer situation with dark value, stopping".
-void settleDarkLevel(const FrameGeometry& geometry, const DarkStripTotals& darkStrip,
-                     DarkState& dark);
+void settleDarkLevel(const DarkStripTotals& darkStrip, DarkState& dark);
 
 // The Fuji note (with the devignetting zone of the falloff compensation), the
 // dark report line and the four per-colour summary lines.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tile_grid.h"
+
 struct FrameGeometry {
   std::uint16_t rowSamples = 3152;  // samples in one raw row
   std::uint16_t frameRows = 2068;   // raw rows of the main frame
@@ -13,7 +15,7 @@ struct FrameGeometry {
   bool darkStripFlag = true;        // tile column 0 is the masked DarkStrip
   std::uint16_t doubleLines = 1028; // double lines processed by the pass
   std::uint16_t lastCell = 720;     // cells 0 .. lastCell of a double line
-  std::uint16_t lastTile = 0;       // tile columns 0 .. lastTile
+  TileGrid grid;                    // the tiles over the cells, made with the main frame
   bool pgmFormat = false;           // the frames carry a "P5" text header
   bool headerBlackGiven = false;    // a "... = black" header line, which overrides -D<n>
   std::uint16_t headerBlackLevel = 0;

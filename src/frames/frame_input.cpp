@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "ending/run_end.h"
 #include "frames/pnm_header.h"
 #include "text/text.h"
 
@@ -41,6 +42,16 @@ void checkSides(const PnmHeader& header) {
     orderlyStop("Sorry, a frame may have at most 32767 rows", kStatusBadInput);
 }
 
+// The pass reads whole 4-pixel cells below the skipped top rows: a frame
+// without one (1 sample wide, 1 row high, or no rows below the 12 skipped ones
+// of a camera graymap) is refused for its size rather than read past its end.
+void checkFrameHoldsACell(int width, int height, int topSkipRows) {
+  if (width < 2) orderlyStop("Sorry, a frame must have at least 2 samples a row", kStatusBadInput);
+  if (height < topSkipRows + 2)
+    orderlyStop("Sorry, a frame must have at least " + intText(topSkipRows + 2, 0) + " rows",
+                kStatusBadInput);
+}
+
 // Samples of a graymap take one byte up to the maximum 255, else two.
 std::uint8_t sampleBytes(std::int32_t maxval) { return maxval <= 255 ? 1 : 2; }
 
@@ -51,6 +62,18 @@ std::uint64_t rowBytes(const FrameGeometry& geometry) {
 // A 16-bit value shifted right; shifts of 16 or more leave nothing.
 std::uint16_t shiftedRight(std::uint16_t value, unsigned shift) {
   return shift >= 16 ? std::uint16_t{0} : static_cast<std::uint16_t>(value >> shift);
+}
+
+// The black level of a "<number> = black" header comment, shifted right by
+// the -P shift; it overrides -D<number>. A number that is not a level of 0 to
+// 65535 is refused, as on the command line.
+void takeHeaderBlackLevel(const std::string& comment, const Settings& settings,
+                          FrameGeometry& geometry) {
+  std::uint16_t level = 0;
+  if (readLevel(wordAt(2, comment), level) != LevelText::inRange)
+    orderlyStop("The black level in the Main Frame header is out of range", kStatusBadInput);
+  geometry.headerBlackLevel = shiftedRight(level, settings.bitShift);
+  geometry.headerBlackGiven = true;
 }
 
 // Opens a dark or offset frame by its own extension. It must have the main
@@ -182,7 +205,6 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
   const FileNameParts parts = splitFileName(settings.mainFrameFile);
   geometry.mainBaseName = parts.name;
   FrameRows& frame = inputs.main;
-  int headerDoubleLines = 0;  // double lines the header gives, before they are kept in 16 bits
 
   if (parts.extension != ".pgm") {
     // Headerless raw frame (standard input when no name is given), with the
@@ -208,7 +230,6 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
     geometry.doubleLines = kHeaderlessDoubleLines;
     geometry.lastCell = kHeaderlessLastCell;
     geometry.mainHeaderBytes = 0;
-    headerDoubleLines = kHeaderlessDoubleLines;
   } else {
     frame.pgm = true;
     geometry.pgmFormat = true;
@@ -217,11 +238,7 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
     PnmHeader header;
     if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
     checkSides(header);
-    if (!header.blackComment.empty()) {
-      const auto word = static_cast<std::uint16_t>(textToInt16(wordAt(2, header.blackComment)));
-      geometry.headerBlackLevel = shiftedRight(word, settings.bitShift);
-      geometry.headerBlackGiven = true;
-    }
+    if (!header.blackComment.empty()) takeHeaderBlackLevel(header.blackComment, settings, geometry);
     const std::int32_t maxval = header.maxval;
     const int width = header.width;
     const int height = header.height;
@@ -239,29 +256,22 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
       geometry.darkStripFlag = false;
     }
 
-    // A width of one sample gives a last cell far beyond the limits below,
-    // which refuse it with their messages.
+    checkFrameHoldsACell(width, height, geometry.topSkipRows);
     geometry.rowSamples = static_cast<std::uint16_t>(width);
     geometry.frameRows = static_cast<std::uint16_t>(height);
     geometry.lastCell = static_cast<std::uint16_t>(geometry.rowSamples / 2 - 1);
-    headerDoubleLines = height / 2 - geometry.topSkipRows / 2;
-    geometry.doubleLines = static_cast<std::uint16_t>(std::max(headerDoubleLines, 0));
+    geometry.doubleLines = static_cast<std::uint16_t>(height / 2 - geometry.topSkipRows / 2);
     geometry.mainHeaderBytes = frame.file.bytesRead();
   }
 
   // The run checks both tile sides (at least 2) before any input is opened.
-  const int tileWidth = std::max<int>(settings.tileWidth, 1);
+  geometry.grid = makeTileGrid(std::max<int>(settings.tileWidth, 1),
+                               std::max<int>(settings.tileHeight, 1), geometry.lastCell,
+                               geometry.darkStripFlag);
 
-  const int cells = geometry.lastCell + 1;
-  const int wholeTiles = cells / tileWidth;
+  const int wholeTiles = (geometry.lastCell + 1) / geometry.grid.width;
   if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles, kStatusBadInput);
   if (geometry.lastCell > limits::kLastCellLimit) stopLineTooLong();
-  geometry.lastTile =
-      static_cast<std::uint16_t>(cells % tileWidth == 0 ? wholeTiles - 1 : wholeTiles);
-
-  // A header whose height leaves no double line after the skipped rows: the
-  // pass could not read its first double line from such a frame.
-  if (headerDoubleLines < 1) throw RunEnd{100};
 }
 
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {

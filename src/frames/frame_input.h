@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ending/run_end.h"
 #include "frames/frame_geometry.h"
 #include "table_limits.h"
 #include "settings.h"

@@ -3,28 +3,34 @@
 #include <climits>
 
 #include "table_limits.h"
+#include "text/text.h"
 
 namespace {
 
 constexpr std::int32_t kMaxSampleValue = 65535;
 
-// One header's reader: counts the bytes of the current header line, so that a
-// header without line ends (a device of zeros, a sparse file) is refused after
-// one line's length instead of being read to its end.
+// A black comment counts only when its second word is a number: "#2048 = black"
+// (whose second word is "=") sets no black level, and so overrides nothing.
+bool givesBlackLevel(const std::string& comment) {
+  std::uint16_t level = 0;
+  return readLevel(wordAt(2, comment), level) != LevelText::notANumber;
+}
+
+// One header's reader: counts the header's bytes, so that a header that never
+// ends (a comment running through a sparse file, an endless stream) is refused
+// after limits::kMaxHeaderBytes instead of being read to its end. Comments and
+// white space are read past, never held, so long ones cost nothing else.
 struct HeaderReader {
   InFile& file;
   PnmHeader& header;
-  std::size_t lineBytes = 0;
+  std::uint64_t headerBytes = 0;
 
-  // The next byte, or -1 at the end of the file or past the line limit.
+  // The next byte, or -1 at the end of the file or past the header limit.
   int next() {
+    if (headerBytes >= limits::kMaxHeaderBytes) return -1;
     const int c = file.readByte();
     if (c < 0) return -1;
-    if (c == '\n' || c == '\r') {
-      lineBytes = 0;
-    } else if (++lineBytes > limits::kMaxHeaderLineBytes) {
-      return -1;
-    }
+    ++headerBytes;
     return c;
   }
 
@@ -39,7 +45,8 @@ struct HeaderReader {
       if (c == '\n' || c == '\r') break;
       if (comment.size() < limits::kMaxText) comment.push_back(static_cast<char>(c));
     }
-    if (comment.find(" = black") != std::string::npos) header.blackComment = comment;
+    if (comment.find(" = black") != std::string::npos && givesBlackLevel(comment))
+      header.blackComment = comment;
     return c;
   }
 

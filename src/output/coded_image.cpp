@@ -109,15 +109,54 @@ void setCodingConstants(CodedImage& image, const Settings& settings,
                                : static_cast<double>(std::exp(logBase) * kFloorRatio);
 }
 
-}  // namespace
+// The edges sit 1e-9 of the luminance either side of each code's half, where
+// the code changes: outside a pair, e = (ln L - logBase) / codeStep lies at
+// least 1e-9 / codeStep from the half, some 10^8 times what the rounding of
+// logl, expl and the arithmetic can move it. The edges are used only when
+// they come out in strictly increasing order.
+constexpr long double kEdgeMargin = 1e-9L;
 
-int colourCode(const CodedImage& image, double L) {
+void prepareCodeEdges(CodedImage& image) {
+  image.codeEdgesReady = false;
+  const long double step = image.codeStep;
+  if (!(step > 0.0L) || !std::isfinite(step) || !std::isfinite(image.logBase)) return;
+  double previous = 0.0;
+  for (int k = 0; k < kTopCode; ++k) {
+    const long double half = std::exp(image.logBase + (k + 0.5L) * step);
+    const double below = static_cast<double>(half * (1.0L - kEdgeMargin));
+    const double above = static_cast<double>(half * (1.0L + kEdgeMargin));
+    if (!(below > previous) || !(above > below) || !std::isfinite(above)) return;
+    image.codeEdges[2 * k] = below;
+    image.codeEdges[2 * k + 1] = above;
+    previous = above;
+  }
+  image.codeEdgesReady = true;
+}
+
+// The code by the logarithm.
+int colourCodeByLogarithm(const CodedImage& image, double L) {
   const long double e = (std::log(static_cast<long double>(L)) - image.logBase) / image.codeStep;
   if (std::isnan(e)) return 0;
   if (e > static_cast<long double>(kTopCode)) return kTopCode;
-  const long double q = std::nearbyintl(e);
+  // rint rounds as nearbyint does (halves to even) and is far cheaper.
+  const long double q = std::rint(e);
   if (!(q >= 0.0L)) return 0;
   return static_cast<int>(q);
+}
+
+}  // namespace
+
+int colourCode(const CodedImage& image, double L) {
+  if (image.codeEdgesReady && !std::isnan(L)) {
+    // i: the number of edges at or below L (edges[0 .. i) <= L); an even
+    // number puts L between two pairs.
+    const double* edges = image.codeEdges;
+    int i = 0;
+    for (int step = 64; step > 0; step /= 2)
+      if (i + step <= 2 * kTopCode && edges[i + step - 1] <= L) i += step;
+    if (i % 2 == 0) return i / 2;
+  }
+  return colourCodeByLogarithm(image, L);
 }
 
 void codeColour(int q, unsigned char rgb[3]) {
@@ -140,6 +179,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
   setCodingConstants(image, settings, calibration);
+  prepareCodeEdges(image);
   for (std::size_t c = 0; c < 3; ++c)
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
   image.baseGiven = settings.baseGiven;
@@ -179,7 +219,7 @@ void addSmoothingCell(CodedImage& image, const CellState& cell, double black) {
   if (!std::isfinite(b) || b > 1e6L || b < -1e6L) b = 0.0L;
   std::int64_t sum = 0;
   for (int p = 0; p < 4; ++p)
-    sum += static_cast<std::int64_t>(std::nearbyintl(static_cast<long double>(v[p]) - b));
+    sum += static_cast<std::int64_t>(std::rint(static_cast<long double>(v[p]) - b));
   image.smoothValue[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(sum / 4);
   image.smoothLuminance[static_cast<std::size_t>(x)] = cell.cellLuminance;
 }

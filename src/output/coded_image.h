@@ -11,6 +11,8 @@
 #include "settings.h"
 #include "text/checked_io.h"
 
+inline constexpr int kTopCode = 44;
+
 struct CodedImage {
   OutChannel file;
   bool active = false;
@@ -31,6 +33,12 @@ struct CodedImage {
   int smoothingThreshold = 50;
   int smoothingLength = 16;
   int doubleLines = 0;
+  // Luminances around the codes' halves, made from logBase and codeStep when the
+  // image is opened: edge[2k] lies a little below the luminance of code k + 0.5,
+  // edge[2k + 1] a little above it. A luminance between edge[2k - 1] and edge[2k]
+  // has code k with no logarithm; only those within a pair need it.
+  double codeEdges[2 * kTopCode] = {};
+  bool codeEdgesReady = false;
 };
 
 // The nine colours (components 0..2 for red, green, blue) and the five
@@ -38,7 +46,6 @@ struct CodedImage {
 // brightness q mod 5.
 extern const unsigned char codeColours[9][3];
 extern const unsigned char codeBrightness[5];
-inline constexpr int kTopCode = 44;
 // Pixels of the scale bar at the right edge of every row.
 inline constexpr int kScaleBarPixels = 10;
 // smoothValue of a cell that must not be averaged (excluded, outside -B, or

@@ -31,8 +31,8 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   eps.active = true;
 
   const int doubleLines = geometry.doubleLines;
-  const int tw = settings.tileWidth;
-  const int th = settings.tileHeight;
+  const int tw = geometry.grid.width;
+  const int th = geometry.grid.height;
 
   f.putLine("%!PS-Adobe-3.0 EPSF-3.0");
   std::string box = "%%BoundingBox: 0 0 ";
@@ -69,8 +69,8 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   // other text directly get a blank in front when they fill their field (here
   // and below); those after a blank or at a line start need none.
   const int top = 2 * doubleLines - 2;
-  for (int t = geometry.darkStripFlag ? 1 : 0; t <= geometry.lastTile; ++t) {
-    const int x = 2 * t * tw;
+  for (int t = geometry.darkStripFlag ? 1 : 0; t <= geometry.grid.lastTile; ++t) {
+    const int x = 2 * geometry.grid.firstCell(t);
     f.put(spacedIntText(x, 5) + " 0 m" + spacedIntText(x, 5) + spacedIntText(top, 5) + " ls");
     if (t % 20 == 0) f.put('\n');
   }
@@ -90,19 +90,19 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
   }
 }
 
-void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
+void writeEpsTile(EpsGrid& eps, const FrameGeometry& geometry,
                   const Calibration& calibration, int tileRow, int t, long long median,
                   double tileValue) {
   if (t == 0 && geometry.darkStripFlag) return;
-  const int th = settings.tileHeight;
-  const int tw = settings.tileWidth;
+  const int th = geometry.grid.height;
+  const int tw = geometry.grid.width;
   // The shorter last tile row, if any, is neither labelled nor edged.
   if (th <= 0 || tileRow >= geometry.doubleLines / th + 1) return;
 
   const long long y = 2LL * geometry.doubleLines - th - 2LL * (tileRow - 1) * th;
   OutChannel& f = eps.file;
-  if (t < geometry.lastTile) {
-    long long x = 2LL * t * tw + tw;
+  if (t < geometry.grid.lastTile) {
+    long long x = 2LL * geometry.grid.firstCell(t) + tw;
     if (geometry.darkStripFlag) x -= kDarkStripLabelShift;
     f.put(intText(x, 4));
     f.put(spacedIntText(y, 5));
@@ -127,10 +127,10 @@ void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& g
   }
 }
 
-void writeEpsRow(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
+void writeEpsRow(EpsGrid& eps, const FrameGeometry& geometry,
                  const Calibration& calibration, const TileRowLabels& labels) {
   for (int t = 0; t <= labels.lastTile; ++t)
-    writeEpsTile(eps, settings, geometry, calibration, labels.tileRow, t, labels.tile[t].median,
+    writeEpsTile(eps, geometry, calibration, labels.tileRow, t, labels.tile[t].median,
                  labels.tile[t].tileValue);
 }
 

@@ -19,11 +19,11 @@ void openEpsGrid(EpsGrid& eps, const Settings& settings, const FrameGeometry& ge
 // The label of tile column t in tile row tileRow (or, for t = lastTile, the
 // bottom edge of the row). median: the label colour's median less the print
 // offset; tileValue: the tile luminance or flux density.
-void writeEpsTile(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
+void writeEpsTile(EpsGrid& eps, const FrameGeometry& geometry,
                   const Calibration& calibration, int tileRow, int t, long long median,
                   double tileValue);
 // The labels of one row of tiles, in column order.
-void writeEpsRow(EpsGrid& eps, const Settings& settings, const FrameGeometry& geometry,
+void writeEpsRow(EpsGrid& eps, const FrameGeometry& geometry,
                  const Calibration& calibration, const TileRowLabels& labels);
 // Trailer "showpage" and close.
 void finishEpsGrid(EpsGrid& eps);

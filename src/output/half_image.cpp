@@ -1,6 +1,9 @@
 #include "output/half_image.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "colour_model.h"
@@ -15,11 +18,23 @@ constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM =
 
 // A channel sum scaled by the multiplier, rounded halves to even; values that
 // do not fit 16 bits are clamped to 65535, sums at or below 0 give 0.
+//
+// The rounding is the one addition of 2^63: the sum of 2^63 and a value in
+// 0 .. 65536 has an ulp of 1, so the addition rounds the value to an integer
+// by the rounding mode the program runs in (to nearest, halves to even), as
+// nearbyint would without saving and restoring the floating-point
+// environment; the integer is then the low bits of the sum's significand.
 unsigned halfSample(long double s, unsigned multiplier) {
+  static_assert(std::numeric_limits<long double>::digits == 64, "an 80-bit long double");
   if (!(s > 0.0L)) return 0;
-  long double scaled = std::nearbyintl(s * static_cast<long double>(multiplier));
-  if (scaled >= static_cast<long double>(kSampleTop)) return static_cast<unsigned>(kSampleTop);
-  return static_cast<unsigned>(scaled);
+  const long double scaled = s * static_cast<long double>(multiplier);
+  if (!(scaled < 65536.0L)) return static_cast<unsigned>(kSampleTop);
+  const long double shifted = scaled + 0x1p63L;
+  std::uint64_t significand;
+  std::memcpy(&significand, &shifted, sizeof significand);
+  const std::uint64_t rounded = significand & ~(std::uint64_t{1} << 63);
+  return rounded >= static_cast<std::uint64_t>(kSampleTop) ? static_cast<unsigned>(kSampleTop)
+                                                           : static_cast<unsigned>(rounded);
 }
 
 }  // namespace
@@ -47,6 +62,13 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
     m[kRowM][1] = -0.75;
     m[kRowM][2] = 1.1;
   }
+  for (int c = 0; c < 3; ++c) {
+    // Channel c is the colour model's sum with the matrix column as weights.
+    image.channelWeights[c] =
+        settings.ycgmColours
+            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
+            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
+  }
 }
 
 void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
@@ -69,23 +91,31 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
   const int x = cell.x;
   if (x >= image.cells) return;
-  const auto& m = image.halfImageMatrix;
   const unsigned multiplier = settings.halfImageMultiplier;
   long double colours[4];
   coloursOf(settings, cell.cellValue, colours);
 
+  unsigned samples[3];
+  const long double b = black;
+  if (!settings.ycgmColours && std::isfinite(b)) {
+    // In the RGB system each channel has one weight and two weights of 0: with
+    // a finite black the two zero terms are zeros, which leave the third term
+    // as it is (or give a zero for a zero, which is no sample either way).
+    const ColourWeights* w = image.channelWeights;
+    samples[0] = halfSample((colours[0] - b) * w[0].w[0], multiplier);
+    samples[1] = halfSample(((colours[1] + colours[2]) - 2.0L * b) * w[1].w[1], multiplier);
+    samples[2] = halfSample((colours[3] - b) * w[2].w[3], multiplier);
+  } else {
+    for (int c = 0; c < 3; ++c)
+      samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b), multiplier);
+  }
+
   unsigned char* pixel =
       &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
-  for (int c = 0; c < 3; ++c) {
-    // Channel c is the colour model's sum with the matrix column as weights.
-    const ColourWeights weights =
-        settings.ycgmColours
-            ? ColourWeights{true, {m[kRowY][c], m[kRowC][c], m[kRowGreen][c], m[kRowM][c]}}
-            : ColourWeights{false, {m[kRowR][c], m[kRowGreen][c], m[kRowGreen][c], m[kRowB][c]}};
-    const unsigned sample = halfSample(colourSum(weights, colours, black), multiplier);
-    for (int k = 0; k < image.patternCount; ++k) {
-      pixel[k * 6 + c * 2] = static_cast<unsigned char>(sample >> 8);
-      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(sample & 0xFF);
+  for (int k = 0; k < image.patternCount; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      pixel[k * 6 + c * 2] = static_cast<unsigned char>(samples[c] >> 8);
+      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(samples[c] & 0xFF);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "calibration/calibration.h"
 #include "cell.h"
+#include "colour_model.h"
 #include "frames/frame_geometry.h"
 #include "settings.h"
 #include "text/checked_io.h"
@@ -15,6 +16,8 @@ struct HalfImage {
   OutChannel file;
   bool active = false;
   double halfImageMatrix[6][3] = {};
+  // Channel c's weights of the four colours, from the matrix.
+  ColourWeights channelWeights[3];
   int width = 0;                   // pixels in the header
   int height = 0;                  // rows in the header (doubleLines)
   int cells = 0;                   // cells of a double line (W div 2)
@@ -30,7 +33,7 @@ void fillHalfImageMatrix(HalfImage& image, const Settings& settings,
 // the picture is 2 x (W div 2) pixels wide and doubleLines high.
 void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeometry& geometry,
                    const ColourMultipliers& multipliers);
-// Pixel of the cell from its corrected values; black is the calibration's
+// Pixel of the cell from its corrected values; black is the blacks record's
 // luminanceBlack.
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell);
 void endHalfImageRow(HalfImage& image);

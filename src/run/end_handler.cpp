@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ending/run_end.h"
 #include "text/checked_io.h"
 #include "text/text.h"
 
@@ -73,8 +74,18 @@ std::string_view runtimeErrorMessage(int code) {
   return {};
 }
 
-int reportEnd(int code, int stopStatus) {
+int reportEnd(const RunEnd& end) {
   OutChannel& o = out();
+  int code = end.code;
+  int stopStatus = end.stopStatus;
+  if (!end.message.empty()) {
+    try {
+      o.putLine(end.message);
+    } catch (const RunEnd& failed) {
+      code = failed.code;
+      stopStatus = 0;
+    }
+  }
   int status = code;
   try {
     o.put('\n');
@@ -85,8 +96,8 @@ int reportEnd(int code, int stopStatus) {
       o.put(": ");
       o.putLine(message);
     }
-  } catch (const RunEnd& end) {
-    if (status == 0) status = end.code;
+  } catch (const RunEnd& failed) {
+    if (status == 0) status = failed.code;
   }
   int flushCode = o.flushQuietly();
   if (status == 0) status = flushCode;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ending/run_end.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
 #include "run/usage.h"
@@ -32,16 +33,14 @@ std::uint16_t low16(std::string_view text) {
   return static_cast<std::uint16_t>(textToInt16(text));
 }
 
-// The black level of -D<number>: 0 to 65535; a text that is not a number gives 0.
+// The black level of -D<number>: an integer of 0 to 65535; any other number
+// (a fraction, an exponent, a value outside the range) stops the run, and a
+// text that is not a number gives 0.
 std::uint16_t blackLevel(std::string_view text) {
-  constexpr std::int32_t kTop = 65535;
-  const std::int32_t n = textToInt32(text);
-  // A number too large for textToInt32, or a fraction outside the range, is
-  // out of range too.
-  const long double real = isRealNumber(text) ? textToReal(text) : 0.0L;
-  if (n < 0 || n > kTop || !(real >= 0.0L && real <= kTop))
+  std::uint16_t level = 0;
+  if (readLevel(text, level) == LevelText::outOfRange)
     orderlyStop("-D black level is out of range", kStatusBadParameter);
-  return static_cast<std::uint16_t>(n);
+  return level;
 }
 
 std::string_view after(std::string_view text, std::size_t letters) {
@@ -394,7 +393,6 @@ void parseArguments(const std::vector<std::string>& arguments, Settings& setting
 }
 
 void resolveSettings(Settings& settings, const FrameGeometry& geometry) {
-  if (geometry.headerBlackGiven) settings.blackLevel = geometry.headerBlackLevel;
   if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
   if (settings.jpegComparison && !geometry.jpegPixmapUsed) settings.jpegComparison = false;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ending/run_end.h"
 #include "frames/frame_geometry.h"
 #include "settings.h"
 
@@ -20,7 +21,8 @@ void parseArgument(std::string_view argument, Settings& settings, OptionParser& 
 // Parses every argument in order (argv[1..argc-1]).
 void parseArguments(const std::vector<std::string>& arguments, Settings& settings);
 // The one step that completes the settings once the inputs are open, after
-// which every phase reads them unchanged: a black level given in the main
-// frame's header replaces -D<n>, a last double line of 0 becomes the frame's
-// last, and -J is off when its pixmap was not opened.
+// which every phase reads them unchanged: a last double line of 0 becomes the
+// frame's last, and -J is off when its pixmap was not opened. (The black
+// level, -D<n> or the frame header's, is settled in the blacks record,
+// frames/dark_correction.h.)
 void resolveSettings(Settings& settings, const FrameGeometry& geometry);

@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "analysis/histograms.h"
 #include "analysis/jpeg_comparison.h"
 #include "analysis/light_sums.h"
+#include "ending/run_end.h"
 #include "run/main_pass.h"
 #include "analysis/radial.h"
 #include "analysis/spectral.h"
@@ -75,24 +77,24 @@ void checkAndSetUp(const Settings& s, Histograms& histograms, JpegComparison& jp
 }
 
 // The inputs, in the order pixmap, main, dark, offset; then the settings are
-// resolved against what their headers say.
+// resolved against what their headers say, and the blacks of the run settled.
 void openInputs(Settings& s, FrameGeometry& geometry, FrameInputs& inputs, DarkState& dark) {
   if (s.jpegComparison) openJpegPixmap(s, geometry, inputs);
   openMainFrame(s, geometry, inputs);
   if (!s.darkFrameFile.empty()) openDarkFrame(s, geometry, inputs);
   if (!s.offsetFrameFile.empty()) openOffsetFrame(s, geometry, inputs);
   resolveSettings(s, geometry);
-  dark.pedestal = geometry.darkFrameUsed ? kDarkFramePedestal : s.blackLevel;
+  settleBlacks(s, geometry, dark);
 }
 
 // The info file (when given) and the calibration that follows from it.
-void calibrateRun(const Settings& s, const FrameGeometry& geometry, const DarkState& dark,
-                  ExifInfo& info, Calibration& calibration, LensModel& lens, OutChannel& o) {
+void calibrateRun(const Settings& s, const FrameGeometry& geometry, ExifInfo& info,
+                  Calibration& calibration, LensModel& lens, OutChannel& o) {
   if (!s.infoFile.empty()) {
     readInfoFile(s, geometry, info, o);
     deriveExposure(info, calibration);
   }
-  calibrate(s, geometry, info, dark.pedestal, calibration, lens);
+  calibrate(s, geometry, info, calibration, lens);
 }
 
 // The output images, the spectral file, the tile table heading and the EPS prologue.
@@ -101,7 +103,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
   if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
-  setupTiles(r.tiles, r.geometry, s.tileHeight);
+  setupTiles(r.tiles, r.geometry, r.geometry.grid.height);
   setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
   if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
   writeTileHeading(s, r.calibration, o);
@@ -126,7 +128,7 @@ void writeFinalTables(RunState& r, OutChannel& o) {
   if (s.cylinderImage) writeCylinderImage(r.cylinder, s);
   if (s.radialTable) writeRadialTable(r.radial, r.light, s, r.calibration);
   if (s.jpegComparison) writeJpegTable(r.jpeg, s);
-  settleDarkLevel(r.geometry, r.tiles.darkStrip, r.dark);
+  settleDarkLevel(r.tiles.darkStrip, r.dark);
   writeHistogramsAndPercentiles(r.histograms, r.tiles.imageTotals, r.tiles.darkStrip, s,
                                 r.geometry, r.calibration, r.dark, o);
   writeLightLines(r.light, s, r.calibration, r.tiles.imageTotals, o);
@@ -143,7 +145,7 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
   openInputs(s, r.geometry, r.inputs, r.dark);
   checkOutputsAreNotInputs(s, r.geometry, r.inputs);
   writeHeading("Results", s, o);
-  calibrateRun(s, r.geometry, r.dark, r.info, r.calibration, r.lens, o);
+  calibrateRun(s, r.geometry, r.info, r.calibration, r.lens, o);
   openOutputs(r, o);
   passOverImage(r, o);
   writeFinalTables(r, o);
@@ -155,16 +157,15 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int runSequence(const std::vector<std::string>& arguments) {
-  int code = 0;
-  int stopStatus = 0;
+  RunEnd ending{0};
   try {
     auto state = std::make_unique<RunState>();
     run(*state, arguments);
-  } catch (const RunEnd& end) {
-    code = end.code;
-    stopStatus = end.stopStatus;
+  } catch (RunEnd& end) {
+    ending = std::move(end);
   } catch (const std::bad_alloc&) {
-    code = 203;
+    ending = RunEnd{203};
   }
-  return reportEnd(code, stopStatus);
+  endOutputChecks();
+  return reportEnd(ending);
 }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ending/run_end.h"
 #include "text/text.h"
 
 namespace {

@@ -58,11 +58,6 @@ int ioErrorCode(int errnoValue, bool writing) {
 
 void failIo(int errnoValue, bool writing) { throw RunEnd{ioErrorCode(errnoValue, writing)}; }
 
-void orderlyStop(std::string_view message, int status) {
-  out().putLine(message);
-  throw RunEnd{0, status};
-}
-
 bool isMissingFile(int openError) { return openError == ENOENT || openError == ENOTDIR; }
 
 void failOpen(int openError, std::string_view notFoundMessage) {
@@ -84,6 +79,40 @@ bool fileIdOf(const std::string& path, FileId& id) {
   id = idOf(st);
   return true;
 }
+
+namespace {
+
+// Ends the run with the write error of the last call, closing fd first.
+[[noreturn]] void failClosing(int fd) {
+  const int err = errno;
+  ::close(fd);
+  failIo(err, true);
+}
+
+OutputOpenCheck& outputOpenCheck() {
+  static OutputOpenCheck check;
+  return check;
+}
+
+// Shows a newly opened output to the check; a file it refuses is closed
+// untouched before the run ends. Returns the file's status.
+struct stat checkedOutput(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) failClosing(fd);
+  if (outputOpenCheck()) {
+    try {
+      outputOpenCheck()(idOf(st), S_ISREG(st.st_mode));
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  return st;
+}
+
+}  // namespace
+
+void setOutputOpenCheck(OutputOpenCheck check) { outputOpenCheck() = std::move(check); }
 
 // ---------------------------------------------------------------- OutChannel
 
@@ -107,8 +136,12 @@ void OutChannel::attachStandardOutput() {
 }
 
 void OutChannel::create(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Not truncated by open(): the name may lead to a file that must stay whole.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) failIo(errno, true);
+  const struct stat st = checkedOutput(fd);
+  // What O_TRUNC does: only a regular file has a length to cut.
+  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) failClosing(fd);
   fd_ = fd;
   whole_ = false;
   buffer_.clear();
@@ -118,9 +151,22 @@ void OutChannel::create(const std::string& path) {
 void OutChannel::openAppendWhole(const std::string& path) {
   // Opened for reading too where that is allowed, so that the last byte can be
   // looked at (appendsAtLineStart); appending is the same either way.
-  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // O_NONBLOCK keeps a FIFO from waiting for a reader; for it, O_RDWR would
+  // make this process the reader, so a FIFO is opened for writing alone.
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) failIo(errno, true);
+  // The text goes out with one blocking write, whatever the file is.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failClosing(fd);
+  checkedOutput(fd);
   // Runs appending at the same time take turns until close, so that each sees
   // the others' text whole when it looks at the last byte. Without locks
   // (a file system that has none) the append is still one write.

@@ -6,28 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-// Exit statuses of orderly stops, after the BSD sysexits numbers. The usage
-// text ends with status 0.
-constexpr int kStatusBadParameter = 64;  // a parameter that cannot be used
-constexpr int kStatusBadInput = 65;      // an input that is not what it must be
-constexpr int kStatusNoInput = 66;       // an input that does not exist
-
-// Thrown to end the run. code 0: an orderly stop whose message is already written,
-// ending with stopStatus; any other code: a run-time error whose line the
-// end-of-run handler writes, ending with the code as status.
-struct RunEnd {
-  int code;
-  int stopStatus = 0;
-};
+#include "ending/run_end.h"
 
 // Run-time error code for an operating-system error number.
 int ioErrorCode(int errnoValue, bool writing);
 [[noreturn]] void failIo(int errnoValue, bool writing);
-// Writes message and a line end to standard output and ends the run with status.
-[[noreturn]] void orderlyStop(std::string_view message, int status);
 // True when an open failed because the file does not exist (ENOENT, ENOTDIR).
 bool isMissingFile(int openError);
 // Ends the run after an input could not be opened (openError from InFile::open):
@@ -47,6 +34,14 @@ struct FileId {
 // there is none (the name does not exist or cannot be looked up).
 bool fileIdOf(const std::string& path, FileId& id);
 
+// While set, every output file is shown to check, with its identity and
+// whether it is a regular file, as soon as it is open and before anything of
+// it is truncated or written: its name may have come to lead elsewhere since
+// it was looked at. check may end the run; the file then stays as it was
+// found. An empty check (the default) lets every output through.
+using OutputOpenCheck = std::function<void(const FileId& id, bool regular)>;
+void setOutputOpenCheck(OutputOpenCheck check);
+
 // A buffered writer over a file descriptor. Text and binary blocks alike.
 class OutChannel {
  public:
@@ -55,12 +50,15 @@ class OutChannel {
   OutChannel& operator=(const OutChannel&) = delete;
   ~OutChannel();
 
-  // Creates or truncates the file; a failure ends the run with its code.
+  // Creates or truncates the file; a failure ends the run with its code. The
+  // file is opened first, shown to the output open check, and only then
+  // truncated.
   void create(const std::string& path);
   // Opens for appending, creating the file when it is missing, and holds an
   // exclusive lock on it until close. Everything written is kept and sent with
   // one write() at close, so that runs appending to the same file at once
-  // never interleave their lines.
+  // never interleave their lines. A FIFO is opened without waiting: one that
+  // nobody reads fails at once (ENXIO) instead of taking the text to nowhere.
   void openAppendWhole(const std::string& path);
   // After openAppendWhole: false when the file holds text whose last byte is
   // not a line feed (a line left unfinished), true otherwise, also when the
@@ -84,6 +82,9 @@ class OutChannel {
   // Marks standard output as unusable (it was closed when the program started):
   // every write then fails with code 105.
   void markUnusable() { unusable_ = true; }
+  // Writes nothing from now on: for a standard output that is one of the
+  // run's inputs, which must not grow.
+  void silence() { openMemory(); }
   // Flushes standard output without throwing; returns the error code or 0.
   int flushQuietly();
 

@@ -441,6 +441,19 @@ bool isRealNumber(std::string_view text) {
   return parseReal(text, v);
 }
 
+LevelText readLevel(std::string_view text, std::uint16_t& level) {
+  constexpr std::int32_t kTop = 65535;
+  level = 0;
+  std::int32_t v = 0;
+  if (parseInteger(text, true, v)) {
+    if (v < 0 || v > kTop) return LevelText::outOfRange;
+    level = static_cast<std::uint16_t>(v);
+    return LevelText::inRange;
+  }
+  // A fraction, an exponent, or an integer too large for 32 bits.
+  return isRealNumber(text) ? LevelText::outOfRange : LevelText::notANumber;
+}
+
 std::string intText(long long value, int width) { return padLeft(std::to_string(value), width); }
 
 std::string spacedIntText(long long value, int width) {

@@ -36,6 +36,12 @@ bool isUnsignedInteger(std::string_view text);
 // True when the whole text is a real number in textToReal's syntax.
 bool isRealNumber(std::string_view text);
 
+// How a text reads as a level of 0 .. 65535 (a black level): notANumber when
+// it is neither an integer nor a real number; outOfRange for a number that is
+// not an integer of that range (70000, -5, 2048.5, 1e3); level is 0 then.
+enum class LevelText { notANumber, inRange, outOfRange };
+LevelText readLevel(std::string_view text, std::uint16_t& level);
+
 // The integer in decimal, right-aligned with blanks to at least width characters.
 std::string intText(long long value, int width);
 // intText, with one blank in front when the number fills its whole field, so

@@ -36,9 +36,12 @@ class HistogramTest : public ::testing::Test {
     t.maximum = std::max<std::int32_t>(t.maximum, v);
   }
 
-  // Writes the tables with the multipliers of the settings, settled as a run does.
+  // Writes the tables with the multipliers of the settings, settled as a run
+  // does, and the tile grid of the settings' tile sides.
   std::string write() {
     calibration.multipliers = settleMultipliers(settings);
+    geometry.grid = makeTileGrid(settings.tileWidth, settings.tileHeight, geometry.lastCell,
+                                 geometry.darkStripFlag);
     writeHistogramsAndPercentiles(histograms, totals, strip, settings, geometry, calibration, dark,
                                   o);
     return o.text();
@@ -338,7 +341,7 @@ TEST(HistogramRows, CountingARowOfStoredValuesEqualsCountingEveryCell) {
       }
       endTileRowLine(row);
     }
-    countTileRow(byRow, row, darkStripFlag, tileWidth);
+    countTileRow(byRow, row, darkStripFlag ? tileWidth : 0);
     EXPECT_EQ(byRow.image, byCell.image);
     EXPECT_EQ(byRow.darkStrip, byCell.darkStrip);
     EXPECT_EQ(std::count(byCell.darkStrip.begin(), byCell.darkStrip.end(), 0u) <

@@ -1,4 +1,5 @@
 #include "analysis/spectral.h"
+#include "frames/dark_correction.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,10 @@ Settings rangeSettings(int first, int last) {
   s.tileWidth = 32;
   return s;
 }
+
+// The tile grid of the settings' tile sides (the spectral lines read only its
+// tile width).
+TileGrid gridOf(const Settings& s) { return makeTileGrid(s.tileWidth, s.tileHeight, 0, false); }
 
 std::string headingOf(const Settings& base) {
   Settings s = base;
@@ -77,8 +82,8 @@ TEST_F(SpectralLine, SingleTileColumnMeansOverTheTileWidthAndResets) {
   for (int x = 160; x <= 191; ++x) addSpectralValue(sums, 1, 5, static_cast<std::uint16_t>(x - 160));
   addCells(sums, s, 160, 175, 2, 10);  // the image ends after 16 cells of the tile
   addSpectralValue(sums, 3, 5, 3);
-  endSpectralLine(sums, s, false, 0, 1);
-  endSpectralLine(sums, s, false, 0, 2);
+  endSpectralLine(sums, s, gridOf(s), 0, 1);
+  endSpectralLine(sums, s, gridOf(s), 0, 2);
   EXPECT_EQ(sums.file.text(),
             // 3200/32; 496/32 = 15.5; 160/32 = 5; 3/32 = 0.09375
             "   1   100.0   100   100    15.5     0    31     5.0    10    10     0.1     3     3\n"
@@ -94,7 +99,7 @@ TEST_F(SpectralLine, MinimumOfValuesAboveTheHistogramTopIsTheirOwn) {
   addCells(sums, s, 160, 191, 1, 15863);
   addSpectralValue(sums, 2, 5, 16000);
   addSpectralValue(sums, 2, 5, 100);
-  endSpectralLine(sums, s, false, 0, 1);
+  endSpectralLine(sums, s, gridOf(s), 0, 1);
   EXPECT_EQ(sums.file.text(),
             // (31 x 16100 + 16383) / 32 = 16108.84375; 16100 / 32 = 503.125
             "   1 16108.8 16100 16383 15863.0 15863 15863   503.1   100 16000" + kEmptyGroup +
@@ -108,7 +113,7 @@ TEST_F(SpectralLine, DefaultRangeHasThreePerTileMeansPerColour) {
   addCells(sums, s, 800, 807, 0, 192);       // tile 25, narrow: 1536
   addCells(sums, s, 736, 831, 1, 1);
   addSpectralValue(sums, 2, 24, 5);
-  endSpectralLine(sums, s, false, 0, 7);
+  endSpectralLine(sums, s, gridOf(s), 0, 7);
   EXPECT_EQ(sums.file.text(),
             "   7"
             // 4608/96 = 48; tiles 3072/32, 0, 1536/32
@@ -123,7 +128,7 @@ TEST_F(SpectralLine, ColoursArePrintedInColourOrderFromTheirPositions) {
   Settings s = rangeSettings(5, 5);
   s.colourPositions = {3, 1, 4, 2};
   for (int p = 0; p < 4; ++p) addCells(sums, s, 160, 191, p, static_cast<std::uint16_t>(p + 1));
-  endSpectralLine(sums, s, false, 0, 1);
+  endSpectralLine(sums, s, gridOf(s), 0, 1);
   EXPECT_EQ(sums.file.text(),
             "   1     3.0     3     3     1.0     1     1     4.0     4     4     2.0     2     2\n");
 }
@@ -133,14 +138,14 @@ TEST_F(SpectralLine, ColoursSharingAPositionBothShowItsValues) {
   s.colourPositions = {1, 1, 3, 4};  // red and GrUp both read position 1
   addCells(sums, s, 160, 191, 0, 64);  // tile 5: 2048
   addCells(sums, s, 192, 223, 0, 0);   // tile 6: zeros
-  endSpectralLine(sums, s, false, 0, 1);
+  endSpectralLine(sums, s, gridOf(s), 0, 1);
   // 2048 / 64 = 32.0; tiles 2048 / 32 = 64.0 and 0.0
   const std::string red = "    32.0     0    64    64.0     0.0";
   const std::string empty = kEmptyGroup + "     0.0     0.0";
   EXPECT_EQ(sums.file.text(), "   1" + red + red + empty + empty + "\n");
   // The next line starts from the reset values at every position.
   sums.file.openMemory();
-  endSpectralLine(sums, s, false, 0, 2);
+  endSpectralLine(sums, s, gridOf(s), 0, 2);
   EXPECT_EQ(sums.file.text(), "   2" + empty + empty + empty + empty + "\n");
 }
 
@@ -165,7 +170,13 @@ TEST_F(SpectralLine, PedestalIsSubtractedOnlyWithADarkFrame) {
     local.file.openMemory();
     if (c.value >= 0)
       for (int p = 0; p < 4; ++p) addCells(local, s, 160, 191, p, static_cast<std::uint16_t>(c.value));
-    endSpectralLine(local, s, c.dark, c.pedestal, 12);
+    FrameGeometry g;
+    g.darkFrameUsed = c.dark;
+    Settings black = s;
+    black.blackLevel = c.pedestal;
+    DarkState blacks;
+    settleBlacks(black, g, blacks);
+    endSpectralLine(local, s, gridOf(s), blacks.spectralOffset, 12);
     EXPECT_EQ(local.file.text(), "  12" + c.group + c.group + c.group + c.group + "\n")
         << "dark " << c.dark << " pedestal " << c.pedestal << " value " << c.value;
   }
@@ -179,8 +190,8 @@ TEST_F(SpectralLine, EmptyRangeShowsResetValuesWithoutPerTileColumns) {
     const Settings s = rangeSettings(first, 23);
     EXPECT_EQ(headingOf(s),
               "#line Red  av  min   max  GrUp av  min   max  GrDw av  min   max  Blue av  min   max\n");
-    endSpectralLine(local, s, false, 0, 1);
-    endSpectralLine(local, s, true, 512, 2);
+    endSpectralLine(local, s, gridOf(s), 0, 1);
+    endSpectralLine(local, s, gridOf(s), 512, 2);
     const std::string dark = "  -512.0 15350  -512";
     EXPECT_EQ(local.file.text(), "   1" + kEmptyGroup + kEmptyGroup + kEmptyGroup + kEmptyGroup +
                                      "\n   2" + dark + dark + dark + dark + "\n")
@@ -194,7 +205,7 @@ TEST_F(SpectralLine, TileColumnsBeyondTheTableHoldNoValues) {
   // A tile column the table cannot hold: it counts in the line but never spills
   // into another position's tile sums.
   addSpectralValue(sums, 0, limits::kMaxTileColumns + 5, 96);
-  endSpectralLine(sums, s, false, 0, 3);
+  endSpectralLine(sums, s, gridOf(s), 0, 3);
   std::string tilesOf0 = "     0.0    10.0";  // tiles 48, 49
   for (int t = 50; t <= 60; ++t) tilesOf0 += "     0.0";
   std::string tilesEmpty;
@@ -208,7 +219,7 @@ TEST_F(SpectralLine, MeanUsesTheFullWidthWhenSixteenBitsWouldWrap) {
   Settings s = rangeSettings(0, 40);
   s.tileWidth = 2000;  // 41 x 2000 = 82000 cells, more than 16 bits hold
   for (int t = 0; t <= 40; ++t) addSpectralValue(sums, 0, t, 2000);
-  endSpectralLine(sums, s, false, 0, 1);
+  endSpectralLine(sums, s, gridOf(s), 0, 1);
   const std::string& text = sums.file.text();
   // 41 x 2000 / 82000 = 1.0
   EXPECT_EQ(text.substr(0, 4 + 20), "   1     1.0  2000  2000");

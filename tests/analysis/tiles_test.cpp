@@ -21,10 +21,16 @@ class TileTest : public ::testing::Test {
     settings.tileHeight = 4;
     geometry.darkStripFlag = false;
     geometry.lastCell = 7;
-    geometry.lastTile = 1;
     geometry.doubleLines = 4;
+    regrid();  // tile columns 0 .. 1
     stdout_.openMemory();
     setupTiles(*tiles, geometry);
+  }
+
+  // The tile grid of the settings' tile sides and the geometry's cells.
+  void regrid() {
+    geometry.grid = makeTileGrid(settings.tileWidth, settings.tileHeight, geometry.lastCell,
+                                 geometry.darkStripFlag);
   }
 
   // Adds one value at position p (0-based) of cell x; u is the value before
@@ -38,8 +44,11 @@ class TileTest : public ::testing::Test {
     for (int p = 0; p < 4; ++p) add(x, p, v, u, overfull);
   }
 
-  // Runs the tile-row step and returns the lines it wrote.
+  // Runs the tile-row step, with the blacks of the settings and geometry the
+  // test set up, and returns the lines it wrote.
   std::vector<std::string> rowStep(int doubleLine) {
+    regrid();
+    settleBlacks(settings, geometry, dark);
     const std::size_t before = stdout_.text().size();
     tileRowStep(*tiles, settings, geometry, calibration, lens, dark, doubleLine, stdout_, labels);
     std::vector<std::string> lines;
@@ -145,8 +154,7 @@ TEST_F(TileTest, ColourGroupsFollowTheColourPositions) {
 }
 
 TEST_F(TileTest, DarkFramePedestalIsSubtractedFromEveryPrintedValue) {
-  geometry.darkFrameUsed = true;
-  dark.pedestal = 512;
+  geometry.darkFrameUsed = true;  // the pedestal 512
   // Corrected values 0 (clipped), 512, 612, 1012: valueSum 2136 over 4 cells,
   // average (2136 - 4 x 512) div 4 = 22.
   const std::uint16_t values[4] = {0, 512, 612, 1012};
@@ -264,7 +272,7 @@ TEST_F(TileTest, LargeTilesDoNotWrapTheirCounts) {
   settings.tileWidth = 1000;
   settings.tileHeight = 1000;
   geometry.lastCell = 99;
-  geometry.lastTile = 0;
+  regrid();  // one tile column
   setupTiles(*tiles, geometry);
   for (int i = 0; i < 100000; ++i) add(i % 100, 0, 7, 7);
   const auto lines = rowStep(1000);
@@ -363,7 +371,7 @@ TEST_F(TileTest, YcgmMediansWithTheBlackLevel) {
   calibration.kC = 0.5;
   calibration.kG = 0.25;
   calibration.kM = 2.0;
-  dark.pedestal = 10;  // the black level without a dark frame and DarkStrip
+  settings.blackLevel = 10;  // the black without a dark frame and DarkStrip
   const std::uint16_t v[4] = {110, 210, 410, 60};
   for (int p = 0; p < 4; ++p) add(0, p, v[p], v[p]);
   const auto lines = rowStep(4);
@@ -426,7 +434,7 @@ TEST(TileSources, StoredValuesGiveTheTableOfTheHistograms) {
   FrameGeometry geometry;
   geometry.darkStripFlag = true;
   geometry.lastCell = 29;  // tile columns 0..3, the last 6 cells wide
-  geometry.lastTile = 3;
+  geometry.grid = makeTileGrid(settings.tileWidth, settings.tileHeight, geometry.lastCell, true);
   geometry.doubleLines = 13;  // two whole tile rows and one of 3 double lines
   Calibration calibration;
   LensModel lens;
@@ -482,9 +490,9 @@ namespace {
 TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
   FrameGeometry geometry;
   geometry.lastCell = 29;  // tile columns 0..3 of 8 cells, the last 6 cells wide
-  geometry.lastTile = 3;
   geometry.doubleLines = 5;
   const int tileWidth = 8;
+  geometry.grid = makeTileGrid(tileWidth, 5, geometry.lastCell, false);
   const std::uint16_t overfullLimit = 15000;
   unsigned seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
@@ -515,7 +523,7 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
                     darkStrip);
         endTileLine(*byCell);
         endTileLine(*byLine);
-        for (int t = 0; t <= geometry.lastTile; ++t) {
+        for (int t = 0; t <= geometry.grid.lastTile; ++t) {
           for (int p = 0; p < 4; ++p) {
             const TileAccumulator& a = byCell->acc[t][p];
             const TileAccumulator& b = byLine->acc[t][p];

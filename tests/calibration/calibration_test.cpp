@@ -109,9 +109,9 @@ class CalibrateTest : public ::testing::Test {
     info.sensorWidth = 22.3;
     prepareFixedRotation(lens);
   }
-  void run(std::uint16_t pedestal = 0) {
+  void run() {
     deriveExposure(info, cal);
-    calibrate(settings, geometry, info, pedestal, cal, lens);
+    calibrate(settings, geometry, info, cal, lens);
   }
   Settings settings;
   FrameGeometry geometry;
@@ -131,7 +131,6 @@ TEST_F(CalibrateTest, RgbValues) {
   EXPECT_DOUBLE_EQ(cal.kR, 0.3 * 2.75766 * 0.0014);
   EXPECT_DOUBLE_EQ(cal.kG, 0.5 * 0.59 * 0.0014);
   EXPECT_DOUBLE_EQ(cal.kB, 0.11 * 1.0707 * 0.0014);
-  EXPECT_EQ(cal.luminanceBlack, 130.0);  // the DarkStrip frame
   EXPECT_TRUE(cal.geometryKnown);
   EXPECT_DOUBLE_EQ(lens.cellAngleX, kCellAngle);
   EXPECT_DOUBLE_EQ(lens.cellAngleY, kCellAngle);
@@ -169,30 +168,18 @@ TEST_F(CalibrateTest, YcgmValues) {
   EXPECT_EQ(cal.kM, 0.0);
 }
 
-TEST_F(CalibrateTest, BlackLevelAndDivider) {
-  struct Case {
-    const char* what;
-    bool darkFrame, darkStrip;
-    int blackLevel;
-    double divider;
-    double black, base;
-  };
-  const std::vector<Case> cases = {
-      {"dark frame: the pedestal", true, true, 7, 56.0, 512.0, 0.0014},
-      {"DarkStrip", false, true, 7, 56.0, 130.0, 0.0014},
-      {"black level", false, false, 7, 56.0, 7.0, 0.0014},
-      {"divider", false, false, 0, 28.0, 0.0, 0.0028},
-  };
+// The blacks, which once stood here, are settled in the blacks record
+// (SettleBlacks in tests/frames); the divider scales the luminance base.
+TEST_F(CalibrateTest, LuminanceBaseByDivider) {
+  const struct {
+    double divider, base;
+  } cases[] = {{56.0, 0.0014}, {28.0, 0.0028}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.divider);
     SetUp();
     cal = Calibration{};
-    geometry.darkFrameUsed = c.darkFrame;
-    geometry.darkStripFlag = c.darkStrip;
-    settings.blackLevel = static_cast<std::uint8_t>(c.blackLevel);
     settings.luminanceDivider = c.divider;
-    run(512);
-    EXPECT_EQ(cal.luminanceBlack, c.black);
+    run();
     EXPECT_DOUBLE_EQ(cal.luminanceBase, c.base);
   }
 }

@@ -23,15 +23,16 @@ TEST(ColourModel, CellLuminanceReadsTheColoursAtTheirPositions) {
   c.kR = 1.0;
   c.kG = 0.25;
   c.kB = 4.0;
-  c.luminanceBlack = 2.0;
+  const double black = 2.0;
   const std::uint16_t byPosition[4] = {10, 20, 30, 40};
-  EXPECT_EQ(cellLuminance(s, c, byPosition), 8.0 + 11.5 + 152.0);
+  EXPECT_EQ(cellLuminance(cellLuminanceForm(s, c, black), byPosition), 8.0 + 11.5 + 152.0);
   s.colourPositions = {4, 3, 2, 1};  // R at position 4, B at position 1
-  EXPECT_EQ(cellLuminance(s, c, byPosition), 38.0 + 11.5 + 32.0);
+  EXPECT_EQ(cellLuminance(cellLuminanceForm(s, c, black), byPosition), 38.0 + 11.5 + 32.0);
   s.dmspPower = true;  // the sum of the values to the power 1.5, times the base
   c.luminanceBase = 0.5;
   const std::uint16_t squares[4] = {4, 0, 9, 16};
-  EXPECT_DOUBLE_EQ(cellLuminance(s, c, squares), 0.5 * (8.0 + 27.0 + 64.0));
+  EXPECT_DOUBLE_EQ(cellLuminance(cellLuminanceForm(s, c, black), squares),
+                   0.5 * (8.0 + 27.0 + 64.0));
 }
 
 TEST(ColourModel, NamesAndAverages) {

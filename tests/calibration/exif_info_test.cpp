@@ -273,13 +273,13 @@ TEST_F(ExifFile, CarriageReturnsBeforeLineFeedsAreNotPartOfTheLine) {
   EXPECT_EQ(info.timeTaken, "21:30:00");
 
   // A carriage return elsewhere, and one that is cut off with the rest of a
-  // long line, are not line ends.
+  // long line, are not line ends; the echo shows the one it holds as a blank.
   out.openMemory();
   info = ExifInfo{};
   const std::string longLine = "Aperture     : f/2.8" + std::string(235, ' ') + "\r\r\n";
   e2e::writeFile(settings.infoFile, "ISO equiv.   : 1\r00\r\n" + longLine);
   ASSERT_EQ(read(), -1);
-  EXPECT_EQ(out.text(), "# ISO equiv.   : 1\r00\n# " + longLine.substr(0, 255) + "\n");
+  EXPECT_EQ(out.text(), "# ISO equiv.   : 1 00\n# " + longLine.substr(0, 255) + "\n");
   EXPECT_EQ(info.isoSpeed, 0u);
 }
 

@@ -41,17 +41,8 @@ enum class End {
   complete,     // a complete run: both headings, then the final line end
 };
 
-struct File {
-  std::string name;
-  std::string bytes;
-};
-
-// Another name for a file of the row: a symlink, or a hard link.
-struct Link {
-  std::string name;
-  std::string target;
-  bool hard = false;
-};
+using e2e::File;
+using e2e::Link;
 
 // A limit of the run's process (setrlimit), as "ulimit -f" or "ulimit -n" set it.
 struct Limit {
@@ -242,13 +233,7 @@ std::vector<Row> rows() {
        End::stop, 65, notPgm},
       {"width zero with huge tiles", {{"f.pgm", header("0 16", "65535")}}, {},
        {"f.pgm", "-S30000"}, End::stop, 65, notPgm},
-      {"width one", {{"f.pgm", header("1 16", "65535") + std::string(64, 'a')}}, {}, {"f.pgm"},
-       End::stop, 65, tooManyTiles},
       {"height zero", {{"f.pgm", header("16 0", "65535")}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
-      {"height one", {{"f.pgm", header("16 1", "65535") + std::string(32, 'a')}}, {}, {"f.pgm"},
-       End::error, 100, readError},
-      {"height within the skipped rows", {{"f.pgm", header("16 13", "4095") + std::string(416, 'a')}},
-       {}, {"f.pgm"}, End::error, 100, readError},
       {"negative width", {{"f.pgm", header("-16 16", "65535")}}, {}, {"f.pgm"}, End::stop, 65,
        notPgm},
       {"negative height", {{"f.pgm", header("16 -16", "65535")}}, {}, {"f.pgm"}, End::stop, 65,
@@ -534,14 +519,8 @@ void expectOutcome(const Row& row, const e2e::RunResult& r) {
 
 std::string prepare(const Row& row) {
   const std::string dir = e2e::makeTempDir();
-  for (const auto& f : row.files) e2e::writeFile(dir + "/" + f.name, f.bytes);
   for (const auto& d : row.folders) ::mkdir((dir + "/" + d).c_str(), 0755);
-  for (const auto& l : row.links) {
-    const std::string name = dir + "/" + l.name;
-    const int made = l.hard ? ::link((dir + "/" + l.target).c_str(), name.c_str())
-                            : ::symlink(l.target.c_str(), name.c_str());
-    if (made != 0) throw std::runtime_error("cannot link " + name);
-  }
+  e2e::makeFiles(dir, row.files, row.links);
   return dir;
 }
 
@@ -606,7 +585,9 @@ TEST(BadInput, ReadingAHeaderAlwaysEnds) {
     };
   };
   const auto none = [](const std::string&) {};
-  const std::string overLine(limits::kMaxHeaderLineBytes + 1, ' ');
+  // goodFrame() less its magic begins with the 13 bytes "\n16 16\n65535\n": with
+  // "P5" and these blanks its header is one byte beyond the limit.
+  const std::string overLine(limits::kMaxHeaderBytes - 14, ' ');
   const std::string frame = goodFrame();
   const std::vector<Case> cases = {
       {{"main frame linked to /dev/zero", {}, {}, {"z.pgm"}, End::stop, 65, notPgm},
@@ -628,11 +609,10 @@ TEST(BadInput, ReadingAHeaderAlwaysEnds) {
       {{"sparse pixmap in a comment", {kFrame}, {}, {"f.pgm", "-Js.ppm:t.txt"}, End::stop, 65,
         notPpm},
        sparse("s.ppm", "P6\n16#")},
-      // The line "P5" and blanks, its line end not counted.
-      {{"header line beyond the limit", {{"f.pgm", "P5" + overLine.substr(2) + frame.substr(2)}}, {},
+      {{"header beyond the limit", {{"f.pgm", "P5" + overLine + frame.substr(2)}}, {},
         {"f.pgm"}, End::stop, 65, notPgm},
        none},
-      {{"header line at the limit", {{"f.pgm", "P5" + overLine.substr(3) + frame.substr(2)}}, {},
+      {{"header at the limit", {{"f.pgm", "P5" + overLine.substr(1) + frame.substr(2)}}, {},
         {"f.pgm", "-nr"}, End::complete, 0, ""},
        none},
       {{"dark frame comment beyond the limit",

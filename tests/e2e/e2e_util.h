@@ -71,6 +71,31 @@ inline bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// A file a test makes in its folder.
+struct File {
+  std::string name;
+  std::string bytes;
+};
+
+// Another name for a file of the folder: a symlink, or a hard link.
+struct Link {
+  std::string name;
+  std::string target;
+  bool hard = false;
+};
+
+// Writes the files into dir, then makes the links.
+inline void makeFiles(const std::string& dir, const std::vector<File>& files,
+                      const std::vector<Link>& links) {
+  for (const File& f : files) writeFile(dir + "/" + f.name, f.bytes);
+  for (const Link& l : links) {
+    const std::string name = dir + "/" + l.name;
+    const int made = l.hard ? ::link((dir + "/" + l.target).c_str(), name.c_str())
+                            : ::symlink(l.target.c_str(), name.c_str());
+    if (made != 0) throw std::runtime_error("cannot link " + name);
+  }
+}
+
 // Runs a program with its arguments in folder cwd; stdinPath "" gives /dev/null.
 // inChild, when given, runs in the child just before the program starts, with
 // standard input, output and error in place and no other descriptor open (to

@@ -72,6 +72,56 @@ TEST(DevignettingZone, ByFocalLength) {
   for (const auto& c : cases) EXPECT_EQ(chooseDevignettingZone(c.focal), c.zone) << c.focal;
 }
 
+// Every black of the run from one decision: -D or the header black, the
+// pedestal, the luminance black, the tile black and the print offsets.
+TEST(SettleBlacks, EveryBlackOfTheRun) {
+  const struct {
+    const char* what;
+    bool darkFrame, strip, headerGiven;
+    std::uint16_t option, header;
+    std::uint16_t blackLevel, pedestal;
+    double luminanceBlack;
+    bool fromStrip;
+    long double tileBlack;
+    int tileOffset;
+    std::uint16_t spectralOffset;
+  } cases[] = {
+      {"dark frame: the pedestal", true, true, false, 7, 0, 7, 512, 512.0, false, 512.0L, 512, 512},
+      {"dark frame, no DarkStrip", true, false, false, 7, 0, 7, 512, 512.0, false, 512.0L, 512, 512},
+      {"DarkStrip: 130 stands in", false, true, false, 7, 0, 7, 7, 130.0, true, 130.0L, 0, 0},
+      {"black level", false, false, false, 7, 0, 7, 7, 7.0, false, 7.0L, 0, 0},
+      {"header black wins over -D", false, false, true, 12, 40, 40, 40, 40.0, false, 40.0L, 0, 0},
+      {"header black under a dark frame", true, false, true, 12, 40, 40, 512, 512.0, false, 512.0L,
+       512, 512},
+      {"camera black", false, false, false, 2048, 0, 2048, 2048, 2048.0, false, 2048.0L, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings s;
+    s.blackLevel = c.option;
+    FrameGeometry g;
+    g.darkFrameUsed = c.darkFrame;
+    g.darkStripFlag = c.strip;
+    g.headerBlackGiven = c.headerGiven;
+    g.headerBlackLevel = c.header;
+    DarkState dark;
+    settleBlacks(s, g, dark);
+    EXPECT_EQ(dark.blackLevel, c.blackLevel);
+    EXPECT_EQ(dark.pedestal, c.pedestal);
+    EXPECT_EQ(dark.luminanceBlack, c.luminanceBlack);
+    EXPECT_EQ(dark.blackFromDarkStrip, c.fromStrip);
+    EXPECT_EQ(dark.tileBlack, c.tileBlack);
+    EXPECT_EQ(dark.tilePrintOffset, c.tileOffset);
+    EXPECT_EQ(dark.spectralOffset, c.spectralOffset);
+    // The tile black follows the DarkStrip once a DarkStrip cell is counted.
+    DarkStripTotals strip;
+    EXPECT_EQ(tileBlack(dark, strip), c.tileBlack);
+    strip.sum = 1301;
+    strip.count = 10;
+    EXPECT_EQ(tileBlack(dark, strip), c.fromStrip ? 130.1L : c.tileBlack);
+  }
+}
+
 TEST(SettleDarkLevel, Sources) {
   const struct {
     bool darkFrame, strip;
@@ -94,9 +144,11 @@ TEST(SettleDarkLevel, Sources) {
     DarkStripTotals strip;
     strip.sum = c.sum;
     strip.count = c.count;
+    Settings s;
+    s.blackLevel = c.pedestal;
     DarkState dark;
-    dark.pedestal = c.pedestal;
-    settleDarkLevel(g, strip, dark);
+    settleBlacks(s, g, dark);
+    settleDarkLevel(strip, dark);
     EXPECT_EQ(dark.darkLevel, c.level) << i;
     EXPECT_DOUBLE_EQ(dark.darkMean, c.mean) << i;
   }
@@ -109,7 +161,8 @@ TEST(SettleDarkLevel, LargeDarkStripSumsDoNotOverflow) {
   strip.sum = 3000000000LL;
   strip.count = 20000000;
   DarkState dark;
-  settleDarkLevel(g, strip, dark);
+  settleBlacks(Settings{}, g, dark);
+  settleDarkLevel(strip, dark);
   EXPECT_EQ(dark.darkLevel, 150);
   EXPECT_DOUBLE_EQ(dark.darkMean, 150.0);
 }
@@ -118,17 +171,15 @@ TEST(SettleDarkLevel, EmptyDarkStripStopsTheRun) {
   FrameGeometry g;  // DarkStrip, no dark frame
   DarkStripTotals strip;
   DarkState dark;
-  testing::internal::CaptureStdout();
+  settleBlacks(Settings{}, g, dark);
   bool stopped = false;
   try {
-    settleDarkLevel(g, strip, dark);
+    settleDarkLevel(strip, dark);
   } catch (const RunEnd& end) {
-    stopped = end.code == 0;
+    stopped = end.code == 0 && end.stopStatus == kStatusBadInput &&
+              end.message == "Some queer situation with dark value, stopping";
   }
-  out().flush();
-  const std::string text = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(text, "Some queer situation with dark value, stopping\n");
 }
 
 // The dark report: names d.pgm and o.pgm, scale 0.5.
@@ -280,6 +331,32 @@ TEST_F(DarkReport, SummaryByColourInTheYcgmSystem) {
             "# Cyan average=  30.0  minimum=   30  maximum=   30   over  999:   0\n"
             "# Gree average=  20.0  minimum=   20  maximum=   20   over  999:   0\n"
             "# Mage average=  10.0  minimum=   10  maximum=   10   over  999:   0\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The overfull test, and its vector forms on unsigned lanes and on 16-bit
+// values offset by 0x8000 read as signed lanes, agree at and around the limit.
+TEST(Overfull, ScalarAndVectorFormsAgree) {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  using SignedPair = std::int16_t __attribute__((vector_size(16)));
+  const std::uint16_t limits[] = {0, 1, 15850, 0x7FFF, 0x8000, 0x8001, 65535};
+  const std::uint16_t values[] = {0, 1, 15849, 15850, 15851, 0x7FFF, 0x8000, 0x8001, 65534, 65535};
+  for (std::uint16_t limit : limits) {
+    for (std::uint16_t v : values) {
+      SCOPED_TRACE(testing::Message() << "limit " << limit << " value " << v);
+      const bool over = isOverfull(v, limit);
+      EXPECT_EQ(over, v >= limit);
+      const Lanes lanes = overfullLanes(Lanes{} + v, Lanes{} + limit) != 0;
+      const auto biased = static_cast<std::int16_t>(v ^ 0x8000);
+      const auto limitBiased = static_cast<std::int16_t>(limit ^ 0x8000);
+      const SignedPair pair = overfullLanes(SignedPair{} + biased, SignedPair{} + limitBiased);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(lanes[i] != 0, over);
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(pair[i] != 0, over);
+    }
+  }
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 namespace {
 
 // How a call ended: code -1 when it returned, else the RunEnd code; and what it
-// wrote to standard output.
+// wrote to standard output, an orderly stop's message line last (the end-of-run
+// handler writes it).
 struct Ending {
   int code = -1;
   std::string printed;
@@ -42,10 +43,12 @@ Ending capture(F f) {
   Ending e;
   try {
     f();
+    e.printed = out().text();
   } catch (const RunEnd& end) {
     e.code = end.code;
+    e.printed = out().text();
+    if (!end.message.empty()) e.printed += end.message + "\n";
   }
-  e.printed = out().text();
   discardStandardOutput();
   return e;
 }
@@ -57,6 +60,8 @@ const std::string kLineLengthMessage =
     " change this constant in source code if more is needed.\n";
 const std::string kTooManyTiles =
     "Please, choose a larger tile size, to have less than 100 tiles a row\n";
+const std::string kHeaderBlackOutOfRange =
+    "The black level in the Main Frame header is out of range\n";
 
 class FrameFiles : public ::testing::Test {
  protected:
@@ -110,6 +115,9 @@ struct GeometryCase {
 
 TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
   const std::string longComment = "#" + std::string(300, 'x');
+  // What netpbm reads: a comment of 64 KiB, 70,000 blanks between two numbers.
+  const std::string hugeComment = "#" + std::string(65536, 'x');
+  const std::string manyBlanks(70000, ' ');
   const std::vector<GeometryCase> cases = {
       // 1000 rows less 12 skipped: 494 double lines; 720 cells in 22 whole tiles
       // of 32 and a partial one.
@@ -128,6 +136,9 @@ TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
       {"comments and empty lines", "P5\n# made by\n\n64 30\n# between\n\n16383\n", 32, 64, 2, 12,
        true, 9, 31, 0},
       {"long comment line", "P5\n" + longComment + "\n64 30\n4095\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"comment of 64 KiB", "P5\n" + hugeComment + "\n64 30\n4095\n", 32, 64, 2, 12, true, 9, 31, 0},
+      {"70000 blanks between width and height", "P5\n64" + manyBlanks + "30\n4095\n", 32, 64, 2,
+       12, true, 9, 31, 0},
       {"odd sizes", "P5\n9 7\n65535\n", 2, 9, 2, 0, false, 3, 3, 1},
       {"1443 samples pass", "P5\n1443 20\n65535\n", 32, 1443, 2, 0, false, 10, 720, 22},
       {"1000 samples, tile width 11", "P5\n1000 20\n65535\n", 11, 1000, 2, 0, false, 10, 499, 45},
@@ -150,7 +161,7 @@ TEST_F(FrameFiles, MainGraymapHeaderFixesTheGeometry) {
     EXPECT_EQ(g.darkStripFlag, c.darkStrip);
     EXPECT_EQ(g.doubleLines, c.doubleLines);
     EXPECT_EQ(g.lastCell, c.lastCell);
-    EXPECT_EQ(g.lastTile, c.lastTile);
+    EXPECT_EQ(g.grid.lastTile, c.lastTile);
     // The header counts up to the byte after the maximum, a long comment in full.
     EXPECT_EQ(g.mainHeaderBytes, c.header.size());
     EXPECT_EQ(g.mainBaseName, "f");
@@ -168,7 +179,8 @@ struct StopCase {
 
 TEST_F(FrameFiles, MainFrameStopsInTheirOrder) {
   // Two limits in one frame: the tile count is checked first.
-  const std::string longLine(limits::kMaxHeaderLineBytes, ' ');
+  // "P5", these blanks and "8 8\n255\n" make a header one byte beyond the limit.
+  const std::string longLine(limits::kMaxHeaderBytes - 9, ' ');
   const std::string wide = "P5\n" + std::to_string(2 * limits::kLastCellLimit + 4) + " 20\n65535\n";
   const std::vector<StopCase> cases = {
       {"graymap missing", "none.pgm", "", 32, 0, "The Main Frame not found.\n"},
@@ -187,17 +199,30 @@ TEST_F(FrameFiles, MainFrameStopsInTheirOrder) {
       {"maximum beyond 16 bits", "f.pgm", "P5\n8 8\n65536\n", 32, 0, "not a 16-bit PGM\n"},
       {"number beyond 31 bits", "f.pgm", "P5\n2147483648 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
       {"form feed is no white space", "f.pgm", "P5\f8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
-      {"header line of 64 KiB and one byte", "f.pgm", "P5" + longLine + "8 8\n255\n", 32, 0,
+      {"header of 16 MiB and one byte", "f.pgm", "P5" + longLine + "8 8\n255\n", 32, 0,
        "not a 16-bit PGM\n"},
-      {"comment of 64 KiB and one byte", "f.pgm", "P5\n#" + longLine + "\n8 8\n255\n", 32, 0,
+      {"comment that runs past 16 MiB", "f.pgm", "P5\n#" + longLine + "\n8 8\n255\n", 32, 0,
        "not a 16-bit PGM\n"},
+      // A black level must be one of 0 .. 65535, as with -D<number>.
+      {"black level beyond 16 bits", "f.pgm", "P5\n8 20\n# 70000 = black\n4095\n", 32, 0,
+       kHeaderBlackOutOfRange},
+      {"negative black level", "f.pgm", "P5\n8 20\n# -5 = black\n4095\n", 32, 0,
+       kHeaderBlackOutOfRange},
+      {"black level with a fraction", "f.pgm", "P5\n8 20\n# 2048.5 = black\n4095\n", 32, 0,
+       kHeaderBlackOutOfRange},
       {"line too long", "f.pgm", wide, 32, 0, kLineLengthMessage},
       {"line too long for a wide tile", "f.pgm", wide, 2000, 0, kLineLengthMessage},
       {"zero width", "f.pgm", "P5\n0 100\n4095\n", 2, 0, "not a 16-bit PGM\n"},
       {"negative width", "f.pgm", "P5\n-8 100\n4095\n", 2, 0, "not a 16-bit PGM\n"},
       {"zero height", "f.pgm", "P5\n8 0\n65535\n", 2, 0, "not a 16-bit PGM\n"},
-      // A width of 1 gives last cell 65535 (a 16-bit -1), far beyond the limits.
-      {"width 1", "f.pgm", "P5\n1 100\n4095\n", 2, 0, kTooManyTiles},
+      // Frames without one 4-pixel cell for the pass are refused for their size.
+      {"width 1", "f.pgm", "P5\n1 100\n4095\n", 2, 0,
+       "Sorry, a frame must have at least 2 samples a row\n"},
+      {"height 1", "f.pgm", "P5\n8 1\n65535\n", 2, 0, "Sorry, a frame must have at least 2 rows\n"},
+      {"height within the skipped rows", "f.pgm", "P5\n8 13\n4095\n", 2, 0,
+       "Sorry, a frame must have at least 14 rows\n"},
+      {"maximum 256 keeps the skipped rows", "f.pgm", "P5 8 8 256\n", 2, 0,
+       "Sorry, a frame must have at least 14 rows\n"},
       // Sides beyond the 16-bit signed range are refused, never wrapped.
       {"width beyond 16 bits signed", "f.pgm", "P5\n32768 100\n4095\n", 2, 0, kLineLengthMessage},
       {"width of 65536 + 8", "f.pgm", "P5\n65544 100\n4095\n", 2, 0, kLineLengthMessage},
@@ -205,8 +230,6 @@ TEST_F(FrameFiles, MainFrameStopsInTheirOrder) {
        "Sorry, a frame may have at most 32767 rows\n"},
       {"height of 65536 + 40", "f.pgm", "P5\n8 65576\n4095\n", 2, 0,
        "Sorry, a frame may have at most 32767 rows\n"},
-      // No double line left for the pass: the frame cannot give its first one.
-      {"height within the skipped rows", "f.pgm", "P5\n8 13\n4095\n", 2, 100, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,7 +280,10 @@ TEST_F(FrameFiles, BlackLevelComments) {
       {"between width and height", "P5 8# 512 = black\n20 4095\n", 0, 512},
       {"after the maximum", "P5\n8 20\n4095# 512 = black\n", 0, 512},
       {"no blank before '='", "P5\n8 20\n# 128= black\n4095\n", 0, 7},
-      {"not a number", "P5\n8 20\n# x = black\n4095\n", 0, 0},
+      // A comment whose second word is no number sets nothing: -D<n> stays.
+      {"not a number", "P5\n8 20\n# x = black\n4095\n", 0, 7},
+      {"number without a blank after '#'", "P5\n8 20\n#2048 = black\n4095\n", 0, 7},
+      {"last number wins", "P5\n8 20\n# 10 = black\n#20 = black\n4095\n", 0, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,7 +313,7 @@ TEST_F(FrameFiles, OtherExtensionsAreHeaderlessWithTheBuiltInGeometry) {
     EXPECT_TRUE(g.darkStripFlag);
     EXPECT_EQ(g.doubleLines, 1028);
     EXPECT_EQ(g.lastCell, 720);
-    EXPECT_EQ(g.lastTile, 22);  // 721 cells: 22 tiles of 32 and one partial
+    EXPECT_EQ(g.grid.lastTile, 22);  // 721 cells: 22 tiles of 32 and one partial
     EXPECT_EQ(g.mainHeaderBytes, 0u);
     EXPECT_EQ(g.mainBaseName, "f");
   }
@@ -399,8 +425,8 @@ TEST_F(FrameFiles, PixmapHeader) {
       {"maximum not 255", "j.ppm", "P6\n6 4\n65535\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
       {"maximum 254", "j.ppm", "P6\n6 4\n254\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
       {"zero width", "j.ppm", "P6\n0 4\n255\n", 0, "not a 8-bit PPM\n", true, 0, 0, -1},
-      {"header line too long", "j.ppm", "P6\n#" + std::string(70000, 'x') + "\n6 4\n255\n", 0,
-       "not a 8-bit PPM\n", true, 0, 0, -1},
+      {"comment of 70000 bytes", "j.ppm", "P6\n#" + std::string(70000, 'x') + "\n6 4\n255\n", -1,
+       "", true, 6, 2, 2},
       {"width beyond 16 bits signed", "j.ppm", "P6\n32768 4\n255\n", 0, kLineLengthMessage, true,
        0, 0, -1},
       {"height beyond 16 bits signed", "j.ppm", "P6\n6 40000\n255\n", 0,

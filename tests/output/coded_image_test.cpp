@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -124,6 +125,43 @@ TEST_F(CodedImageTest, DefaultCodesOfTheWorkedLuminances) {
   EXPECT_EQ(pixel(0, 6), kBlackPx);
 }
 
+// The colour code looks the luminance up between the codes' halves and takes
+// the logarithm only close to one, rounding with rint: it must agree with the
+// logarithm rounded by nearbyint for every luminance a 16-bit value gives at
+// three calibrations, and a few doubles either side of every half, at several
+// bases and steps per decade.
+TEST_F(CodedImageTest, CodesAgreeWithTheLogarithmOverEverySixteenBitValue) {
+  const struct {
+    double base;
+    int steps;
+  } codings[] = {{4e-05, 5}, {4e-04, 10}, {1e-3, 255}, {2.5e-05, 1}};
+  for (const auto& coding : codings) {
+    s.codeFloor = coding.base * (3.1774e-05 / 4e-05);
+    s.baseLuminance = coding.base;
+    s.stepsPerDecade = static_cast<std::uint8_t>(coding.steps);
+    open();
+    closeCodedImage(img);
+    SCOPED_TRACE(coding.steps);
+    auto byLogarithm = [&](double L) {
+      const long double e = (std::log(static_cast<long double>(L)) - img.logBase) / img.codeStep;
+      if (std::isnan(e)) return 0;
+      if (e > 44.0L) return 44;
+      return std::max(0, static_cast<int>(std::nearbyintl(e)));
+    };
+    const double scales[] = {1e-6, 3.3e-4, 0.0172};
+    for (double scale : scales)
+      for (unsigned v = 0; v <= 65535; ++v) ASSERT_EQ(colourCode(img, v * scale), byLogarithm(v * scale)) << v * scale;
+    for (int q = -2; q < 46; ++q) {
+      const double L = static_cast<double>(std::exp(img.logBase + (q + 0.5L) * img.codeStep));
+      double l = L;
+      for (int i = 0; i < 3; ++i) l = std::nextafter(l, 0.0);
+      for (int i = 0; i < 7; ++i, l = std::nextafter(l, 1e300)) ASSERT_EQ(colourCode(img, l), byLogarithm(l)) << q << " " << l;
+      for (double f : {0.999999999, 0.9999999999, 1.0000000001, 1.000000001, 0.9, 1.1})
+        ASSERT_EQ(colourCode(img, L * f), byLogarithm(L * f)) << q << " " << L * f;
+    }
+  }
+}
+
 TEST_F(CodedImageTest, HeaderAndRowsFollowTheImageGeometry) {
   g = outtest::geometryFor(1442, 494, 32, false);
   open();
@@ -226,7 +264,7 @@ TEST_F(CodedImageTest, NegativeBaseCodesFromTheDefaultBase) {
     Calibration c;
     LensModel lens;
     ExifInfo info;
-    calibrate(s, g, info, 0, c, lens);
+    calibrate(s, g, info, c, lens);
     if (std::isnan(k.logBase)) c.logBase = k.logBase;
     CodedImage image;
     openCodedImage(image, s, g, c);
@@ -472,6 +510,20 @@ TEST_F(SmoothingTest, MeanValueRoundsHalvesToEvenAndTruncates) {
   for (const auto& c : cases) {
     addSmoothingCell(img, countedCell(3, c.v, 1.0), c.black);
     EXPECT_EQ(img.smoothValue[3], c.mean) << c.v[0] << " black " << c.black;
+  }
+}
+
+TEST_F(SmoothingTest, MeanRoundsAsNearbyintOverEverySixteenBitValue) {
+  open();
+  const double blacks[] = {0.0, 0.5, 130.0, 2047.5, -0.5, 0.25};
+  for (double black : blacks) {
+    for (unsigned v = 0; v <= 65535; ++v) {
+      const std::uint16_t values[4] = {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v),
+                                       static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v)};
+      addSmoothingCell(img, countedCell(3, values, 1.0), black);
+      const auto want = static_cast<std::int32_t>(std::nearbyintl(static_cast<long double>(v) - black));
+      ASSERT_EQ(img.smoothValue[3], want) << v << " black " << black;
+    }
   }
 }
 

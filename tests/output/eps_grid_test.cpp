@@ -28,8 +28,8 @@ class EpsGridTest : public ::testing::Test {
   }
 
   void regeometry() {
-    g = outtest::geometryFor(g.rowSamples, g.doubleLines, s.tileWidth,
-                             g.darkStripFlag);
+    g = outtest::geometryFor(g.rowSamples, g.doubleLines, s.tileWidth, g.darkStripFlag,
+                             s.tileHeight);
   }
 
   std::string text() {
@@ -148,7 +148,7 @@ TEST_F(EpsGridTest, GridLineBreaksAfterColumnsZeroTwentyFortyAndTheLast) {
       }
       EXPECT_EQ(grid_lines[i], want) << "line " << i;
     }
-    EXPECT_EQ(t, g.lastTile + 1);
+    EXPECT_EQ(t, g.grid.lastTile + 1);
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(EpsGridTest, DarkStripPageWidthAndShiftedLabels) {
   g = outtest::geometryFor(1442, 64, 32, true);  // columns 0..22
   cal.exposureKnown = false;
   openEpsGrid(eps, s, g, cal);
-  for (int t = 0; t <= g.lastTile; ++t) writeEpsTile(eps, s, g, cal, 1, t, 100 + t, 0.0);
+  for (int t = 0; t <= g.grid.lastTile; ++t) writeEpsTile(eps, g, cal, 1, t, 100 + t, 0.0);
   const auto got = lines();
   EXPECT_EQ(got[1], "%%BoundingBox: 0 0  3086  128");
   EXPECT_EQ(got[19].substr(0, 22), "   64 0 m   64  126 ls");
@@ -186,8 +186,8 @@ TEST_F(EpsGridTest, LabelsOfCompleteRowsWithTileValues) {
   openEpsGrid(eps, s, g, cal);
   const double values[] = {1234.5, 0.0123, -0.00012345};
   for (int r = 1; r <= 2; ++r)
-    for (int t = 0; t <= g.lastTile; ++t)
-      writeEpsTile(eps, s, g, cal, r, t, 10 * r + t - 5, values[t % 3]);
+    for (int t = 0; t <= g.grid.lastTile; ++t)
+      writeEpsTile(eps, g, cal, r, t, 10 * r + t - 5, values[t % 3]);
   const auto all = afterProcedures();
   const std::vector<std::string> labels(all.begin() + 2, all.end() - 2);
   const std::vector<std::string> want = {
@@ -211,14 +211,14 @@ TEST_F(EpsGridTest, ShorterLastTileRowGetsNoLabelsNorEdge) {
   const std::string prologue = e2e::readFile(s.epsFile);
   EpsGrid again;
   openEpsGrid(again, s, g, cal);
-  for (int t = 0; t <= g.lastTile; ++t) writeEpsTile(again, s, g, cal, 3, t, 1, 1.0);
+  for (int t = 0; t <= g.grid.lastTile; ++t) writeEpsTile(again, g, cal, 3, t, 1, 1.0);
   finishEpsGrid(again);
   EXPECT_EQ(e2e::readFile(s.epsFile), prologue);
 
   // Row 2 of the same image still counts: its centre lies at 140 - 32 - 64 = 44.
   EpsGrid third;
   openEpsGrid(third, s, g, cal);
-  writeEpsTile(third, s, g, cal, 2, 3, 1, 1.0);
+  writeEpsTile(third, g, cal, 2, 3, 1, 1.0);
   finishEpsGrid(third);
   EXPECT_NE(e2e::readFile(s.epsFile).find(" 0    12 m   199   12 ls\n"), std::string::npos);
 }
@@ -241,7 +241,7 @@ TEST_F(EpsGridTest, NoFileWithoutName) {
   s.epsFile.clear();
   openEpsGrid(eps, s, g, cal);
   EXPECT_FALSE(eps.active);
-  writeEpsTile(eps, s, g, cal, 1, 1, 1, 1.0);
+  writeEpsTile(eps, g, cal, 1, 1, 1, 1.0);
   finishEpsGrid(eps);
   EXPECT_FALSE(e2e::fileExists(dir.file("grid.eps")));
 }

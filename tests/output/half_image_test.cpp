@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
+
+#include "colour_model.h"
 
 #include "output_test_util.h"
 
@@ -212,6 +215,76 @@ TEST_F(HalfImageTest, NoFileWithoutName) {
   row(0, {1, 2, 3, 4});
   closeHalfImage(img);
   EXPECT_FALSE(e2e::fileExists(dir.file("half.ppm")));
+}
+
+// The sample a channel sum gives when rounded with nearbyint, which heeds the
+// rounding mode without raising the inexact flag: the writer must agree with it.
+unsigned nearbyintSample(long double sum, unsigned multiplier) {
+  if (!(sum > 0.0L)) return 0;
+  const long double scaled = std::nearbyintl(sum * static_cast<long double>(multiplier));
+  return scaled >= 65535.0L ? 65535u : static_cast<unsigned>(scaled);
+}
+
+unsigned rowSample(const HalfImage& image, int c) {
+  return image.row[static_cast<std::size_t>(c) * 2] * 256u + image.row[static_cast<std::size_t>(c) * 2 + 1];
+}
+
+// In the RGB system red reads only R, green only G1 + G2 and blue only B, so
+// every 16-bit value (every green sum) is every sum a channel can see. Ties
+// come from the green halves, from blacks with a half and from the multipliers.
+TEST_F(HalfImageTest, EverySixteenBitValueRoundsAsNearbyint) {
+  const double blacks[] = {0.0, 0.5, 127.25, 4095.5, -3.75, -INFINITY, INFINITY, NAN};
+  const unsigned multipliers[] = {1, 4, 255};
+  for (unsigned multiplier : multipliers) {
+    s.halfImageMultiplier = static_cast<std::uint8_t>(multiplier);
+    open();
+    const auto& m = img.halfImageMatrix;
+    for (double black : blacks) {
+      for (unsigned v = 0; v <= 65535; ++v) {
+        for (unsigned extra = 0; extra <= 1; ++extra) {
+          const std::uint16_t g2 = static_cast<std::uint16_t>(v == 65535 ? v - extra : v + extra);
+          const std::uint16_t values[4] = {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v),
+                                           g2, static_cast<std::uint16_t>(v)};
+          setHalfPixel(img, s, black, cellWith(0, values));
+          const long double colours[4] = {static_cast<long double>(v), static_cast<long double>(v),
+                                          static_cast<long double>(g2), static_cast<long double>(v)};
+          for (int c = 0; c < 3; ++c) {
+            const ColourWeights w{false, {m[0][c], m[1][c], m[1][c], m[2][c]}};
+            const unsigned want = nearbyintSample(colourSum(w, colours, black), multiplier);
+            ASSERT_EQ(rowSample(img, c), want)
+                << "value " << v << " + " << extra << " channel " << c << " black " << black
+                << " multiplier " << multiplier;
+          }
+        }
+      }
+    }
+    closeHalfImage(img);
+  }
+}
+
+// In the YCGM system every channel mixes all four values; a sweep of value
+// combinations stands for the 2^64 of them.
+TEST_F(HalfImageTest, YcgmSumsRoundAsNearbyint) {
+  s.ycgmColours = true;
+  open();
+  const auto& m = img.halfImageMatrix;
+  std::uint32_t noise = 12345;
+  for (int i = 0; i < 400000; ++i) {
+    noise ^= noise << 13;
+    noise ^= noise >> 17;
+    noise ^= noise << 5;
+    const std::uint16_t values[4] = {static_cast<std::uint16_t>(noise), static_cast<std::uint16_t>(noise >> 7),
+                                     static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(noise >> 16)};
+    const double black = (i % 4) * 0.25;
+    setHalfPixel(img, s, black, cellWith(0, values));
+    long double colours[4];
+    for (int k = 0; k < 4; ++k) colours[k] = values[k];
+    for (int c = 0; c < 3; ++c) {
+      const ColourWeights w{true, {m[3][c], m[4][c], m[1][c], m[5][c]}};
+      ASSERT_EQ(rowSample(img, c), nearbyintSample(colourSum(w, colours, black), 1)) << i << " " << c;
+    }
+  }
+  closeHalfImage(img);
 }
 
 }  // namespace

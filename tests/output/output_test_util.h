@@ -25,19 +25,16 @@ struct TempDir {
 };
 
 // A graymap-like geometry: rowSamples samples a row, doubleLines double lines,
-// tiles tileWidth cells wide.
+// tiles tileWidth cells wide and tileHeight double lines high.
 inline FrameGeometry geometryFor(int rowSamples, int doubleLines, int tileWidth,
-                                 bool darkStrip) {
+                                 bool darkStrip, int tileHeight = 32) {
   FrameGeometry g;
   g.rowSamples = static_cast<std::uint16_t>(rowSamples);
   g.doubleLines = static_cast<std::uint16_t>(doubleLines);
   g.darkStripFlag = darkStrip;
   g.topSkipRows = darkStrip ? 12 : 0;
   g.lastCell = static_cast<std::uint16_t>(rowSamples / 2 - 1);
-  const int cells = g.lastCell + 1;
-  int n = cells / tileWidth;
-  if (cells % tileWidth == 0) --n;
-  g.lastTile = static_cast<std::uint16_t>(n);
+  g.grid = makeTileGrid(tileWidth, tileHeight, g.lastCell, darkStrip);
   g.pgmFormat = true;
   return g;
 }

@@ -191,6 +191,15 @@ TEST(Numbers, NotSignificantDigitTexts) {
   for (const auto& [n, text] : cases) EXPECT_FALSE(tables::isSigText(n, text)) << n << " \"" << text << "\"";
 }
 
+// A significant-digit number whose mantissa rounded up to 10 fills its field
+// without a sign place, as glowtab writes an illuminance of 9.996E-4 lx.
+TEST(LineLayoutsLeft, MantissaRoundedUpToTenHasNoSignPlace) {
+  const tables::Layout lux = {tables::text(" is "), tables::left(7), tables::text(" lx")};
+  EXPECT_EQ(readFields(" is 10.00E-4 lx", lux), (std::vector<std::string>{"10.00E-4"}));
+  EXPECT_EQ(readFields(" is  9.55E-4 lx", lux), (std::vector<std::string>{"9.55E-4"}));
+  EXPECT_EQ(readFields(" is 9.55E-4 lx", lux), std::nullopt);
+}
+
 // A line that fits no way is given up quickly, however long.
 TEST(LineLayoutsLimits, LongDigitRunsFailInTime) {
   const std::string line(20000, '7');

@@ -258,6 +258,37 @@ TEST(IsRealNumber, Cases) {
   EXPECT_FALSE(isRealNumber("5.76mm"));
 }
 
+TEST(ReadLevel, IntegersOfSixteenBitsAreLevelsOtherNumbersAreOutOfRange) {
+  struct Case {
+    const char* text;
+    LevelText kind;
+    std::uint16_t level;
+  };
+  const Case cases[] = {
+      {"2048", LevelText::inRange, 2048},
+      {"0", LevelText::inRange, 0},
+      {"65535", LevelText::inRange, 65535},
+      {"$800", LevelText::inRange, 2048},
+      {" +7", LevelText::inRange, 7},
+      {"65536", LevelText::outOfRange, 0},
+      {"70000", LevelText::outOfRange, 0},
+      {"-5", LevelText::outOfRange, 0},
+      {"2048.5", LevelText::outOfRange, 0},
+      {"2048.0", LevelText::outOfRange, 0},
+      {"1e3", LevelText::outOfRange, 0},
+      {"99999999999", LevelText::outOfRange, 0},
+      {"", LevelText::notANumber, 0},
+      {"=", LevelText::notANumber, 0},
+      {"dark.pgm", LevelText::notANumber, 0},
+      {"2048 ", LevelText::notANumber, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t level = 123;
+    EXPECT_EQ(readLevel(c.text, level), c.kind) << "\"" << c.text << "\"";
+    EXPECT_EQ(level, c.level) << "\"" << c.text << "\"";
+  }
+}
+
 // --------------------------------------------------------------- formatting
 
 TEST(IntText, PadsOnTheLeft) {

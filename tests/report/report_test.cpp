@@ -1,0 +1,222 @@
+// glowtab-report's pieces and its command line: the settings it takes from a
+// parameter echo, where tiles lie on an image, the colour coding of the
+// legend, the order and times of a series, and what it does with inputs that
+// are not what they must be.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "colour_code.h"
+#include "e2e/e2e_util.h"
+#include "results.h"
+#include "run_context.h"
+#include "series_page.h"
+#include "tile_grid.h"
+
+namespace {
+
+std::string sibling(const std::string& name) {
+  const std::string glowtab = GLOWTAB_BINARY;
+  return glowtab.substr(0, glowtab.rfind('/') + 1) + name;
+}
+
+e2e::RunResult runReport(const std::vector<std::string>& args, const std::string& cwd) {
+  return e2e::runProgram(GLOWTAB_REPORT_BINARY, args, cwd);
+}
+
+TEST(ReportOptions, EchoReadAsGlowtabReadsItsCommandLine) {
+  struct Case {
+    std::string echo;
+    int tileWidth, tileHeight;
+    double base;
+    int steps;
+    std::string coded, half;
+    bool white;
+  };
+  const Case cases[] = {
+      {"night.pgm -Inight.txt -D dark.pgm -O4095 -Nnight_luminance.ppm", 32, 32, 4e-05, 5, "night_luminance.ppm", "", true},
+      // The tile sides, attached or as the next argument, one side or two.
+      {"a.pgm -S64:32 -Ka.ppm", 64, 32, 4e-05, 5, "", "a.ppm", true},
+      {"a.pgm -S 48", 48, 48, 4e-05, 5, "", "", true},
+      {"a.pgm -SM40:8 -S-", 32, 32, 4e-05, 5, "", "", true},
+      // A letter alone takes the next argument as its value, whatever it is.
+      {"a.pgm -D -N -K half.ppm", 32, 32, 4e-05, 5, "", "half.ppm", true},
+      {"a.pgm -N coded.ppm -nh -nr", 32, 32, 4e-05, 5, "coded.ppm", "", true},
+      {"a.pgm -nhx", 32, 32, 4e-05, 5, "hx", "", true},
+      // The colour coding and the overfull colour.
+      {"a.pgm -BL4e-4:10 -O0:0:255", 32, 32, 4e-04, 10, "", "", false},
+      {"a.pgm -bl0.05 -O0:0:300", 32, 32, 0.05, 5, "", "", true},
+      {"a.pgm -O 255:0:0", 32, 32, 4e-05, 5, "", "", true},  // an offset frame's name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.echo);
+    const report::RunOptions o = report::readOptions(c.echo);
+    EXPECT_EQ(o.tileWidth, c.tileWidth);
+    EXPECT_EQ(o.tileHeight, c.tileHeight);
+    EXPECT_DOUBLE_EQ(o.baseLuminance, c.base);
+    EXPECT_EQ(o.stepsPerDecade, c.steps);
+    EXPECT_EQ(o.logImageFile, c.coded);
+    EXPECT_EQ(o.halfImageFile, c.half);
+    EXPECT_EQ(o.overfullWhite, c.white);
+  }
+  EXPECT_EQ(report::readOptions("a.pgm -O4095").overfullLimit, 4095);
+  EXPECT_EQ(report::readOptions("a.pgm -O4095").mainFrameFile, "a.pgm");
+}
+
+TEST(ReportContext, EchoLinesAboveTheTileTable) {
+  const report::RunContext c = report::readContext(
+      "\nResults of \"glowtab\" (version 1.17) with parameters:\n  n.pgm -In.txt\n# Date/Time    : 2026:12:30 "
+      "22:41:07\n# ISO equiv.   : 400\n\n#c li count  min  Rav  max  ovf   ...\n# not EXIF\n");
+  EXPECT_EQ(c.parameterEcho, "n.pgm -In.txt");
+  EXPECT_EQ(c.dateTime, "2026:12:30 22:41:07");
+  EXPECT_EQ(c.exifEcho, (std::vector<std::string>{"# Date/Time    : 2026:12:30 22:41:07", "# ISO equiv.   : 400"}));
+}
+
+TEST(ReportColourCode, CodesOfTheLuminanceImage) {
+  // Code 0 orange at brightness 66, code 5 blue, code 44 white; component 1
+  // of a colour is half the brightness.
+  EXPECT_EQ(report::codeColour(0), (std::array<int, 3>{66, 33, 0}));
+  EXPECT_EQ(report::codeColour(5), (std::array<int, 3>{0, 0, 66}));
+  EXPECT_EQ(report::codeColour(39), (std::array<int, 3>{0, 127, 255}));
+  EXPECT_EQ(report::codeColour(44), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(report::luminanceText(report::codeLuminance(0, 4e-05, 5)), "4.00E-5");
+  EXPECT_EQ(report::luminanceText(report::codeLuminance(5, 4e-05, 5)), "4.00E-4");
+  EXPECT_EQ(report::luminanceText(report::codeLuminance(5, 4e-05, 10)), "1.26E-4");
+  EXPECT_EQ(report::luminanceText(report::codeLuminance(44, 4e-05, 5)), "2.52E+4");
+  EXPECT_EQ(report::luminanceText(report::codeFloor(4e-04)), "3.18E-4");
+  EXPECT_EQ(report::luminanceText(0.5), "5.00E-1");
+}
+
+TEST(ReportSeries, NamesInFrameOrderAndCameraTimes) {
+  EXPECT_TRUE(report::naturalLess("night_2.txt", "night_10.txt"));
+  EXPECT_FALSE(report::naturalLess("night_10.txt", "night_2.txt"));
+  EXPECT_TRUE(report::naturalLess("night_02.txt", "night_3.txt"));
+  EXPECT_TRUE(report::naturalLess("a", "a1"));
+  EXPECT_EQ(report::secondsOf("2026:12:30 22:42:07") - report::secondsOf("2026:12:30 22:41:07"), 60);
+  EXPECT_EQ(report::secondsOf("2027:01:01 00:00:00") - report::secondsOf("2026:12:31 23:59:59"), 1);
+  EXPECT_EQ(report::secondsOf("2024:03:01 00:00:00") - report::secondsOf("2024:02:28 00:00:00"), 2 * 86400);
+  EXPECT_EQ(report::secondsOf("2026-12-30 22:41:07"), -1);
+  EXPECT_EQ(report::secondsOf("2026:12:30 22:41:07 x"), -1);
+  EXPECT_EQ(report::reportLink("tables/night_1.txt"), "tables/night_1.html");
+  EXPECT_EQ(report::reportLink("run.d/tables"), "run.d/tables.html");
+}
+
+// Tiles of a 5 x 3 grid of 4 x 2 cells on an image of 18 x 5 cells: the last
+// column 2 cells wide, the last row 1 double line high.
+tables::Results gridOf(int rows, int columns, int stripCount, int cornerCount) {
+  tables::Results r;
+  for (int row = 1; row <= rows; ++row)
+    for (int c = 0; c < columns; ++c) {
+      tables::Tile t;
+      t.row = std::to_string(row);
+      t.column = std::to_string(c);
+      const int w = c == 4 ? 2 : 4, h = row == 3 ? 1 : 2;
+      t.count = std::to_string(c == 0 ? stripCount * h / 2 : row == 3 && c == 4 ? cornerCount : w * h);
+      r.tiles.push_back(t);
+    }
+  return r;
+}
+
+TEST(ReportTileGrid, TilesFitTheImageOrNot) {
+  const report::TileGrid grid{18, 5, 4, 2};
+  EXPECT_EQ(grid.columns(), 5);
+  EXPECT_EQ(grid.rows(), 3);
+  EXPECT_EQ(grid.width(4), 2);
+  EXPECT_EQ(grid.height(3), 1);
+  // Counts of whole and partial tiles; the DarkStrip leaves out one cell a double line.
+  EXPECT_EQ(report::gridMismatch(grid, gridOf(3, 5, 8, 2), false, true), "");
+  EXPECT_EQ(report::gridMismatch(grid, gridOf(3, 5, 6, 2), true, true), "");
+  EXPECT_NE(report::gridMismatch(grid, gridOf(3, 5, 6, 2), false, true), "");
+  EXPECT_NE(report::gridMismatch(grid, gridOf(3, 5, 8, 4), false, true), "");
+  // A stopped run may hold fewer tiles; a complete one must hold all.
+  EXPECT_EQ(report::gridMismatch(grid, gridOf(2, 5, 8, 2), false, false), "");
+  EXPECT_NE(report::gridMismatch(grid, gridOf(2, 5, 8, 2), false, true), "");
+  // An image a tile column narrower, or a tile row shorter.
+  EXPECT_NE(report::gridMismatch({14, 5, 4, 2}, gridOf(3, 5, 8, 2), false, true), "");
+  EXPECT_NE(report::gridMismatch({18, 4, 4, 2}, gridOf(3, 5, 8, 2), false, true), "");
+}
+
+class ReportProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = e2e::makeTempDir();
+    const e2e::RunResult made = e2e::runProgram(sibling("make_sample"), {}, dir_);
+    ASSERT_EQ(made.status, 0);
+    run_ = e2e::runGlowtab({"night.pgm", "-Inight.txt", "-D", "dark.pgm", "-O4095", "-Nnight_luminance.ppm",
+                            "-Knight_half.ppm", "-nr"},
+                           dir_);
+    ASSERT_EQ(run_.status, 0);
+    e2e::writeFile(dir_ + "/night_tables.txt", run_.out);
+  }
+  std::string dir_;
+  e2e::RunResult run_;
+};
+
+TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
+  e2e::writeFile(dir_ + "/words.txt", "just some words\nand more\n");
+  e2e::writeFile(dir_ + "/small.ppm", e2e::ppm(100, 96, [](int, int, unsigned char rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0; }));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // a part of the message on standard error
+  };
+  const Case cases[] = {
+      {{"words.txt"}, 65, "words.txt: not a standard output of glowtab"},
+      {{"/dev/zero"}, 65, "not a standard output of glowtab"},
+      {{"night.pgm"}, 65, "not a standard output of glowtab"},
+      {{"missing.txt"}, 66, "missing.txt: No such file or directory"},
+      {{"night_tables.txt", "-N", "small.ppm"}, 65,
+       "small.ppm: the image (100 x 96 pixels) does not fit the tables of night_tables.txt"},
+      {{"night_tables.txt", "-K", "night_luminance.ppm"}, 65, "does not fit the tables"},
+      {{"night_tables.txt", "-N", "night.txt"}, 65, "night.txt: not a binary pixmap (P6)"},
+      {{"night_tables.txt", "-N", "gone.ppm"}, 66, "gone.ppm"},
+      {{"--series", "night_tables.txt", "words.txt"}, 65, "words.txt: not a standard output of glowtab"},
+      {{}, 64, "no tables file"},
+      {{"night_tables.txt", "night_tables.txt"}, 64, "more than one tables file"},
+      {{"night_tables.txt", "-X"}, 64, "unknown option -X"},
+  };
+  for (const Case& c : cases) {
+    const e2e::RunResult r = runReport(c.args, dir_);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, "") << "no page";
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ReportProgram, StoppedRunGivesAPageThatSaysSo) {
+  // The output cut in the middle of the histograms, and a run-time error line.
+  const std::size_t cut = run_.out.find("# Image histogram");
+  ASSERT_NE(cut, std::string::npos);
+  e2e::writeFile(dir_ + "/cut.txt", run_.out.substr(0, cut + 200));
+  e2e::writeFile(dir_ + "/error.txt", run_.out.substr(0, cut) + "Runtime Error 101: Disk full.\n\n");
+  for (const std::string name : {"cut.txt", "error.txt"}) {
+    SCOPED_TRACE(name);
+    const e2e::RunResult r = runReport({name}, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("<b>This run stopped before its end</b>"), std::string::npos);
+    EXPECT_NE(r.out.find("stopped run"), std::string::npos);
+    // The tiles that were written are there, with the images of the echo.
+    EXPECT_NE(r.out.find("data-src=\"tile 3 7\""), std::string::npos);
+    EXPECT_NE(r.out.find("id=\"luminance-image\""), std::string::npos);
+  }
+  EXPECT_NE(runReport({"error.txt"}, dir_).out.find("Runtime Error 101: Disk full."), std::string::npos);
+  // A complete run says nothing of the kind.
+  EXPECT_EQ(runReport({"night_tables.txt"}, dir_).out.find("This run stopped"), std::string::npos);
+}
+
+TEST_F(ReportProgram, ImagesOfTheEchoFoundBesideTheTables) {
+  // From another folder the echo's names are looked up beside the tables.
+  const e2e::RunResult r = runReport({dir_ + "/night_tables.txt"}, "/");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("id=\"luminance-image\""), std::string::npos);
+  EXPECT_NE(r.out.find("id=\"half-image\""), std::string::npos);
+  // Without them the page says which image it lacks.
+  std::filesystem::remove(dir_ + "/night_half.ppm");
+  const e2e::RunResult without = runReport({"night_tables.txt"}, dir_);
+  ASSERT_EQ(without.status, 0);
+  EXPECT_EQ(without.out.find("id=\"half-image\""), std::string::npos);
+  EXPECT_NE(without.out.find("The run wrote the half-size image night_half.ppm, which is not"), std::string::npos);
+}
+
+}  // namespace
