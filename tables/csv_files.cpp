@@ -22,9 +22,13 @@ CsvFile tileTable(const Results& r) {
 }
 
 CsvFile histogram(const std::string& suffix, const Results& r, const std::vector<HistogramRow>& rows) {
+  // The columns of glowtab's histogram are the cell positions; each colour
+  // gets the count of its own position.
   CsvFile f{suffix, {"value", "colour", "count"}, {}};
   for (const HistogramRow& row : rows)
-    for (std::size_t k = 0; k < 4; ++k) f.rows.push_back({row.value, r.colourNames[k], row.counts[k]});
+    for (std::size_t k = 0; k < 4; ++k)
+      f.rows.push_back({row.value, r.colourNames[k],
+                        row.counts[static_cast<std::size_t>(r.colourPositions[k] - 1)]});
   return f;
 }
 

@@ -76,6 +76,9 @@ struct Results {
   std::string tileWidth, tileHeight;  // cells and double lines
   std::string date, time;             // of the Date/Time line, as echoed
   std::string exposureTime, fNumber, iso, focalLength;
+  // The cell position (1 to 4) of each colour, from -C: the histogram's
+  // columns are the positions in order, the other tables go by colour.
+  std::array<int, 4> colourPositions{1, 2, 3, 4};
 };
 
 enum class ReadOutcome {

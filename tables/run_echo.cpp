@@ -1,6 +1,7 @@
 #include "run_echo.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -172,6 +173,18 @@ void tileSides(std::string_view value, Results& r) {
   r.tileHeight = std::to_string(height);
 }
 
+// -C: the Fuji layout, the YCGM colours, or four cell positions of one
+// digit each, taken only when all four are 1 to 4.
+void colourLayout(std::string_view value, std::string_view fujiWord, Results& r) {
+  if (value == fujiWord || value == "YCGM" || value.size() < 4) return;
+  std::array<int, 4> p{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    p[i] = static_cast<std::uint8_t>(textToInt16(value.substr(i, 1)));
+    if (p[i] < 1 || p[i] > 4) return;
+  }
+  r.colourPositions = p;
+}
+
 }  // namespace
 
 double readParameterEcho(std::string_view echo, Results& r) {
@@ -196,6 +209,7 @@ double readParameterEcho(std::string_view echo, Results& r) {
     if (pending != ' ') {
       if (pending == 'D') dark = std::string(fieldAt(':', 1, a));
       if (pending == 'S' && a[0] != 'M' && a[0] != '-') tileSides(a, sides);
+      if (pending == 'C') colourLayout(a, "fuji", sides);
       pending = ' ';
       continue;
     }
@@ -210,12 +224,15 @@ double readParameterEcho(std::string_view echo, Results& r) {
       multiplier = textToReal(fieldAt(':', 1, std::string_view(u).substr(2)));
     } else if (u.size() > 1 && u[0] == 'S' && u[1] != 'M' && u[1] != '-') {
       tileSides(std::string_view(u).substr(1), sides);
+    } else if (u.size() > 1 && u[0] == 'C') {
+      colourLayout(std::string_view(u).substr(1), "FUJI", sides);
     }
   }
   r.frame = frame.empty() ? "" : baseName(frame);
   r.darkFrame = dark;
   r.tileWidth = sides.tileWidth;
   r.tileHeight = sides.tileHeight;
+  r.colourPositions = sides.colourPositions;
   return multiplier;
 }
 

@@ -600,3 +600,28 @@ TEST(RealFrames, Canon5D3Walkthrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// With -C permuting the colours' cell positions, the histogram's columns are
+// still the positions 1 to 4: each colour's rows take its own position's count.
+TEST_F(SampleFolder, HistogramColoursOfPermutedPositions) {
+  for (const std::vector<std::string>& option : {std::vector<std::string>{"-C3412"}, {"-C", "3412"}}) {
+    const std::string out = glowtab(std::vector<std::string>{"-O4095"} + option);
+    ASSERT_EQ(runTables({"-p", "c", "out.txt"}, dir_).status, 0);
+    std::vector<std::vector<std::string>> expected;
+    const auto lines = e2e::lines(out);
+    const auto head = std::find(lines.begin(), lines.end(), "# value   R     G1     G2      B   counts ");
+    ASSERT_NE(head, lines.end());
+    const char* names[] = {"R", "G1", "G2", "B"};
+    const int positions[] = {3, 4, 1, 2};
+    for (auto l = head + 1; l != lines.end() && !l->empty(); ++l) {
+      const auto w = words(*l);
+      for (int k = 0; k < 4; ++k) expected.push_back({w[0], names[k], w[static_cast<std::size_t>(positions[k])]});
+    }
+    EXPECT_EQ(csvRows(path("c_histogram.csv")), expected) << option.back();
+    EXPECT_GT(expected.size(), 8u);
+  }
+}
+
+}  // namespace
