@@ -625,3 +625,32 @@ TEST_F(SampleFolder, HistogramColoursOfPermutedPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame of 1440 x 32767 samples whose cells are 15862 or 20000 (counted at
+// 15862) above, 12345 below: the histogram's counts have 7 digits and touch
+// the 5-digit values ("12345" + "5897880" also reads as 1234 and 55897880).
+// The counts of the tiles settle each row; every count of the CSV is that of
+// the frame.
+TEST(GeneratedFrames, TallFrameWithCountsOfSevenDigits) {
+  const std::string dir = e2e::makeTempDir();
+  const int cells = 720, lines = 16383;
+  e2e::writeFile(dir + "/tall.pgm", e2e::pgmCells(cells, lines, 65535, [](int x, int y, unsigned v[4]) {
+                   const unsigned high = x % 2 ? 20000 : 15862;
+                   v[0] = v[1] = v[2] = v[3] = y < 8191 ? high : 12345;
+                 }));
+  const auto g = e2e::runGlowtab({"tall.pgm", "-nr", "-O65535", "-S32:512"}, dir);
+  ASSERT_EQ(g.status, 0) << g.out.substr(0, 400);
+  const long upper = 8191L * cells, lower = 8192L * cells;
+  ASSERT_NE(g.out.find("\n12345" + std::to_string(lower) + std::to_string(lower)), std::string::npos);
+  e2e::writeFile(dir + "/tall.txt", g.out);
+  const auto r = runTables({"tall.txt"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<std::string>> expected;
+  for (const char* c : {"R", "G1", "G2", "B"}) expected.push_back({"12345", c, std::to_string(lower)});
+  for (const char* c : {"R", "G1", "G2", "B"}) expected.push_back({"15862", c, std::to_string(upper)});
+  EXPECT_EQ(csvRows(dir + "/tall_histogram.csv"), expected);
+}
+
+}  // namespace
