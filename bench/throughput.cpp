@@ -323,12 +323,35 @@ int main(int argc, char** argv) {
   // The cylinder image and the same run without it, all four runs in turn.
   const std::vector<std::string> geoArgs{kBig.name, "-Igeo.txt", "-nr"};
   const std::vector<std::string> cylArgs{kBig.name, "-Igeo.txt", "-Rcyl.pgm:100", "-nr"};
+  const std::vector<std::string> bandArgs{kBig.name, "-Igeo.txt", "-Rradial.txt:0:-5:5", "-nr"};
+  const std::vector<std::string> imagesArgs{kBig.name, "-Igeo.txt", "-Nlum.ppm", "-Khalf.ppm",
+                                            "-Egrid.eps", "-nr"};
   Job geoNow{glowtab, geoArgs}, geoBase{baseline, geoArgs};
   Job cylNow{glowtab, cylArgs}, cylBase{baseline, cylArgs};
-  runInTurn({&geoNow, &cylNow, &geoBase, &cylBase});
+  Job bandNow{glowtab, bandArgs}, bandBase{baseline, bandArgs};
+  Job imagesNow{glowtab, imagesArgs}, imagesBase{baseline, imagesArgs};
+  runInTurn({&geoNow, &cylNow, &bandNow, &imagesNow, &geoBase, &cylBase, &bandBase, &imagesBase});
   const Pair bigGeo{geoNow.result, geoBase.result};
   const Pair cylinder{cylNow.result, cylBase.result};
-  line("geometry known, largest frame", bigGeo, bigCells, "  (goal <= 300 ns/cell)");
+  const Pair band{bandNow.result, bandBase.result};
+  const Pair images{imagesNow.result, imagesBase.result};
+  std::snprintf(tail, sizeof tail, "  %.2f x default run (goal <= 2)",
+                bigGeo.current.seconds / plain.current.seconds);
+  line("geometry known, largest frame", bigGeo, bigCells, tail);
+  if (withBaseline && bigGeo.baseline.seconds > 0 && plain.baseline.seconds > 0)
+    std::printf("%-40s baseline %.2f x default run\n", "",
+                bigGeo.baseline.seconds / plain.baseline.seconds);
+  // The runs users make with an info file, against geometry known alone.
+  auto againstGeometry = [&](const char* name, const Pair& m) {
+    std::snprintf(tail, sizeof tail, "  %.2f x geometry known (goal <= 1.5)",
+                  m.current.seconds / bigGeo.current.seconds);
+    line(name, m, bigCells, tail);
+    if (withBaseline && m.baseline.seconds > 0 && bigGeo.baseline.seconds > 0)
+      std::printf("%-40s baseline %.2f x geometry known\n", "",
+                  m.baseline.seconds / bigGeo.baseline.seconds);
+  };
+  againstGeometry("horizon band (-Rradial.txt:0:-5:5)", band);
+  againstGeometry("all images (-N -K -E)", images);
 
   std::snprintf(tail, sizeof tail, "  %.2f x without (goal <= 1.5)",
                 cylinder.current.seconds / bigGeo.current.seconds);
@@ -338,10 +361,12 @@ int main(int argc, char** argv) {
                 cylinder.baseline.seconds / bigGeo.baseline.seconds);
 
   long defaultPeak = std::max({plain.current.peakKb, bit14.current.peakKb, smallGeo.current.peakKb,
-                               bigGeo.current.peakKb, cylinder.current.peakKb});
+                               bigGeo.current.peakKb, cylinder.current.peakKb, band.current.peakKb,
+                               images.current.peakKb});
   long defaultPeakBase = std::max({plain.baseline.peakKb, bit14.baseline.peakKb,
                                    smallGeo.baseline.peakKb, bigGeo.baseline.peakKb,
-                                   cylinder.baseline.peakKb});
+                                   cylinder.baseline.peakKb, band.baseline.peakKb,
+                                   images.baseline.peakKb});
   if (!wide.empty()) {
     const bool wideBase = !baselineWide.empty();
     const Pair w = medians(wide, baselineWide, {kWide.name, "-nr"});
@@ -349,7 +374,9 @@ int main(int argc, char** argv) {
     std::printf("  (goal <= 64 MB)\n");
     const Pair wg = medians(wide, baselineWide, {kWide.name, "-Igeo.txt", "-nr"});
     printRun("wide build, geometry known, 6000 x 4000", wg, cellsOf(kWide), wideBase);
-    std::printf("  (goal <= 64 MB)\n");
+    std::printf("  %.2f x default run (goal <= 2, <= 64 MB)\n", wg.current.seconds / w.current.seconds);
+    if (wideBase && wg.baseline.seconds > 0 && w.baseline.seconds > 0)
+      std::printf("%-40s baseline %.2f x default run\n", "", wg.baseline.seconds / w.baseline.seconds);
   }
 
   if (!quick) {
@@ -363,11 +390,9 @@ int main(int argc, char** argv) {
         {"radial table", {kBig.name, "-Igeo.txt", "-Rradial.txt", "-nr"}},
         {"radial, rings of 5 cells", {kBig.name, "-Igeo.txt", "-R:5:radial.txt", "-nr"}},
         {"radial, azimuth 350..10", {kBig.name, "-Igeo.txt", "-Rradial.txt:350:10", "-nr"}},
-        {"radial, horizon band", {kBig.name, "-Igeo.txt", "-Rradial.txt:0:-5:5", "-nr"}},
         {"cylinder and radial", {kBig.name, "-Igeo.txt", "-Rcyl.pgm:100", "-Rradial.txt", "-nr"}},
         {"fisheye converter", {kBig.name, "-Igeo.txt", "-FC0.21", "-nr"}},
         {"fisheye cylinder image", {kBig.name, "-Igeo.txt", "-FC0.21", "-Rcyl.pgm:100", "-nr"}},
-        {"all images", {kBig.name, "-Igeo.txt", "-Nlum.ppm", "-Khalf.ppm", "-Egrid.eps", "-nr"}},
     };
     for (const Case& c : cases) {
       const Pair m = medians(glowtab, baseline, c.args);

@@ -1,11 +1,12 @@
 // glowtab-report: one self-contained HTML page of a glowtab run, or of a
 // series of runs, to look at in a browser.
 //
-//   glowtab-report TABLES [-N IMAGE] [-K IMAGE] > report.html
+//   glowtab-report TABLES [-N IMAGE] [-K IMAGE] [-E GRID] > report.html
 //   glowtab-report --series TABLES... > series.html
 //
-// TABLES is a standard output of glowtab. The luminance image (-N) and the
-// half-size image (-K) default to the names the run's parameter echo gives,
+// TABLES is a standard output of glowtab. The luminance image (-N), the
+// half-size image (-K) and the EPS grid (-E, checked against the tile table)
+// default to the names the run's parameter echo gives,
 // looked up from the current folder and then from the folder of TABLES. The
 // page goes to standard output, whole, only when the report can be made.
 // Exit status: 0 for a page written (also for a run that stopped early: the
@@ -46,14 +47,14 @@ constexpr int kMaxStopLines = 1;
 constexpr std::size_t kMaxStopLine = 300;
 
 const char* const kUsage =
-    "Usage: glowtab-report TABLES [-N IMAGE] [-K IMAGE] > report.html\n"
+    "Usage: glowtab-report TABLES [-N IMAGE] [-K IMAGE] [-E GRID] > report.html\n"
     "       glowtab-report --series TABLES... > series.html\n"
     "Writes one self-contained HTML page to standard output: of one run of glowtab\n"
     "(TABLES is its standard output; -N names its luminance image, -K its half-size\n"
-    "image, by default the names of the run's parameter echo), or of a series of\n"
-    "runs with a link to each frame's own report (TABLES with .html for its ending).\n"
-    "Exit status 65 when an input is not glowtab's output or an image does not fit\n"
-    "the tables; no page is written then.\n";
+    "image, -E its EPS grid, by default the names of the run's parameter echo), or\n"
+    "of a series of runs with a link to each frame's own report (TABLES with .html\n"
+    "for its ending). Exit status 65 when an input is not glowtab's output, or an\n"
+    "image or the grid does not fit the tables; no page is written then.\n";
 
 struct Failure {
   int status = 0;
@@ -145,7 +146,7 @@ bool loadImage(const std::string& path, std::optional<report::Pixmap>& image, Fa
   return true;
 }
 
-int runReport(const std::string& tablesName, std::string codedName, std::string halfName) {
+int runReport(const std::string& tablesName, std::string codedName, std::string halfName, std::string epsName) {
   Failure failure;
   std::string text;
   if (!readInput(tablesName, text, failure)) {
@@ -164,7 +165,8 @@ int runReport(const std::string& tablesName, std::string codedName, std::string 
   // Images named on the command line must be there; those of the echo are
   // shown when they are found.
   for (auto [given, echoed, what] : {std::tuple{&codedName, in.options.logImageFile, "luminance image"},
-                                     std::tuple{&halfName, in.options.halfImageFile, "half-size image"}}) {
+                                     std::tuple{&halfName, in.options.halfImageFile, "half-size image"},
+                                     std::tuple{&epsName, in.options.epsFile, "EPS grid"}}) {
     if (!given->empty() || echoed.empty()) continue;
     *given = findEchoed(echoed, tablesName);
     if (given->empty())
@@ -202,6 +204,25 @@ int runReport(const std::string& tablesName, std::string codedName, std::string 
       return kDataError;
     }
   }
+  if (!epsName.empty()) {
+    std::string eps;
+    if (!readInput(epsName, eps, failure)) {
+      complain(failure.message);
+      return failure.status;
+    }
+    const std::optional<report::TileGrid> grid =
+        in.coded ? std::optional<report::TileGrid>({in.coded->width - kScaleBarColumns, in.coded->height,
+                                                    in.options.tileWidth, in.options.tileHeight})
+                 : std::nullopt;
+    in.eps = report::checkEpsGrid(eps, in.results, grid ? &*grid : nullptr);
+    in.epsName = epsName;
+    if (!in.eps->problem.empty()) {
+      complain(epsName + (in.eps->readable ? ": the EPS grid does not fit the tables of " + tablesName + ": "
+                                           : ": ") +
+               in.eps->problem);
+      return kDataError;
+    }
+  }
   return writeOut(report::runPage(in)) ? 0 : kIoError;
 }
 
@@ -235,6 +256,7 @@ int seriesReport(std::vector<std::string> names) {
       if (!options.mainFrameFile.empty()) f.frame = options.mainFrameFile;
       f.complete = read.outcome == tables::ReadOutcome::Complete;
       f.stopLine = read.message;
+      f.hasReport = true;
       f.dateTime = context.dateTime;
       for (const std::string& l : context.exifEcho)
         if (l.rfind("# Exposure time: ", 0) == 0) f.exposure = l.substr(17);
@@ -277,10 +299,11 @@ int main(int argc, char** argv) {
       inputs.push_back(a);
     }
   }
-  if (inputs.empty() || (!series && inputs.size() > 1) || (series && (!coded.empty() || !half.empty()))) {
+  if (inputs.empty() || (!series && inputs.size() > 1) ||
+      (series && (!coded.empty() || !half.empty() || !eps.empty()))) {
     complain(inputs.empty() ? "no tables file" : series ? "--series takes no images" : "more than one tables file");
     std::fputs(kUsage, stderr);
     return kUsageError;
   }
-  return series ? seriesReport(inputs) : runReport(inputs[0], coded, half);
+  return series ? seriesReport(inputs) : runReport(inputs[0], coded, half, eps);
 }

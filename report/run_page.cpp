@@ -403,6 +403,7 @@ std::string runPage(const RunInput& in) {
   if (in.coded) {
     TileGrid grid{in.coded->width - 10, in.coded->height, in.options.tileWidth, in.options.tileHeight};
     s += "<div class=\"figure\">" + tileOverlay(in, grid, darkStrip) + "<div id=\"tile-info\" hidden></div></div>\n";
+    s += legend(in.options);
     s += "<p class=\"caption\"><code>" + escaped(in.codedName) + "</code>, one pixel per cell, drawn " +
          "with the tile grid of " + std::to_string(grid.tileWidth) + " x " + std::to_string(grid.tileHeight) +
          " cells; each tile shows its " + std::string(r.fluxDensity ? "flux density in lm/m2" : "luminance in cd/m2") +
@@ -412,7 +413,13 @@ std::string runPage(const RunInput& in) {
     if (in.coded->rowsRead < in.coded->height)
       s += "<p class=\"caption failed\">The image file holds " + std::to_string(in.coded->rowsRead) + " of its " +
            std::to_string(in.coded->height) + " rows (the run stopped); the rest is drawn black.</p>\n";
-    s += legend(in.options);
+    if (in.eps)
+      s += "<p class=\"caption\" id=\"eps-check\">The EPS grid <code>" + escaped(in.epsName) + "</code> (" +
+           std::to_string(in.eps->pageWidth) + " x " + std::to_string(in.eps->pageHeight) + " points) has " +
+           std::to_string(in.eps->labels) +
+           " labels, each with its tile's row, column, median and value as in the tile table. glowtab leaves the "
+           "last tile column and a short last tile row without labels, and on frames with a DarkStrip places its "
+           "labels 64 points left of their tiles; the grid above labels every tile where it lies.</p>\n";
   } else {
     s += "<p class=\"caption\">No luminance image: the run wrote none (-N), or it was not found.</p>\n";
   }

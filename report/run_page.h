@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "eps_grid.h"
 #include "pixmap.h"
 #include "results.h"
 #include "run_context.h"
@@ -22,6 +23,8 @@ struct RunInput {
   RunOptions options;
   std::optional<Pixmap> coded, half;  // the luminance and half-size images, when read
   std::string codedName, halfName;
+  std::optional<EpsCheck> eps;        // the EPS grid's check, when it was read
+  std::string epsName;
   std::vector<std::string> notes;     // what the report could not show, and why
 };
 

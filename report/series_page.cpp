@@ -152,8 +152,9 @@ std::string seriesPage(const std::vector<SeriesFrame>& frames) {
     } else {
       s += "<td class=\"text failed\" colspan=\"6\">failed: " + escaped(f.stopLine) + "</td>";
     }
-    s += "<td class=\"text\"><a href=\"" + escaped(reportLink(f.tablesName)) + "\">" +
-         escaped(reportLink(f.tablesName)) + "</a></td></tr>\n";
+    s += f.hasReport ? "<td class=\"text\"><a href=\"" + escaped(reportLink(f.tablesName)) + "\">" +
+                   escaped(reportLink(f.tablesName)) + "</a></td></tr>\n"
+             : "<td class=\"text\"></td></tr>\n";
   }
   s += "</table>\n<p class=\"caption\">Each frame's own report is <code>glowtab-report TABLES &gt; REPORT</code> "
        "with the link's name, written beside its tables.</p>\n";

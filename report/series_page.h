@@ -13,6 +13,7 @@ struct SeriesFrame {
   std::string tablesName;   // as named on the command line
   std::string frame;        // the main frame of the run, or the tables file's name
   bool complete = false;
+  bool hasReport = false;   // its output holds tables (a run that stopped in them, too)
   std::string stopLine;     // for a failed frame: why
   std::string dateTime;     // the echoed Date/Time, as glowtab printed it
   std::string exposure;     // the echoed exposure time line's value
@@ -20,7 +21,8 @@ struct SeriesFrame {
 };
 
 // The link from the series page to a frame's own report: the tables file's
-// name with its extension replaced by ".html".
+// name with its extension replaced by ".html". A frame whose output is only a
+// stop line has no report, and no link.
 std::string reportLink(const std::string& tablesName);
 
 // Seconds since the start of the year 1 of a "YYYY:MM:DD HH:MM:SS" date and

@@ -25,3 +25,16 @@ struct CellState {
   // holds the last evaluated one.
   PointGeometry geometry;
 };
+
+// What a consumer reads of the cells, stated beside its add function. The pass
+// plans its shortcuts from these statements alone: a double line whose cells
+// no enabled consumer reads one by one needs no cell loop, and a luminance
+// that is always a zero need not be formed when none reads its value.
+struct CellReads {
+  bool values = false;         // the values of each cell (raw or corrected), cell by cell
+  bool luminance = false;      // the value of each cell's luminance, beyond its comparisons with -L and -U
+  bool everyCell = false;      // the point geometry of every cell, overfull and excluded ones too
+  constexpr CellReads operator|(CellReads o) const {
+    return CellReads{values || o.values, luminance || o.luminance, everyCell || o.everyCell};
+  }
+};

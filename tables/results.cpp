@@ -541,10 +541,15 @@ class Reader {
       r_.darkStrip = true;
       return true;
     }
-    if (const auto f = one(l, Layout{text("# dark="), right(1), text(" has been substracted from all values")})) {
-      add("dark level", (*f)[0], "");
-      r_.darkStrip = false;
-      return true;
+    // The black level without DarkStrip: a level of 0 keeps the short line.
+    for (const char* end : {" has been substracted from all values",
+                            " has been substracted from the luminances, histograms, percentiles and"
+                            " summaries; the tile table and the spectral lines show the values as read"}) {
+      if (const auto f = one(l, Layout{text("# dark="), right(1), text(end)})) {
+        add("dark level", (*f)[0], "");
+        r_.darkStrip = false;
+        return true;
+      }
     }
     if (startsWith(l, "# DarkStrip av.=")) {
       const std::size_t frame = l.find(" (dark frame ");

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kLevelCount = 6;
-constexpr int kPercentileLevels[kLevelCount] = {1, 10, 50, 90, 99, 100};
+using tile_percentiles::kLevelCount;
+using tile_percentiles::kPercentileLevels;
 
 std::uint32_t countAt(const std::vector<std::uint32_t>& table, int p, int v) {
   const std::size_t index = static_cast<std::size_t>(p) * limits::kValueCount +

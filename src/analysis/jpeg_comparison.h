@@ -19,6 +19,8 @@ struct JpegComparison {
 void setupJpegComparison(JpegComparison& comparison);
 // Adds the cell's raw values (before dark subtraction), when pixmap rows were
 // read for this double line.
+// The JPEG comparison pairs the raw values of every cell.
+inline constexpr CellReads kJpegCellReads{.values = true};
 void addJpegCell(JpegComparison& comparison, const Settings& settings,
                  const FrameGeometry& geometry, const FrameInputs& inputs, const CellState& cell);
 void writeJpegTable(const JpegComparison& comparison, const Settings& settings);

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "geometry/geometry_terms.h"
 #include "text/text.h"
 
 namespace {
 
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
+using geometry_terms::kPi;
 // Cells closer to the seeing point than this (squared degrees) are left out.
 constexpr long double kMinVeilingDistance2 = 0.1L;
 

@@ -30,6 +30,12 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
 // luminance is a zero (which leaves the luminance sum at +0), only the count,
 // and finishAxisLightSums copies the luminance sum to the other two after the
 // last cell.
+// What the light sums read of a cell: its luminance and point geometry, or on
+// the axis (lightSumsOnTheAxis) its luminance alone, and of a luminance that is
+// always a zero only the count.
+inline bool lightSumsOnTheAxis(const Calibration& calibration) {
+  return !calibration.geometryKnown && !calibration.veilingLuminance;
+}
 inline void addAxisLightCell(LightSums& sums, double L) {
   sums.luminanceSum =
       static_cast<double>(static_cast<long double>(sums.luminanceSum) + static_cast<long double>(L));

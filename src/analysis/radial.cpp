@@ -98,6 +98,16 @@ void addRadialCell(RadialTable& table, const Settings& settings, const CellState
   ++bin.binCount;
 }
 
+void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,
+                        const CellState& cell) {
+  // The optical axis is not taken (whatever the reach test says of it).
+  if (cell.geometry.offAxisAngle == 0.0) return;
+  if (!mayReachHorizonBand(table.band, lens, cell.x, cell.doubleLine, cell.geometry)) return;
+  CellState full = cell;
+  pointGeometry(lens, cell.x, cell.doubleLine, full.geometry);
+  addRadialCell(table, settings, full);
+}
+
 void setupCylinder(CylinderImage& image, const LensModel& lens) {
   image.pixelSum.assign(kPixels, 0.0);
   image.pixelCount.assign(kPixels, 0);

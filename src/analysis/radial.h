@@ -7,6 +7,7 @@
 
 #include "cell.h"
 #include "analysis/cylinder_reach.h"
+#include "analysis/horizon_reach.h"
 #include "analysis/light_sums.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
@@ -21,10 +22,18 @@ struct RadialBin {
 
 struct RadialTable {
   RadialBin bins[limits::kRadialBins];
+  HorizonReach band;  // set up for the horizon band
 };
 
 // Adds a counted cell to its bin, by its luminance and point geometry.
+// The radial table sums the luminances of the counted cells by their place.
+inline constexpr CellReads kRadialCellReads{.luminance = true};
 void addRadialCell(RadialTable& table, const Settings& settings, const CellState& cell);
+// The same for the horizon band, for a cell whose point geometry lacks the
+// horizon frame: the few cells that can lie in the band get it, evaluated with
+// the lens model (which turns directions into the horizon frame).
+void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,
+                        const CellState& cell);
 
 struct CylinderImage {
   std::vector<double> pixelSum;  // [column * kCylinderRows + row]
@@ -44,6 +53,8 @@ void setupCylinder(CylinderImage& image, const LensModel& lens);
 // horizon-frame direction, and those that do their neighbours' for the gap
 // filling, each evaluated with the lens model (which turns directions into the
 // horizon frame).
+// The cylinder image takes the luminance and the point geometry of every cell.
+inline constexpr CellReads kCylinderCellReads{.luminance = true, .everyCell = true};
 void addCylinderCell(CylinderImage& image, const Settings& settings, const LensModel& lens,
                      const CellState& cell);
 

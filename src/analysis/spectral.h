@@ -34,6 +34,8 @@ inline void addSpectralValue(SpectralSums& sums, int p, int t, std::uint16_t v) 
   }
 }
 // Adds the four corrected values of a cell in the chosen range of tile columns.
+// The spectral lines sum the corrected values of every cell in their range.
+inline constexpr CellReads kSpectralCellReads{.values = true};
 inline void addSpectralCell(SpectralSums& sums, const CellState& cell) {
   for (int p = 0; p < 4; ++p) addSpectralValue(sums, p, cell.tileColumn, cell.cellValue[p]);
 }

@@ -21,6 +21,8 @@
 namespace tile_percentiles {
 
 inline constexpr int kLevelCount = 6;
+// The levels (in %) of every percentile table: the tile table's and the image's.
+inline constexpr int kPercentileLevels[kLevelCount] = {1, 10, 50, 90, 99, 100};
 
 }  // namespace tile_percentiles
 

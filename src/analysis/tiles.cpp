@@ -3,6 +3,7 @@
 #include "analysis/tiles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr int kLevelCount = 6;
-constexpr int kPercentileLevels[kLevelCount] = {1, 10, 50, 90, 99, 100};
+using tile_percentiles::kLevelCount;
+using tile_percentiles::kPercentileLevels;
 constexpr int kMedianLevel = 2;  // 50 %
 constexpr int kLowLevel = 1;     // 10 %
 constexpr int kHighLevel = 3;    // 90 %
@@ -151,136 +152,167 @@ void resetTile(TileTables& tiles, int t) {
   }
 }
 
+// ------------------------------------------------- the kernels of addTileLine
+
+// The four positions of a cell as the four lanes of one vector: comparisons
+// give all-ones lanes where they hold.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
+
+// What one tile's part of a double line adds to the tile's accumulators, the
+// four positions as the four lanes.
+struct TilePartSums {
+  Lanes sum{}, counted{}, nonZero{}, overflow{};
+  Lanes minimum = Lanes{} + 0xFFFFu;
+  Lanes maximum{};
+};
+
+// The DarkStrip's first cell (cell 0 of a line with a DarkStrip).
+// Precondition: part is fresh for tile column 0 and the line has a DarkStrip.
+// The cell enters the overflow count, the minimum and the maximum only, never
+// the sums and counts, as addTileCell takes it; its values are stored for the
+// percentiles (at most kValueTop) when out is given.
+[[gnu::always_inline]] inline void addDarkStripFirstCell(const CellSamples& cell,
+                                                          std::uint16_t overfullLimit,
+                                                          std::uint16_t* out, TilePartSums& part) {
+  assert(part.counted[0] == 0 && part.overflow[0] == 0);
+  for (int p = 0; p < 4; ++p) {
+    const std::uint32_t v = cell.cellValue[p];
+    part.overflow[p] += isOverfull(v, overfullLimit) ? 1u : 0u;
+    part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], v);
+    part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], v);
+  }
+  if (out != nullptr)
+    for (int p = 0; p < 4; ++p)
+      out[p] = static_cast<std::uint16_t>(
+          std::min<std::uint32_t>(cell.cellValue[p], static_cast<std::uint32_t>(limits::kValueTop)));
+}
+
+// Cells x, x + 1, ... two at a time, while a pair lies below x1; returns the
+// first cell left (x1, or x1 - 1 when one is left over).
+// Precondition: x <= x1 and the cells lie in one tile's part of the line, at
+// most kMaxCells of them (so that each lane's 16-bit counts cannot wrap before
+// they are folded). The two cells' values are the eight lanes of one vector of
+// 16-bit values, offset by 0x8000 so that the unsigned order becomes the signed
+// one (which the vector minimum, maximum and comparisons of every x86-64 take).
+[[gnu::always_inline]] inline int addCellPairs(const CellSamples* line, int x, int x1,
+                                                std::uint16_t overfullLimit, std::uint16_t* out,
+                                                TilePartSums& part) {
+  assert(x <= x1 && x1 - x <= limits::kMaxCells);
+  using Pair = std::uint16_t __attribute__((vector_size(16)));
+  using SignedPair = std::int16_t __attribute__((vector_size(16)));
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  constexpr std::uint32_t top = limits::kValueTop;
+  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
+  const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
+  const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
+  const Pair pairOne = Pair{} + static_cast<std::uint16_t>(1);
+  SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
+  SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+  Pair pCounted{}, pNonZero{}, pOverflow{};
+  Lanes sumA{}, sumB{};
+  for (; x + 1 < x1; x += 2) {
+    // Each cell's four values as one 64-bit word, the two words as one vector.
+    std::uint64_t first;
+    std::uint64_t second;
+    std::memcpy(&first, line[x].cellValue, 8);
+    std::memcpy(&second, line[x + 1].cellValue, 8);
+    const auto w = reinterpret_cast<Pair>(Words{first, second});
+    const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+    const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
+    const Pair takes = ~over;
+    const Pair taken = w & takes;
+    const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
+    const Lanes16 takenB = __builtin_shufflevector(taken, taken, 4, 5, 6, 7);
+    sumA += __builtin_convertvector(takenA, Lanes);
+    sumB += __builtin_convertvector(takenB, Lanes);
+    pCounted += takes & pairOne;
+    pNonZero += takes & reinterpret_cast<Pair>(w != Pair{}) & pairOne;
+    pOverflow += over & pairOne;
+    lowest = b < lowest ? b : lowest;
+    highestSeen = b > highestSeen ? b : highestSeen;
+    if (out != nullptr) {
+      const SignedPair clamped = b > topBiased ? topBiased : b;
+      const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
+      std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+    }
+  }
+  part.sum += sumA + sumB;
+  for (int p = 0; p < 4; ++p) {
+    part.counted[p] += static_cast<std::uint32_t>(pCounted[p]) + pCounted[p + 4];
+    part.nonZero[p] += static_cast<std::uint32_t>(pNonZero[p]) + pNonZero[p + 4];
+    part.overflow[p] += static_cast<std::uint32_t>(pOverflow[p]) + pOverflow[p + 4];
+    const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
+    const auto hi = static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
+    part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], lo);
+    part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], hi);
+  }
+  return x;
+}
+
+// Cells x .. x1 - 1 one at a time (the one a pair leaves over).
+// Precondition: x <= x1 and the cells lie in one tile's part of the line. Each
+// cell's four values are the four 32-bit lanes of one vector.
+[[gnu::always_inline]] inline void addCellsOneByOne(const CellSamples* line, int x, int x1,
+                                                     std::uint16_t overfullLimit,
+                                                     std::uint16_t* out, TilePartSums& part) {
+  assert(x <= x1);
+  constexpr std::uint32_t top = limits::kValueTop;
+  const Lanes limit = Lanes{} + static_cast<std::uint32_t>(overfullLimit);
+  const Lanes highest = Lanes{} + top;
+  const Lanes zero{};
+  const Lanes one = Lanes{} + 1u;
+  for (; x < x1; ++x) {
+    Lanes16 raw;
+    std::memcpy(&raw, line[x].cellValue, sizeof raw);
+    const Lanes v = __builtin_convertvector(raw, Lanes);
+    const auto over = reinterpret_cast<Lanes>(overfullLanes(v, limit));
+    const Lanes takes = ~over;
+    part.sum += v & takes;
+    part.counted += takes & one;
+    part.nonZero += takes & reinterpret_cast<Lanes>(v != zero) & one;
+    part.overflow += over & one;
+    part.minimum = v < part.minimum ? v : part.minimum;
+    part.maximum = v > part.maximum ? v : part.maximum;
+    if (out != nullptr) {
+      const Lanes clamped = v > highest ? highest : v;
+      const Lanes16 stored = __builtin_convertvector(clamped, Lanes16);
+      std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+    }
+  }
+}
+
 }  // namespace
 
 void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
                  std::uint16_t overfullLimit, bool darkStripFlag) {
-  if (!tiles.storedValues || tileWidth <= 0) return;
+  // The pass takes whole lines only with stored values and a grid of tiles.
+  assert(tiles.storedValues && tileWidth > 0);
   // Only the tile columns that have tables take values (as cell by cell).
   cells = static_cast<int>(std::min<long>(std::min(cells, tiles.rowValues.cells),
                                           static_cast<long>(limits::kMaxTileColumns) * tileWidth));
   std::uint16_t* out = tiles.rowValues.line;
-  constexpr std::uint32_t top = limits::kValueTop;
   // A tile's part of a line sums to at most kMaxCells x 65535 per position.
   static_assert(static_cast<std::uint64_t>(limits::kMaxCells) * 65535u < (1ull << 32));
   for (int x0 = 0, t = 0; x0 < cells; x0 += tileWidth, ++t) {
     const int x1 = std::min(cells, x0 + tileWidth);
-    // The tile's part of the line, the four positions side by side, in locals.
-    std::uint32_t sum[4] = {}, counted[4] = {}, nonZero[4] = {}, overflow[4] = {};
-    std::uint32_t minimum[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, maximum[4] = {};
+    TilePartSums part;
     int x = x0;
     if (x == 0 && darkStripFlag) {
-      // The DarkStrip's first cell enters the overflow, minimum and maximum only.
-      for (int p = 0; p < 4; ++p) {
-        const std::uint32_t v = line[0].cellValue[p];
-        overflow[p] += isOverfull(v, overfullLimit) ? 1u : 0u;
-        minimum[p] = std::min(minimum[p], v);
-        maximum[p] = std::max(maximum[p], v);
-      }
-      if (out != nullptr)
-        for (int p = 0; p < 4; ++p) out[p] = static_cast<std::uint16_t>(std::min<std::uint32_t>(line[0].cellValue[p], top));
+      addDarkStripFirstCell(line[0], overfullLimit, out, part);
       x = 1;
     }
-    // The four positions of a cell as the four lanes of one vector: comparisons
-    // give all-ones lanes where they hold.
-    using Lanes = std::uint32_t __attribute__((vector_size(16)));
-    using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
-    const Lanes limit = {overfullLimit, overfullLimit, overfullLimit, overfullLimit};
-    const Lanes highest = {top, top, top, top};
-    const Lanes zero = {0, 0, 0, 0};
-    const Lanes one = {1, 1, 1, 1};
-    Lanes vSum = zero, vCounted = zero, vNonZero = zero, vOverflow = zero;
-    Lanes vMinimum = {minimum[0], minimum[1], minimum[2], minimum[3]};
-    Lanes vMaximum = {maximum[0], maximum[1], maximum[2], maximum[3]};
-    // Two cells at a time as the eight lanes of one vector of 16-bit values,
-    // offset by 0x8000 so that the unsigned order becomes the signed one (which
-    // the vector minimum, maximum and comparisons of every x86-64 take).
-    {
-      using Pair = std::uint16_t __attribute__((vector_size(16)));
-      using SignedPair = std::int16_t __attribute__((vector_size(16)));
-      using Words = std::uint64_t __attribute__((vector_size(16)));
-      const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
-      const SignedPair limitBiased =
-          SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
-      const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
-      const Pair pairOne = Pair{} + static_cast<std::uint16_t>(1);
-      SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
-      SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
-      Pair pCounted{}, pNonZero{}, pOverflow{};
-      Lanes sumA = zero, sumB = zero;
-      for (; x + 1 < x1; x += 2) {
-        // Each cell's four values as one 64-bit word, the two words as one vector.
-        std::uint64_t first;
-        std::uint64_t second;
-        std::memcpy(&first, line[x].cellValue, 8);
-        std::memcpy(&second, line[x + 1].cellValue, 8);
-        const auto w = reinterpret_cast<Pair>(Words{first, second});
-        const auto b = reinterpret_cast<SignedPair>(w ^ bias);
-        const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
-        const Pair takes = ~over;
-        const Pair taken = w & takes;
-        const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
-        const Lanes16 takenB = __builtin_shufflevector(taken, taken, 4, 5, 6, 7);
-        sumA += __builtin_convertvector(takenA, Lanes);
-        sumB += __builtin_convertvector(takenB, Lanes);
-        pCounted += takes & pairOne;
-        pNonZero += takes & reinterpret_cast<Pair>(w != Pair{}) & pairOne;
-        pOverflow += over & pairOne;
-        lowest = b < lowest ? b : lowest;
-        highestSeen = b > highestSeen ? b : highestSeen;
-        if (out != nullptr) {
-          const SignedPair clamped = b > topBiased ? topBiased : b;
-          const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
-          std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
-        }
-      }
-      vSum += sumA + sumB;
-      for (int p = 0; p < 4; ++p) {
-        vCounted[p] += static_cast<std::uint32_t>(pCounted[p]) + pCounted[p + 4];
-        vNonZero[p] += static_cast<std::uint32_t>(pNonZero[p]) + pNonZero[p + 4];
-        vOverflow[p] += static_cast<std::uint32_t>(pOverflow[p]) + pOverflow[p + 4];
-        const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
-        const auto hi =
-            static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
-        vMinimum[p] = std::min<std::uint32_t>(vMinimum[p], lo);
-        vMaximum[p] = std::max<std::uint32_t>(vMaximum[p], hi);
-      }
-    }
-    for (; x < x1; ++x) {
-      Lanes16 raw;
-      std::memcpy(&raw, line[x].cellValue, sizeof raw);
-      const Lanes v = __builtin_convertvector(raw, Lanes);
-      const auto over = reinterpret_cast<Lanes>(overfullLanes(v, limit));
-      const Lanes takes = ~over;
-      vSum += v & takes;
-      vCounted += takes & one;
-      vNonZero += takes & reinterpret_cast<Lanes>(v != zero) & one;
-      vOverflow += over & one;
-      vMinimum = v < vMinimum ? v : vMinimum;
-      vMaximum = v > vMaximum ? v : vMaximum;
-      if (out != nullptr) {
-        const Lanes clamped = v > highest ? highest : v;
-        const Lanes16 stored = __builtin_convertvector(clamped, Lanes16);
-        std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
-      }
-    }
-    for (int p = 0; p < 4; ++p) {
-      sum[p] += vSum[p];
-      counted[p] += vCounted[p];
-      nonZero[p] += vNonZero[p];
-      overflow[p] += vOverflow[p];
-      minimum[p] = vMinimum[p];
-      maximum[p] = vMaximum[p];
-    }
+    x = addCellPairs(line, x, x1, overfullLimit, out, part);
+    addCellsOneByOne(line, x, x1, overfullLimit, out, part);
     if (x1 <= x0) continue;
     for (int p = 0; p < 4; ++p) {
       TileAccumulator& a = tiles.acc[t][p];
-      a.valueSum += sum[p];
-      a.cellCount += counted[p];
-      a.nonZeroCount += nonZero[p];
-      a.overflowCount += overflow[p];
-      widenRange(a.minimum, a.maximum, static_cast<std::uint16_t>(minimum[p]),
-                 static_cast<std::uint16_t>(maximum[p]));
+      a.valueSum += part.sum[p];
+      a.cellCount += part.counted[p];
+      a.nonZeroCount += part.nonZero[p];
+      a.overflowCount += part.overflow[p];
+      widenRange(a.minimum, a.maximum, static_cast<std::uint16_t>(part.minimum[p]),
+                 static_cast<std::uint16_t>(part.maximum[p]));
     }
   }
 }
@@ -384,7 +416,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
       const long double black = tileBlack(dark, tiles.darkStrip);
       long double lum =
           tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
-      if (calibration.falloffCompensation && centre.offAxisAngleDeg < 95.0) {
+      if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
         lum /= falloffFactor(lens, centre);
       }
       const double luminance = static_cast<double>(lum);

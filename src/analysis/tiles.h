@@ -134,6 +134,12 @@ inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower
 // with stored values: the same sums, counts, minimum and maximum as addTileCell
 // cell by cell, which are integers and so do not depend on the order, tile by
 // tile, and the values stored for the percentiles.
+// What the tile tables read of a cell: its corrected and raw values and overfull
+// marks, cell by cell; or, when tilesTakeWholeLines, the formed double line at
+// once (the histograms then count the tile row's stored values).
+inline bool tilesTakeWholeLines(const TileTables& tiles, bool darkFrameUsed, bool dmspPower) {
+  return tiles.storedValues && !darkFrameUsed && !dmspPower;
+}
 void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
                  std::uint16_t overfullLimit, bool darkStripFlag);
 

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "frames/dark_correction.h"
+#include "geometry/geometry_terms.h"
 
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
+using geometry_terms::kPi;
 
 // Fisheye converters are named by a focal multiplier below 0.4.
 bool isFisheyeConverter(double focalMultiplier) {

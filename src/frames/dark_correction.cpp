@@ -10,6 +10,10 @@
 
 namespace {
 
+constexpr const char* kBlackLevelReportEnd =
+    " has been substracted from the luminances, histograms, percentiles and summaries;"
+    " the tile table and the spectral lines show the values as read";
+
 // DarkStrip mean less the dark level, x:5:1; an empty DarkStrip has no mean.
 std::string stripMeanText(const DarkStripTotals& darkStrip, const DarkState& dark) {
   if (darkStrip.count == 0) return "  n/a";
@@ -46,7 +50,11 @@ std::string darkReportLine(const Settings& settings, const FrameGeometry& geomet
            " (after subtracting an offset frame " + offsetName + " from both images) subtracted";
   }
   if (geometry.darkFrameUsed) return "# dark frame " + name + " subtracted from all values";
-  return "# dark=" + intText(dark.darkLevel, 0) + " has been substracted from all values";
+  // A black level of 0 changes no value; any other is taken off the luminances
+  // and the tables after the tile table, while the tile table (its print
+  // offset is 0 here) and the spectral lines show the values as read.
+  if (dark.darkLevel == 0) return "# dark=0 has been substracted from all values";
+  return "# dark=" + intText(dark.darkLevel, 0) + kBlackLevelReportEnd;
 }
 
 }  // namespace

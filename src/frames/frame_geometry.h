@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "table_limits.h"
 #include "tile_grid.h"
 
 struct FrameGeometry {
-  std::uint16_t rowSamples = 3152;  // samples in one raw row
+  std::uint16_t rowSamples = limits::kHeaderlessRowSamples;  // samples in one raw row
   std::uint16_t frameRows = 2068;   // raw rows of the main frame
   std::uint8_t bytesPerSample = 2;  // 2, or 1 for a graymap with maximum <= 255
   std::uint8_t topSkipRows = 12;    // raw rows skipped at the top of every frame

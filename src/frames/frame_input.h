@@ -68,7 +68,9 @@ void readDoubleLine(const Settings& settings, const FrameGeometry& geometry, Fra
                     int k);
 
 // Fills the cell's samples of cell c of the current double line (doubleLine
-// already advanced, the first double line being 1).
+// already advanced, the first double line being 1), one cell at a time: the
+// plain form that the tests and the frame fuzzer hold formLine to. The pass
+// itself forms whole lines with formLine.
 void formCell(const Settings& settings, const FrameGeometry& geometry, const FrameInputs& inputs,
               int c, std::uint16_t doubleLine, CellSamples& cell);
 // Forms cells 0 .. lastCell of the current double line into inputs.lineCells,

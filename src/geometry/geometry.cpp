@@ -4,13 +4,14 @@
 // Every routine works in long double and rounds to double exactly where a value
 // is kept: the results, the coordinates handed between routines (their
 // parameters are doubles), and the few intermediates that are stored on purpose
-// (q in toSpherical, c in unitVector and rotationMatrix, h and t in pointGeometry,
+// (q in toSpherical, c in unitVector and rotationMatrix, h in offAxisAngleOf, t in the meter weight,
 // the accumulator of rotateVector).
 #include "geometry/geometry.h"
 
 #include <cmath>
 
 #include "geometry/geometry_terms.h"
+#include "geometry/symmetric_geometry.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void prepareFixedRotation(LensModel& lens) {
 
 void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
   const long double lrho = rho;
-  if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
+  if (fisheyeLensModel(lens)) {
     const double h = stored(lrho / 2.4L);
     const long double lh = h;
     if (lh < 0.717L) {
@@ -163,40 +164,27 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
   if (lens.fujiLayout) dy /= 2.0L;
   pg.centreDistance = centreDistanceOf(dx, dy);
 
-  // Off-axis angle and solid-angle divisor by the lens model: a fisheye
-  // converter below 0.4, a rectilinear-like lens otherwise. The angle is kept
-  // as a double and every later step reads the kept value.
+  // Off-axis angle by the lens model, then the results of the angle and the
+  // horizon-frame direction from the same terms the geometry of whole double
+  // lines uses, so that both give the same bits. The angle is kept as a double
+  // and every later step reads the kept value.
   double theta;
   bool divisorApplies;
   offAxisAngleOf(lens, pg.offAxisRadius, theta, divisorApplies);
-  double s = 1.0;
-  if (divisorApplies) {
-    const long double lt = theta;
-    if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
-      s = stored(1.2L * std::sin(lt / 1.2L) / std::sin(lt));
-    } else {
-      const long double c = std::cos(lt / 1.4L);
-      s = stored(1.4L * std::sin(lt / 1.4L) / (c * c) / std::sin(lt));
-    }
-  }
-  pg.offAxisAngle = theta;
-  pg.solidAngleDivisor = s;
-
-  const long double lt = theta;
-  pg.cosOffAxis = stored(std::cos(lt));
-
-  const long double t = stored(lt * lt);
-  pg.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
-
-  pg.offAxisAngleDeg = radToDeg(theta);
+  RadialGeometry r;
+  angleResultsOf(lens, theta, divisorApplies, r);
+  pg.offAxisAngle = r.offAxisAngle;
+  pg.solidAngleDivisor = r.solidAngleDivisor;
+  pg.cosOffAxis = r.cosOffAxis;
+  pg.sqmWeight = r.sqmWeight;
+  pg.offAxisAngleDeg = r.offAxisAngleDeg;
 
   // The direction with the optical axis as pole and the image azimuth as
   // longitude, turned into the horizon frame.
   if (!lens.horizonFrame) return;
-  pg.horizonLongitude = stored(kHalfPi + static_cast<long double>(pg.imageAzimuth) -
-                               static_cast<long double>(lens.horizonAzimuth));
-  pg.horizonLatitude = stored(kHalfPi - lt);
-  transformDirection(lens.fixedRotation, pg.horizonLongitude, pg.horizonLatitude);
+  HorizonLatitude h;
+  horizonLatitudeOf(theta, h);
+  horizonDirectionOf(lens, pg.imageAzimuth, h, pg.horizonLongitude, pg.horizonLatitude);
 }
 
 double falloffFactor(const LensModel& lens, const PointGeometry& pg) {

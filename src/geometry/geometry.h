@@ -48,6 +48,13 @@ struct LensModel {
   bool horizonFrame = true;
 };
 
+// The lens model of the point geometry: a fisheye converter below a focal
+// multiplier of 0.4 (no multiplier given, 0, counts as below), a
+// rectilinear-like lens otherwise.
+inline bool fisheyeLensModel(const LensModel& lens) {
+  return static_cast<long double>(lens.focalMultiplier) < 0.4L;
+}
+
 // Makes the fixed rotation of the horizon frame.
 void prepareFixedRotation(LensModel& lens);
 
@@ -59,4 +66,9 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
 void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
 // Light-falloff factor of the evaluated position; the caller divides by it.
 double falloffFactor(const LensModel& lens, const PointGeometry& pg);
+// The light falloff is compensated only at off-axis angles below 95 degrees.
+inline constexpr double kFalloffCutOffDeg = 95.0;
+inline bool falloffCompensatedAt(const PointGeometry& pg) {
+  return pg.offAxisAngleDeg < kFalloffCutOffDeg;
+}
 

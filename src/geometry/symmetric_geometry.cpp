@@ -94,7 +94,7 @@ void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, Ra
   sincosl(lt, &sinTheta, &cosTheta);
   double s = 1.0;
   if (divisorApplies) {
-    if (static_cast<long double>(lens.focalMultiplier) < 0.4L) {
+    if (fisheyeLensModel(lens)) {
       s = stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
     } else {
       long double sine;
@@ -109,15 +109,6 @@ void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, Ra
   const long double t = stored(lt * lt);
   r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
   r.offAxisAngleDeg = radToDeg(theta);
-}
-
-void radialGeometryOf(const LensModel& lens, long double dx, long double dy, double u, double v,
-                      RadialGeometry& r) {
-  radiusAndDistanceOf(lens, dx, dy, u, v, r);
-  double theta;
-  bool divisorApplies;
-  offAxisAngleOf(lens, r.offAxisRadius, theta, divisorApplies);
-  angleResultsOf(lens, theta, divisorApplies, r);
 }
 
 void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,

@@ -101,19 +101,17 @@ void beginSymmetricLine(SymmetricGeometry& g, int d);
 // The geometry of cell x (0 .. lastCell) of the current line: the results that
 // depend on rho alone always, the azimuth and horizon fields when asked for
 // (the others are left as they are).
-inline const RadialGeometry& radialOfCell(const SymmetricGeometry& g, int x);
 void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg);
 // The falloff factor of cell x of the current line (needs.falloff).
 inline double falloffOfCell(const SymmetricGeometry& g, int x);
 
 // The parts of the point geometry, for a whole line: rho and the distance from
 // the centre; the results of theta (offAxisAngleOf, beside pointGeometry, gives
-// theta); all of them in a row.
+// theta); the horizon frame. pointGeometry composes the same parts for a single
+// position, so that both give the same bits.
 void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,
                          RadialGeometry& r);
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r);
-void radialGeometryOf(const LensModel& lens, long double dx, long double dy, double u, double v,
-                      RadialGeometry& r);
 void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h);
 // The image azimuth of (u, v) from atan(|v| / |u|) of the same u and v.
 double azimuthFromArc(double u, double v, long double arc);
@@ -124,10 +122,6 @@ void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const Horizo
 inline int absoluteDx(const SymmetricGeometry& g, int x) {
   const int dx = x - g.lens.imageCentreX;
   return dx < 0 ? -dx : dx;
-}
-
-inline const RadialGeometry& radialOfCell(const SymmetricGeometry& g, int x) {
-  return g.radial[g.rowStart + static_cast<std::size_t>(absoluteDx(g, x))];
 }
 
 inline double falloffOfCell(const SymmetricGeometry& g, int x) {

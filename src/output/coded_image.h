@@ -62,6 +62,10 @@ void codeColour(int q, unsigned char rgb[3]);
 void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeometry& geometry,
                     const Calibration& calibration);
 // The pixel of the cell (after its luminance and flags are known).
+// The coded image codes the luminance of every cell; its smoothing of dark
+// segments reads the corrected values.
+inline constexpr CellReads kCodedCellReads{.luminance = true};
+inline constexpr CellReads kSmoothingCellReads{.values = true};
 void codedCellPixel(CodedImage& image, const CellState& cell);
 // The cell's part in the smoothing of its double line: a mark for a cell that
 // is not coded (excluded or outside -B), else its average value less the black

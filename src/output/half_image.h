@@ -35,6 +35,8 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
                    const ColourMultipliers& multipliers);
 // Pixel of the cell from its corrected values; black is the blacks record's
 // luminanceBlack.
+// The half-size image forms its pixels from the corrected values of every cell.
+inline constexpr CellReads kHalfImageCellReads{.values = true};
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell);
 void endHalfImageRow(HalfImage& image);
 void closeHalfImage(HalfImage& image);

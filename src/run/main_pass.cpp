@@ -1,5 +1,8 @@
 #include "run/main_pass.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace {
 
 // What the pass feeds, and what the point geometry must deliver, decided once
@@ -8,6 +11,7 @@ struct PassPlan {
   bool jpeg = false;
   bool spectral = false;
   bool radial = false;
+  bool horizonBand = false;  // the radial table takes the horizon band
   bool cylinder = false;
   bool coded = false;
   bool smoothing = false;  // the coded image smooths dark segments
@@ -40,7 +44,10 @@ struct PassPlan {
   bool geometryForEveryCell = false;     // the cylinder image takes every cell
 };
 
-PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
+// The plan of the pass. Forced to the general path, every cell goes through
+// every enabled consumer one by one, its luminance formed and its geometry
+// evaluated for every cell where positions differ, as without any shortcut.
+PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   const Settings& s = in.settings;
   const Calibration& c = in.calibration;
   PassPlan plan;
@@ -48,6 +55,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
+  plan.horizonBand = s.radialTable && s.horizonMode && !s.azimuthRange;
   plan.cylinder = s.cylinderImage;
   plan.coded = to.coded.active;
   plan.smoothing = plan.coded && s.smoothing;
@@ -60,15 +68,29 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to) {
   plan.overfullLimit = s.overfullLimit;
   plan.perCellGeometry = geometry.perCell;
   plan.geometryBeforeLuminance = geometry.fields.falloff;
-  plan.geometryForEveryCell = s.cylinderImage;
-  plan.axisLight = !c.geometryKnown && !c.veilingLuminance;
-  plan.zeroLight =
-      plan.axisLight && !plan.geometryBeforeLuminance && cellLuminanceForm(s, c, in.dark.luminanceBlack).alwaysZero;
-  plan.zeroUnread = plan.zeroLight && !plan.radial && !plan.coded && !plan.cylinder;
-  plan.tilesByLine = !plan.darkFrame && !s.dmspPower && to.tiles.storedValues;
-  plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !plan.jpeg && !plan.spectral &&
-                     !plan.smoothing && !plan.half;
   plan.zeroPassesLimits = !plan.checkLimits || !(0.0 < plan.lowerLimit || 0.0 > plan.upperLimit);
+  if (forced) {
+    plan.geometryForEveryCell = true;
+    return plan;
+  }
+
+  // What the enabled consumers read of the cells, from their own statements;
+  // the tiles, the histograms and the light sums are always fed.
+  CellReads reads;
+  if (plan.jpeg) reads = reads | kJpegCellReads;
+  if (plan.spectral) reads = reads | kSpectralCellReads;
+  if (plan.radial) reads = reads | kRadialCellReads;
+  if (plan.cylinder) reads = reads | kCylinderCellReads;
+  if (plan.coded) reads = reads | kCodedCellReads;
+  if (plan.smoothing) reads = reads | kSmoothingCellReads;
+  if (plan.half) reads = reads | kHalfImageCellReads;
+  plan.geometryForEveryCell = reads.everyCell;
+  plan.axisLight = lightSumsOnTheAxis(c);
+  plan.zeroLight = plan.axisLight && !plan.geometryBeforeLuminance &&
+                   cellLuminanceForm(s, c, in.dark.luminanceBlack).alwaysZero;
+  plan.zeroUnread = plan.zeroLight && !reads.luminance;
+  plan.tilesByLine = tilesTakeWholeLines(to.tiles, plan.darkFrame, s.dmspPower);
+  plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !reads.values;
   return plan;
 }
 
@@ -117,7 +139,7 @@ void luminanceAndLimits(const PassPlan& plan,
     cell.cellLuminance = 0.0;
   } else {
     long double L = cellLuminance(luminance, cell.cellValue);
-    if (plan.geometryBeforeLuminance && cell.geometry.offAxisAngleDeg < 95.0)
+    if (plan.geometryBeforeLuminance && falloffCompensatedAt(cell.geometry))
       L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
     cell.cellLuminance = static_cast<double>(L);
   }
@@ -143,16 +165,25 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
 
 }  // namespace
 
+bool generalPassForced() {
+#ifdef GLOWTAB_GENERAL_PASS
+  return true;
+#else
+  const char* v = std::getenv("GLOWTAB_GENERAL_PASS");
+  return v != nullptr && *v != '\0' && std::string_view(v) != "0";
+#endif
+}
+
 PassGeometry passGeometry(const Settings& s, const Calibration& c) {
   PassGeometry g;
   g.perCell = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
               (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
   // The azimuth for an azimuth range and for the angular distance to a seeing
-  // point off the centre; the horizon frame for the horizon band (the cylinder
-  // image forms it itself for the few cells that can reach it).
+  // point off the centre. The horizon band and the cylinder image form the
+  // horizon frame themselves for the few cells that can reach them.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = s.radialTable && s.horizonMode;
+  g.fields.horizon = false;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
 }
@@ -170,7 +201,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   const Settings& s = in.settings;
   const FrameGeometry& g = in.geometry;
   const Calibration& cal = in.calibration;
-  const PassPlan plan = planPass(in, to);
+  const PassPlan plan = planPass(in, to, generalPassForced());
   const TileGrid& grid = g.grid;
 
   TileRowLabels labels;
@@ -237,7 +268,10 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
           addAxisLightCell(to.light, cell.cellLuminance);
         else
           addLightCell(to.light, s, cal, cell);
-        if (plan.radial) addRadialCell(to.radial, s, cell);
+        if (plan.horizonBand)
+          addHorizonBandCell(to.radial, s, in.lens, cell);
+        else if (plan.radial)
+          addRadialCell(to.radial, s, cell);
       }
       if (plan.coded) codedCellPixel(to.coded, cell);
       if (plan.half) setHalfPixel(to.half, s, in.dark.luminanceBlack, cell);

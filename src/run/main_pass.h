@@ -45,6 +45,15 @@ struct PassOutputs {
   CodedImage& coded;
 };
 
+// The switch that forces the general per-cell path of the pass: every cell
+// through every enabled consumer one by one, no shortcut taken, and the tile
+// percentiles from per-value counts instead of the stored values of each tile
+// row. On in a build configured with -DGLOWTAB_GENERAL_PASS=ON, or in a run
+// whose environment sets GLOWTAB_GENERAL_PASS to anything but "" or "0". The
+// outputs are the same byte for byte either way (the golden_general tests
+// compare them); only the speed differs.
+bool generalPassForced();
+
 // What the pass asks of the point geometry: whether positions differ from cell
 // to cell, and which fields beyond those of the off-axis angle it reads.
 struct PassGeometry {

@@ -103,9 +103,11 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
   if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
-  setupTiles(r.tiles, r.geometry, r.geometry.grid.height);
+  // Forced to the general path, the tile percentiles come from per-value counts.
+  setupTiles(r.tiles, r.geometry, generalPassForced() ? 0 : r.geometry.grid.height);
   setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
   if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
+  if (s.radialTable && s.horizonMode) setupHorizonReach(r.radial.band, r.lens, s);
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
 }

@@ -64,7 +64,6 @@ class OutChannel {
   // not a line feed (a line left unfinished), true otherwise, also when the
   // last byte cannot be read.
   bool appendsAtLineStart() const;
-  bool isOpen() const { return fd_ >= 0 || memory_; }
   // Keeps everything written in memory (for tests); read it with text().
   void openMemory();
   const std::string& text() const { return buffer_; }
@@ -115,7 +114,6 @@ class InFile {
   int open(const std::string& path);
   // Standard input.
   void openStandardInput();
-  bool isOpen() const { return fd_ >= 0; }
   // The identity of the open file (standard input included); false when closed.
   bool fileId(FileId& id) const;
 

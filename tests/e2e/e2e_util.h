@@ -268,6 +268,17 @@ inline std::vector<std::string> splitAt(const std::string& line, char sep) {
 }
 
 // True when some line of text equals line.
+// The dark report line of a black level (-D<number> or the header's) without a
+// dark frame and a DarkStrip: the tile table and the spectral lines keep the
+// values as read, so the line names what the level was taken off; a level of 0
+// changes nothing and keeps the short line.
+inline std::string blackLevelReport(int level) {
+  if (level == 0) return "# dark=0 has been substracted from all values";
+  return "# dark=" + std::to_string(level) +
+         " has been substracted from the luminances, histograms, percentiles and summaries;"
+         " the tile table and the spectral lines show the values as read";
+}
+
 inline bool hasLine(const std::string& text, const std::string& line) {
   for (const auto& l : lines(text))
     if (l == line) return true;

@@ -113,7 +113,9 @@ std::function<void(const std::string&)> symlinkWhileHeld(const std::string& fifo
 
 std::vector<Case> cases() {
   const std::string f = frame();
-  const std::string dark100 = "# dark=100 has been substracted from all values";
+  const std::string dark100 =
+      "# dark=100 has been substracted from the luminances, histograms, percentiles and "
+      "summaries; the tile table and the spectral lines show the values as read";
   const std::string outOfRange = "-D black level is out of range";
   const std::string headerBlack = "The black level in the Main Frame header is out of range";
   return {

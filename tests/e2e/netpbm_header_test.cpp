@@ -209,7 +209,7 @@ TEST_F(NetpbmHeaders, BlackLevelCommentAnywhereInTheHeader) {
   const std::string expected =
       run({{"f.pgm", "P5\n16 16\n# 1200 = black\n65535\n" + body}}, {"f.pgm", "-nr"}, status);
   ASSERT_EQ(status, 0);
-  EXPECT_TRUE(e2e::hasLine(expected, "# dark=1200 has been substracted from all values"));
+  EXPECT_TRUE(e2e::hasLine(expected, e2e::blackLevelReport(1200)));
   // The same black level as -D1200.
   EXPECT_EQ(withoutEcho(run({{"f.pgm", "P5\n16 16\n65535\n" + body}}, {"f.pgm", "-D1200", "-nr"},
                             status)),

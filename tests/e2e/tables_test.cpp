@@ -283,7 +283,7 @@ TEST_P(YcgmExposureRun, TilesAndReadings) {
       "100   100   200   400    50" + high + "\n";
   EXPECT_NE(r.out.find(readings), std::string::npos) << r.out;
   const std::string report =
-      "# dark=10 has been substracted from all values\n"
+      e2e::blackLevelReport(10) + "\n" +
       "# Yell average= 100.0  minimum=  100  maximum=  100   over 15850:   0\n"
       "# Cyan average= 200.0  minimum=  200  maximum=  200   over 15850:   0\n"
       "# Gree average= 400.0  minimum=  400  maximum=  400   over 15850:   0\n"

@@ -218,81 +218,79 @@ class DarkReport : public ::testing::Test {
   OutChannel o;
 };
 
-TEST_F(DarkReport, DarkStripDarkFrameScaled) {
-  withDarkFrame(true);
-  EXPECT_EQ(reportLine(),
-            "# dark frame d.pgm scaled by  0.5000(after subtracting an offset frame o.pgm from "
-            "both images) subtracted; DarkStrip av.=  1.0  min.=  -12  max.=   18");
-}
-
-TEST_F(DarkReport, DarkStripDarkFrameNotScaled) {
-  withDarkFrame(true);
-  settings.darkScale = 1.0;
-  EXPECT_EQ(reportLine(),
-            "# DarkStrip av.=  1.0  min.=  -12  max.=   18 (dark frame d.pgm subtracted from all "
-            "values)");
-}
-
-TEST_F(DarkReport, ScaleWithoutOffsetFrameIsNotScaled) {
-  withDarkFrame(false);
-  EXPECT_EQ(reportLine(),
-            "# DarkStrip av.=  1.0  min.=  -12  max.=   18 (dark frame d.pgm subtracted from all "
-            "values)");
-}
-
-TEST_F(DarkReport, DarkStripWithoutDarkFrame) {
-  dark.darkLevel = 130;
-  dark.darkMean = 130.1;
-  strip.sum = 1301;
-  strip.count = 10;
-  strip.minimum = 120;
-  strip.maximum = 140;
-  EXPECT_EQ(reportLine(),
-            "# dark average=130.1  minimum=  -10  maximum=   10 (dark is subtracted from the other "
-            "data)");
-}
-
-TEST_F(DarkReport, NoDarkStripDarkFrameScaled) {
-  withDarkFrame(true);
-  geometry.darkStripFlag = false;
-  EXPECT_EQ(reportLine(),
-            "# dark frame d.pgm scaled by  0.5000 (after subtracting an offset frame o.pgm from "
-            "both images) subtracted");
-}
-
-TEST_F(DarkReport, NoDarkStripDarkFrameNotScaled) {
-  withDarkFrame(false);
-  geometry.darkStripFlag = false;
-  EXPECT_EQ(reportLine(), "# dark frame d.pgm subtracted from all values");
-}
-
-TEST_F(DarkReport, NoDarkStripNoDarkFrame) {
-  geometry.darkStripFlag = false;
-  dark.darkLevel = 7;
-  EXPECT_EQ(reportLine(), "# dark=7 has been substracted from all values");
-}
-
-TEST_F(DarkReport, FujiNoteOpensTheLine) {
-  geometry.darkStripFlag = false;
-  settings.fujiLayout = true;
-  zone = 2;
-  falloff = true;
-  EXPECT_EQ(reportLine(), "# Fuji Devignetting: 2 # dark=0 has been substracted from all values");
-}
-
-TEST_F(DarkReport, NoFujiNoteWithoutFalloffCompensation) {
-  geometry.darkStripFlag = false;
-  settings.fujiLayout = true;
-  zone = 2;
-  EXPECT_EQ(reportLine(), "# dark=0 has been substracted from all values");
-}
-
-TEST_F(DarkReport, DarkFrameWithEmptyDarkStripStaysReadable) {
-  withDarkFrame(false);
-  strip = DarkStripTotals{};
-  EXPECT_EQ(reportLine(),
-            "# DarkStrip av.=  n/a  min.=15350  max.= -512 (dark frame d.pgm subtracted from all "
-            "values)");
+// The report line of every source of the dark: dark frame (scaled after an
+// offset frame or not), DarkStrip, black level (0 or another), the Fuji note.
+TEST_F(DarkReport, ReportLineOfEverySource) {
+  enum Dark { kBlack, kDarkFrame, kDarkFrameAndOffset };
+  struct Case {
+    const char* what;
+    Dark source;
+    bool darkStrip;
+    double scale;
+    int darkLevel;      // without a dark frame
+    bool emptyStrip;    // no DarkStrip cell counted
+    bool fuji, falloff;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"DarkStrip, dark frame scaled", kDarkFrameAndOffset, true, 0.5, 0, false, false, false,
+       "# dark frame d.pgm scaled by  0.5000(after subtracting an offset frame o.pgm from "
+       "both images) subtracted; DarkStrip av.=  1.0  min.=  -12  max.=   18"},
+      {"DarkStrip, dark frame not scaled", kDarkFrameAndOffset, true, 1.0, 0, false, false, false,
+       "# DarkStrip av.=  1.0  min.=  -12  max.=   18 (dark frame d.pgm subtracted from all "
+       "values)"},
+      {"a scale without offset frame scales nothing", kDarkFrame, true, 0.5, 0, false, false,
+       false,
+       "# DarkStrip av.=  1.0  min.=  -12  max.=   18 (dark frame d.pgm subtracted from all "
+       "values)"},
+      {"DarkStrip without dark frame", kBlack, true, 0.5, 130, false, false, false,
+       "# dark average=130.1  minimum=  -10  maximum=   10 (dark is subtracted from the other "
+       "data)"},
+      {"no DarkStrip, dark frame scaled", kDarkFrameAndOffset, false, 0.5, 0, false, false, false,
+       "# dark frame d.pgm scaled by  0.5000 (after subtracting an offset frame o.pgm from "
+       "both images) subtracted"},
+      {"no DarkStrip, dark frame not scaled", kDarkFrame, false, 0.5, 0, false, false, false,
+       "# dark frame d.pgm subtracted from all values"},
+      // The tile table shows the values as read: the line names what the black
+      // level was taken off.
+      {"no DarkStrip, black level", kBlack, false, 0.5, 7, false, false, false,
+       "# dark=7 has been substracted from the luminances, histograms, percentiles and "
+       "summaries; the tile table and the spectral lines show the values as read"},
+      {"no DarkStrip, black level 0", kBlack, false, 0.5, 0, false, false, false,
+       "# dark=0 has been substracted from all values"},
+      {"the Fuji note opens the line", kBlack, false, 0.5, 0, false, true, true,
+       "# Fuji Devignetting: 2 # dark=0 has been substracted from all values"},
+      {"no Fuji note without falloff compensation", kBlack, false, 0.5, 0, false, true, false,
+       "# dark=0 has been substracted from all values"},
+      {"a dark frame with an empty DarkStrip stays readable", kDarkFrame, true, 0.5, 0, true,
+       false, false,
+       "# DarkStrip av.=  n/a  min.=15350  max.= -512 (dark frame d.pgm subtracted from all "
+       "values)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.openMemory();
+    settings = Settings{};
+    geometry = FrameGeometry{};
+    dark = DarkState{};
+    settings.darkFrameFile = "d.pgm";
+    settings.offsetFrameFile = "o.pgm";
+    settings.darkScale = c.scale;
+    settings.fujiLayout = c.fuji;
+    geometry.darkStripFlag = c.darkStrip;
+    falloff = c.falloff;
+    zone = 2;
+    if (c.source == kBlack) {
+      dark.darkLevel = c.darkLevel;
+      dark.darkMean = c.darkLevel + 0.1;
+      // DarkStrip mean 130.1, minimum 120, maximum 140.
+      strip = DarkStripTotals{1301, 10, 120, 140};
+    } else {
+      withDarkFrame(c.source == kDarkFrameAndOffset);
+    }
+    if (c.emptyStrip) strip = DarkStripTotals{};
+    EXPECT_EQ(reportLine(), c.line);
+  }
 }
 
 TEST_F(DarkReport, PerColourSummary) {
@@ -308,7 +306,8 @@ TEST_F(DarkReport, PerColourSummary) {
   totals[3] = ImageTotals{1100.0, 10, 5, 0, 500, 12345};
   writeDarkReport(settings, geometry, falloff, zone, dark, strip, totals, o);
   EXPECT_EQ(o.text(),
-            "# dark=100 has been substracted from all values\n"
+            "# dark=100 has been substracted from the luminances, histograms, percentiles and "
+            "summaries; the tile table and the spectral lines show the values as read\n"
             "# Red  average=  50.0  minimum=    0  maximum=  200   over 15850:   3 zero:  1.0 %\n"
             "# GrUp average=  50.0  minimum=    0  maximum=  200   over 15850:   0\n"
             "# GrDw average=   0.0  minimum=15762  maximum= -100   over 15850:   0\n"

@@ -8,6 +8,12 @@
 #   golden.sh record GLOWTAB MAKE_SAMPLE [SET]   write the manifest afresh
 #   golden.sh keep   GLOWTAB MAKE_SAMPLE [SET]   run and keep the outputs under
 #                                                $GOLDEN_KEEP (default ./golden-out)
+#   golden.sh general GLOWTAB MAKE_SAMPLE [SET]  run every case twice, with the
+#                                                pass's shortcuts and forced to its
+#                                                general per-cell path
+#                                                (GLOWTAB_GENERAL_PASS=1), and
+#                                                compare status, standard output
+#                                                and every file byte for byte
 #
 # SET is "sample" (made by make_sample and netpbm), "real" (the camera files of
 # the shared data folder, decoded by dcraw) or "all" (the default). The data
@@ -20,7 +26,7 @@
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-mode="${1:?mode: check, record or keep}"
+mode="${1:?mode: check, record, keep or general}"
 glowtab="$(realpath "${2:?glowtab binary}")"
 make_sample="$(realpath "${3:?make_sample binary}")"
 set_wanted="${4:-all}"
@@ -139,6 +145,35 @@ run_case() {
   rm -rf "$dir"
 }
 
+# Runs one case with the shortcuts and forced to the general path; prints
+# "NAME differs: WHAT" for each difference.
+compare_general() {
+  local name="$1"; shift
+  local way
+  for way in shortcuts general; do
+    local dir="$work/run/$way"
+    mkdir -p "$dir"
+    for f in "$inputs"/*; do ln -s "$f" "$dir/$(basename "$f")"; done
+    if [ "$way" = general ]; then
+      (cd "$dir" && GLOWTAB_GENERAL_PASS=1 "$glowtab" "$@" > "$work/$way.stdout" 2> "$work/$way.stderr" < /dev/null)
+    else
+      (cd "$dir" && env -u GLOWTAB_GENERAL_PASS "$glowtab" "$@" > "$work/$way.stdout" 2> "$work/$way.stderr" < /dev/null)
+    fi
+    echo $? > "$work/$way.status"
+    (cd "$dir" && find . -type f -print0 | LC_ALL=C sort -z | tr '\0' '\n') > "$work/$way.files"
+  done
+  local what
+  for what in status stdout stderr files; do
+    cmp -s "$work/shortcuts.$what" "$work/general.$what" || echo "$name differs: $what"
+  done
+  local f
+  while IFS= read -r f; do
+    [ -f "$work/run/general/$f" ] || continue
+    cmp -s "$work/run/shortcuts/$f" "$work/run/general/$f" || echo "$name differs: file ${f#./}"
+  done < "$work/shortcuts.files"
+  rm -rf "$work/run/shortcuts" "$work/run/general"
+}
+
 actual="$work/actual"
 : > "$actual"
 count=0
@@ -148,7 +183,11 @@ while IFS= read -r line; do
   name="${words[0]}"
   set_of="${words[1]}"
   [ "$set_wanted" = all ] || [ "$set_wanted" = "$set_of" ] || continue
-  run_case "$name" "${words[@]:2}" >> "$actual"
+  if [ "$mode" = general ]; then
+    compare_general "$name" "${words[@]:2}" >> "$actual"
+  else
+    run_case "$name" "${words[@]:2}" >> "$actual"
+  fi
   count=$((count + 1))
 done < "$cases"
 
@@ -186,6 +225,14 @@ case "$mode" in
     ;;
   keep)
     echo "kept the outputs of $count cases in ${GOLDEN_KEEP:-golden-out}"
+    ;;
+  general)
+    if [ -s "$actual" ]; then
+      cat "$actual"
+      echo "the general path differs from the shortcuts in $(cut -d' ' -f1 "$actual" | sort -u | wc -l) of $count cases"
+      exit 1
+    fi
+    echo "all $count cases of set $set_wanted give the same bytes on the general path"
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -285,8 +285,7 @@ TEST_P(RawPipeline, TablesMatchTheDecodedSamples) {
         pipeline::format("  minimum=%5d  maximum=%5d (dark is subtracted from the other data)",
                          e.stripMinimum - e.darkLevel, e.stripMaximum - e.darkLevel));
   } else {
-    EXPECT_TRUE(e2e::hasLine(r.out, "# dark=" + std::to_string(e.darkLevel) +
-                                        " has been substracted from all values"));
+    EXPECT_TRUE(e2e::hasLine(r.out, e2e::blackLevelReport(e.darkLevel)));
   }
 
   // Per-colour summary.
@@ -405,7 +404,7 @@ TEST(RawPipelineBlackLevel, BlackLevelOptionAgreesWithTheFlatDarkRecipe) {
     if (k >= first && k < i) continue;
     if (a[k] == "  f.pgm -Ii.txt -D2048 -nr") {
       EXPECT_EQ(b[k], "  f.pgm -Ii.txt -D black2048.pgm -nr");
-    } else if (a[k] == "# dark=2048 has been substracted from all values") {
+    } else if (a[k] == e2e::blackLevelReport(2048)) {
       EXPECT_EQ(b[k], "# dark frame black2048.pgm subtracted from all values");
     } else {
       EXPECT_EQ(a[k], b[k]) << "line " << k + 1;

@@ -98,7 +98,7 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
   const std::string tables = e2e::readFile(dir / "img0815_tables.txt");
   EXPECT_TRUE(e2e::hasLine(tables, "# ISO equiv.   : 400"));
   EXPECT_TRUE(e2e::hasLine(tables, "# Median Luminance / 1 cd.m-2"));
-  EXPECT_TRUE(e2e::hasLine(tables, "# dark=2048 has been substracted from all values"));
+  EXPECT_TRUE(e2e::hasLine(tables, e2e::blackLevelReport(2048)));
   EXPECT_GT(pipeline::numberAfter(tableLine(tables, "# GrUp average="), "average="), 100.0);
   // The frame less itself as its dark frame: every value is 0 above black.
   const std::string dark_tables = e2e::readFile(dir / "img0815_dark_tables.txt");
@@ -123,7 +123,7 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
                     quoted(jpeg) + " " + quoted(series / "IMG_0815.JPG")));
   ASSERT_TRUE(runIn(series.path(), cameraLoop));
   const std::string loop = e2e::readFile(series / "IMG_0815.tables.txt");
-  EXPECT_TRUE(e2e::hasLine(loop, "# dark=2048 has been substracted from all values"));
+  EXPECT_TRUE(e2e::hasLine(loop, e2e::blackLevelReport(2048)));
   EXPECT_TRUE(loop.ends_with("\n\n"));
 }
 

@@ -158,6 +158,8 @@ TEST_F(ReportBrowser, SampleSceneShowsTheTablesNumbers) {
   expectLegend(dom, {{0, "4.00E-5"}, {5, "4.00E-4"}, {7, "1.00E-3"}, {42, "1.00E+4"}, {44, "\u22652.52E+4"}});
   EXPECT_NE(dom.find("background:rgb(66,33,0)"), std::string::npos) << "code 0 is orange at brightness 66";
   EXPECT_NE(dom.find("below <span class=\"legend-floor\">3.18E-5</span> cd/m2"), std::string::npos);
+  // The EPS grid of the run agrees with the tile table: 6 labelled tiles in each of 3 rows.
+  EXPECT_NE(dom.find("(3086 x 192 points) has 18 labels"), std::string::npos);
   // The stretch of the half-size image is stated, and the file is left as glowtab wrote it.
   EXPECT_NE(dom.find("class=\"stretch-white\""), std::string::npos);
   EXPECT_EQ(e2e::readFile(dir_ + "/night_half.ppm").substr(0, 19), "P6\n 256   96\n65535\n");
@@ -217,12 +219,14 @@ TEST_F(ReportBrowser, ReadmeSeriesWithAMissingFrame) {
     order.push_back(tables);
     SCOPED_TRACE(tables);
     const std::string link = tables.substr(0, tables.size() - 4) + ".html";
-    EXPECT_NE(cells.find("<a href=\"" + link + "\">"), std::string::npos);
     if ((*it)[1] == "failed") {
+      // Its output is glowtab's stop line alone: no report to link to.
       EXPECT_EQ(tables, "tables/night_7.txt");
       EXPECT_NE(cells.find("The Main Frame not found."), std::string::npos);
+      EXPECT_EQ(cells.find("<a href"), std::string::npos);
       continue;
     }
+    EXPECT_NE(cells.find("<a href=\"" + link + "\">"), std::string::npos);
     ++complete;
     const tables_text::Truth truth = tables_text::read(e2e::readFile(night + "/" + tables));
     const auto shown = browser::luminances(cells);

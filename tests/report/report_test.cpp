@@ -143,7 +143,7 @@ class ReportProgram : public ::testing::Test {
     const e2e::RunResult made = e2e::runProgram(sibling("make_sample"), {}, dir_);
     ASSERT_EQ(made.status, 0);
     run_ = e2e::runGlowtab({"night.pgm", "-Inight.txt", "-D", "dark.pgm", "-O4095", "-Nnight_luminance.ppm",
-                            "-Knight_half.ppm", "-nr"},
+                            "-Knight_half.ppm", "-Enight_grid.eps", "-nr"},
                            dir_);
     ASSERT_EQ(run_.status, 0);
     e2e::writeFile(dir_ + "/night_tables.txt", run_.out);
@@ -154,6 +154,13 @@ class ReportProgram : public ::testing::Test {
 
 TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
   e2e::writeFile(dir_ + "/words.txt", "just some words\nand more\n");
+  // An EPS grid of another run: one tile's label differs.
+  std::string eps = e2e::readFile(dir_ + "/night_grid.eps");
+  const std::string label = "( 1) (  3) (    4) sc ( 5.53E-4) sl";
+  const std::size_t at = eps.find(label);
+  ASSERT_NE(at, std::string::npos);
+  eps.replace(at, label.size(), "( 1) (  3) (    4) sc ( 5.54E-4) sl");
+  e2e::writeFile(dir_ + "/other_grid.eps", eps);
   e2e::writeFile(dir_ + "/small.ppm", e2e::ppm(100, 96, [](int, int, unsigned char rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 0; }));
   struct Case {
     std::vector<std::string> args;
@@ -170,6 +177,10 @@ TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
       {{"night_tables.txt", "-K", "night_luminance.ppm"}, 65, "does not fit the tables"},
       {{"night_tables.txt", "-N", "night.txt"}, 65, "night.txt: not a binary pixmap (P6)"},
       {{"night_tables.txt", "-N", "gone.ppm"}, 66, "gone.ppm"},
+      {{"night_tables.txt", "-E", "other_grid.eps"}, 65,
+       "other_grid.eps: the EPS grid does not fit the tables of night_tables.txt: the label of tile 1 3 gives "
+       "5.54E-4, the table 5.53E-4"},
+      {{"night_tables.txt", "-E", "night.txt"}, 65, "night.txt: not an EPS file of glowtab"},
       {{"--series", "night_tables.txt", "words.txt"}, 65, "words.txt: not a standard output of glowtab"},
       {{}, 64, "no tables file"},
       {{"night_tables.txt", "night_tables.txt"}, 64, "more than one tables file"},
@@ -179,7 +190,7 @@ TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
     const e2e::RunResult r = runReport(c.args, dir_);
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.out, "") << "no page";
+    EXPECT_TRUE(r.out.empty()) << "a page of " << r.out.size() << " bytes";
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
@@ -203,6 +214,27 @@ TEST_F(ReportProgram, StoppedRunGivesAPageThatSaysSo) {
   EXPECT_NE(runReport({"error.txt"}, dir_).out.find("Runtime Error 101: Disk full."), std::string::npos);
   // A complete run says nothing of the kind.
   EXPECT_EQ(runReport({"night_tables.txt"}, dir_).out.find("This run stopped"), std::string::npos);
+}
+
+// The legend follows the run's -BL: base 4e-4 cd/m2 and 10 steps a decade
+// make every tenth code a decade, and code 5 half a decade above the base.
+TEST_F(ReportProgram, LegendOfTheRunsColourCoding) {
+  const e2e::RunResult run = e2e::runGlowtab(
+      {"night.pgm", "-Inight.txt", "-D", "dark.pgm", "-O4095", "-BL4e-4:10", "-Nbl.ppm", "-nr"}, dir_);
+  ASSERT_EQ(run.status, 0);
+  e2e::writeFile(dir_ + "/bl_tables.txt", run.out);
+  const std::string page = runReport({"bl_tables.txt"}, dir_).out;
+  const std::pair<int, std::string> steps[] = {
+      {0, "decade\" data-code=\"0\"><span class=\"swatch\" style=\"background:rgb(66,33,0)\"></span><span "
+          "class=\"legend-lum\">4.00E-4<"},
+      {5, "<div class=\"legend-step\" data-code=\"5\"><span class=\"swatch\" style=\"background:rgb(0,0,66)\"></span><span "
+          "class=\"legend-lum\">1.26E-3<"},
+      {10, "decade\" data-code=\"10\"><span class=\"swatch\" style=\"background:rgb(66,0,66)\"></span><span "
+           "class=\"legend-lum\">4.00E-3<"},
+      {44, "data-code=\"44\"><span class=\"swatch\" style=\"background:rgb(255,255,255)\"></span><span "
+           "class=\"legend-lum\">&ge;1.00E+1<"}};
+  for (const auto& [code, text] : steps) EXPECT_NE(page.find(text), std::string::npos) << "code " << code;
+  EXPECT_NE(page.find("below <span class=\"legend-floor\">3.18E-4</span> cd/m2"), std::string::npos);
 }
 
 TEST_F(ReportProgram, ImagesOfTheEchoFoundBesideTheTables) {
