@@ -18,6 +18,7 @@
 // input cannot be opened, 73 when an output file cannot be created, 74 for a
 // read or write error.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -191,10 +192,16 @@ int convertOne(const std::string& input, std::string prefix) {
 
 int convertSeries(const std::vector<std::string>& inputs) {
   tables::Series series;
+  struct stat out {};
+  const bool outFile = ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
   for (const std::string& name : inputs) {
     int status = 0;
     Input in;
     if (!readInput(name, in, status)) return status;
+    if (outFile && in.identified && in.device == out.st_dev && in.inode == out.st_ino) {
+      complain("standard output: is the input " + name);
+      return kUsageError;
+    }
     std::string why;
     if (in.tooLong) {
       tables::Results results;

@@ -98,6 +98,12 @@ TEST_F(SeriesFolder, Refusals) {
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
   }
   EXPECT_EQ(series({rgb, "nothere.txt"}).status, 66);
+  // Standard output appended to one of the inputs.
+  const std::string before = e2e::readFile(dir_ + "/" + rgb);
+  const auto r = e2e::runProgram("sh", {"-c", std::string(GLOWTAB_TABLES_BINARY) + " --series " + rgb + " >> " + rgb}, dir_);
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("standard output: is the input"), std::string::npos) << r.err;
+  EXPECT_EQ(e2e::readFile(dir_ + "/" + rgb), before);
   EXPECT_EQ(series({}).status, 64);
 }
 
