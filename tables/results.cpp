@@ -81,7 +81,7 @@ class Reader {
     if (!startsWith(heading, kResultsStart) || !endsWith(heading, kResultsEnd)) {
       ReadReport report = notGlowtab(where() + "no heading `Results of \"glowtab\" ... with parameters:'");
       // A run that stopped before its heading leaves its message alone.
-      if (onlyEmptyAfter(i_) && heading.size() <= kMaxQuotedBytes) report.stopLine = std::string(heading);
+      if (onlyEmptyAfter(i_) && heading.size() <= kMaxStopLineBytes) report.stopLine = std::string(heading);
       return report;
     }
     ++i_;  // the parameter echo follows

@@ -112,5 +112,9 @@ inline constexpr std::size_t kMaxOutputBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kMaxLineBytes = 4096;
 // Characters of a line quoted in a message.
 inline constexpr std::size_t kMaxQuotedBytes = 120;
+// The longest line taken as the message of a run that stopped before its
+// results heading (glowtab's messages are short; a file name in one has at
+// most 255 characters).
+inline constexpr std::size_t kMaxStopLineBytes = 512;
 
 }  // namespace tables
