@@ -29,6 +29,9 @@ using Fields = std::vector<std::string>;
 // Readings of one line kept apart before the order of the table settles them;
 // a line with more is refused.
 constexpr std::size_t kMaxReadings = 1024;
+// Readings kept for the rows of one histogram block at most; a block with
+// more is refused (glowtab's histograms have few lines with more than one).
+constexpr std::size_t kMaxBlockReadings = std::size_t{1} << 18;
 // Choices among histogram rows that the order of values leaves open, tried
 // against the counts of the tiles; with more the histogram is refused.
 constexpr std::size_t kMaxChoices = std::size_t{1} << 16;
@@ -65,6 +68,7 @@ struct HistogramBlock {
   std::vector<std::vector<RowReading>> rows;
   std::vector<std::size_t> lineOf;  // line index of each row
   bool complete = false;            // the block ended before the end of the text
+  std::size_t readings = 0;         // in all rows
 };
 
 class Reader {
@@ -308,6 +312,11 @@ class Reader {
       if (row.empty()) {
         failure_ = notGlowtab(where() + "a histogram line beyond the range of values and counts: " +
                               quoted(lines_[i_]));
+        return false;
+      }
+      block.readings += row.size();
+      if (block.readings > kMaxBlockReadings) {
+        failure_ = ambiguous(i_, "the histogram line");
         return false;
       }
       block.rows.push_back(std::move(row));
