@@ -654,3 +654,50 @@ TEST(GeneratedFrames, TallFrameWithCountsOfSevenDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fixedOr0(const std::string& exact, const char* format) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, format, exact.empty() ? 0.0 : std::strtod(exact.c_str(), nullptr));
+  return buffer;
+}
+
+// The sample measured with the jhead dumps of real cameras' JPEGs: the
+// conversion is whole, its tile numbers are those of the text, and the
+// exposure, date and time of the run summary are those of the overview line
+// (another route through glowtab's own reading of the info file).
+TEST_F(SampleFolder, JheadDumpsOfRealCameras) {
+  const std::string folder = std::string(GLOWTAB_DATA_DIR) + "/jpeg-exif";
+  if (!std::filesystem::is_directory(folder)) SKIP_FOR_MISSING("the real camera files are not in " GLOWTAB_DATA_DIR);
+  if (!e2e::haveTool("jhead")) SKIP_FOR_MISSING("jhead is not installed");
+  int dumps = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".jpg") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++dumps;
+    const auto dump = e2e::runProgram("jhead", {entry.path().string()}, dir_);
+    e2e::writeFile(path("dump.txt"), dump.out);
+    std::filesystem::remove(path("overview_gtb.txt"));
+    const auto g = e2e::runGlowtab({"night.pgm", "-Idump.txt", "-O4095"}, dir_);
+    ASSERT_EQ(g.status, 0);
+    e2e::writeFile(path("out.txt"), g.out);
+    const auto r = runTables({"-p", "j", "out.txt"}, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectTilesAsWords(g.out, path("j_tiles.csv"), g.out.find("# Median Luminance") != std::string::npos);
+    const auto run = csvRows(path("j_run.csv"));
+    ASSERT_EQ(run.size(), 1u);
+    const auto& f = run[0];
+    const std::string overview = e2e::lines(e2e::readFile(path("overview_gtb.txt"))).back();
+    const auto w = words(overview);
+    ASSERT_GE(w.size(), 10u) << overview;
+    EXPECT_EQ(w[1], fixedOr0(f[3], "%.3f"));
+    EXPECT_EQ(w[2], fixedOr0(f[4], "%.1f"));
+    EXPECT_EQ(w[3], f[5].empty() ? "0" : f[5]);
+    EXPECT_EQ(w[4], fixedOr0(f[6], "%.1f"));
+    EXPECT_TRUE(overview.ends_with(" " + f[2] + " " + f[1])) << overview;
+  }
+  EXPECT_GE(dumps, 3);
+}
+
+}  // namespace
