@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int doubleLines = p.ConsumeIntegralInRange(1, 24);
 
   std::vector<std::string> args = {"main.pgm", "-Iinfo.txt", "-E", "grid.eps", "-Khalf.ppm",
-                                   "-Ncoded.ppm", "-Vspectral.txt"};
+                                   "-Ncoded.ppm", "-Vspectral.txt", "-Xtables"};
   fuzzing::writeFile("main.pgm", frame(p, cells, doubleLines));
   fuzzing::writeFile("info.txt", infoFile(p));
   if (p.ConsumeBool()) {

@@ -1,18 +1,20 @@
 // glowtab-report: one self-contained HTML page of a glowtab run, or of a
 // series of runs, to look at in a browser.
 //
-//   glowtab-report TABLES [-N IMAGE] [-K IMAGE] [-E GRID] > report.html
-//   glowtab-report --series TABLES... > series.html
+//   glowtab-report TABLES [-N IMAGE] [-K IMAGE] [-E GRID] [-o report.html]
+//   glowtab-report --series TABLES... [-o series.html]
 //
 // TABLES is a standard output of glowtab. The luminance image (-N), the
 // half-size image (-K) and the EPS grid (-E, checked against the tile table)
 // default to the names the run's parameter echo gives,
 // looked up from the current folder and then from the folder of TABLES. The
-// page goes to standard output, whole, only when the report can be made.
+// page goes to standard output, or to the file of -o, whole, only when the
+// report can be made (so with -o a failed report leaves no file).
 // Exit status: 0 for a page written (also for a run that stopped early: the
 // page says so); 64 for a bad command line; 65 when an input is not a
 // standard output of glowtab, or an image is not a pixmap or does not fit the
-// tables; 66 when an input cannot be opened; 74 for a read or write error.
+// tables; 66 when an input cannot be opened; 73 when the -o file cannot be
+// created; 74 for a read or write error.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ namespace {
 constexpr int kUsageError = 64;
 constexpr int kDataError = 65;
 constexpr int kNoInput = 66;
+constexpr int kCannotCreate = 73;
 constexpr int kIoError = 74;
 // The largest tables file read; glowtab's outputs stay far below it.
 constexpr std::size_t kMaxInput = 512u * 1024 * 1024;
@@ -47,14 +50,15 @@ constexpr int kMaxStopLines = 1;
 constexpr std::size_t kMaxStopLine = 300;
 
 const char* const kUsage =
-    "Usage: glowtab-report TABLES [-N IMAGE] [-K IMAGE] [-E GRID] > report.html\n"
-    "       glowtab-report --series TABLES... > series.html\n"
-    "Writes one self-contained HTML page to standard output: of one run of glowtab\n"
-    "(TABLES is its standard output; -N names its luminance image, -K its half-size\n"
-    "image, -E its EPS grid, by default the names of the run's parameter echo), or\n"
-    "of a series of runs with a link to each frame's own report (TABLES with .html\n"
-    "for its ending). Exit status 65 when an input is not glowtab's output, or an\n"
-    "image or the grid does not fit the tables; no page is written then.\n";
+    "Usage: glowtab-report TABLES [-N IMAGE] [-K IMAGE] [-E GRID] [-o report.html]\n"
+    "       glowtab-report --series TABLES... [-o series.html]\n"
+    "Writes one self-contained HTML page of one run of glowtab (TABLES is its\n"
+    "standard output; -N names its luminance image, -K its half-size image, -E its\n"
+    "EPS grid, by default the names of the run's parameter echo), or of a series\n"
+    "of runs with a link to each frame's own report (TABLES with .html for its\n"
+    "ending), to standard output or to the file of -o. Exit status 65 when an\n"
+    "input is not glowtab's output, or an image or the grid does not fit the\n"
+    "tables; no page is written then.\n";
 
 struct Failure {
   int status = 0;
@@ -125,12 +129,36 @@ bool stopLines(const std::string& text, std::string& lines) {
   return count > 0;
 }
 
-bool writeOut(const std::string& page) {
-  if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() || std::fflush(stdout) != 0) {
-    complain(std::string("write error: ") + std::strerror(errno));
-    return false;
+// Writes the page to standard output, or to `path`: first to a file beside
+// it, renamed to `path` when whole, so that a failed report leaves no file.
+int writeOut(const std::string& page, const std::string& path) {
+  if (path.empty()) {
+    if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size() || std::fflush(stdout) != 0) {
+      complain(std::string("write error: ") + std::strerror(errno));
+      return kIoError;
+    }
+    return 0;
   }
-  return true;
+  const std::string part = path + ".part";
+  std::FILE* out = std::fopen(part.c_str(), "wb");
+  if (out == nullptr) {
+    complain(part + ": " + std::strerror(errno));
+    return kCannotCreate;
+  }
+  const bool written = std::fwrite(page.data(), 1, page.size(), out) == page.size();
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !closed || std::rename(part.c_str(), path.c_str()) != 0) {
+    complain(path + ": write error: " + std::strerror(errno));
+    std::remove(part.c_str());
+    return kIoError;
+  }
+  return 0;
+}
+
+// True when two names are the same existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Reads one image for the run page; a named image that is missing or not a
@@ -146,7 +174,8 @@ bool loadImage(const std::string& path, std::optional<report::Pixmap>& image, Fa
   return true;
 }
 
-int runReport(const std::string& tablesName, std::string codedName, std::string halfName, std::string epsName) {
+int runReport(const std::string& tablesName, std::string codedName, std::string halfName, std::string epsName,
+              std::string& page) {
   Failure failure;
   std::string text;
   if (!readInput(tablesName, text, failure)) {
@@ -223,10 +252,11 @@ int runReport(const std::string& tablesName, std::string codedName, std::string 
       return kDataError;
     }
   }
-  return writeOut(report::runPage(in)) ? 0 : kIoError;
+  page = report::runPage(in);
+  return 0;
 }
 
-int seriesReport(std::vector<std::string> names) {
+int seriesReport(std::vector<std::string> names, std::string& page) {
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const auto base = [](const std::string& s) { return s.substr(s.rfind('/') + 1); };
     return report::naturalLess(base(a), base(b));
@@ -267,14 +297,15 @@ int seriesReport(std::vector<std::string> names) {
     }
     frames.push_back(std::move(f));
   }
-  return writeOut(report::seriesPage(frames)) ? 0 : kIoError;
+  page = report::seriesPage(frames);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> inputs;
-  std::string coded, half, eps;
+  std::string coded, half, eps, output;
   bool series = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -284,13 +315,13 @@ int main(int argc, char** argv) {
     }
     if (a == "--series") {
       series = true;
-    } else if (a == "-N" || a == "-K" || a == "-E") {
+    } else if (a == "-N" || a == "-K" || a == "-E" || a == "-o") {
       if (i + 1 >= argc) {
         complain(a + " needs a file name");
         std::fputs(kUsage, stderr);
         return kUsageError;
       }
-      (a == "-N" ? coded : a == "-K" ? half : eps) = argv[++i];
+      (a == "-N" ? coded : a == "-K" ? half : a == "-E" ? eps : output) = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       complain("unknown option " + a);
       std::fputs(kUsage, stderr);
@@ -305,5 +336,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kUsageError;
   }
-  return series ? seriesReport(inputs) : runReport(inputs[0], coded, half, eps);
+  for (const std::string& input : inputs)
+    if (!output.empty() && sameFile(output, input)) {
+      complain(output + ": the output is an input");
+      return kUsageError;
+    }
+  std::string page;
+  const int status = series ? seriesReport(inputs, page) : runReport(inputs[0], coded, half, eps, page);
+  return status != 0 ? status : writeOut(page, output);
 }

@@ -19,6 +19,7 @@ h2 { font-size: 18px; margin: 28px 0 8px; padding-bottom: 4px; border-bottom: 1p
 .status.complete { background: #dcefdc; color: #1b5e20; }
 .status.stopped { background: #f9dcd5; color: var(--warn); }
 .banner { background: #fdeee9; border-left: 5px solid var(--warn); padding: 10px 14px; margin: 12px 0; }
+.banner.note { background: var(--card); border-left-color: #9aa3b2; padding: 6px 14px; font-size: 14px; }
 .cards { display: flex; flex-wrap: wrap; gap: 10px; margin: 10px 0 4px; }
 .card { background: var(--card); border: 1px solid var(--line); border-radius: 6px; padding: 8px 14px; min-width: 150px; }
 .card .name { font-size: 12px; color: var(--muted); text-transform: uppercase; letter-spacing: .04em; }

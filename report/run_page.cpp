@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "colour_code.h"
 #include "page_style.h"
@@ -114,7 +117,9 @@ std::string tileOverlay(const RunInput& in, const TileGrid& grid, bool darkStrip
          std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(w) + "\" height=\"" +
          std::to_string(h) + "\"/>";
     const double cx = x + w / 2.0, cy = y + h / 2.0;
-    const std::string label = strip ? "DarkStrip" : !t.value.empty() ? t.value : t.colours[1].p50;
+    // Without a tile value the label is the median of the first green (of Y
+    // in the YCGM system), the colour glowtab's EPS grid labels.
+    const std::string label = strip ? "DarkStrip" : !t.value.empty() ? t.value : t.colours[r.ycgm ? 0 : 1].p50;
     const TileLabel fit = labelFit(w * enlargement, h * enlargement, grid, enlargement, label.size());
     if (fit.size > 0) {
       const double f = fit.size / enlargement;
@@ -136,6 +141,9 @@ std::string tileOverlay(const RunInput& in, const TileGrid& grid, bool darkStrip
 }
 
 std::string legend(const RunOptions& o) {
+  if (!(o.baseLuminance > 0) || o.stepsPerDecade < 1)
+    return "<p class=\"caption failed\">The run's -BL values (base " + fmt(o.baseLuminance, "%g") + " cd/m2, " +
+           std::to_string(o.stepsPerDecade) + " steps per decade) give no colour scale to label.</p>\n";
   std::string s = "<div class=\"legend\" id=\"legend\">\n";
   // Nine colours across, five brightnesses down: code q is column q div 5, row q mod 5.
   for (int b = 0; b < 5; ++b) {
@@ -272,44 +280,44 @@ std::string card(const std::string& name, const std::string& value, const std::s
   return s + lum(source, value) + "<span class=\"unit\">" + escaped(unit) + "</span></div></div>\n";
 }
 
-std::string lightCards(const tables::Results& r) {
+std::string lightCards(const tables::Results& r, bool complete) {
   const bool exposure = r.valueHeading || r.readings;
-  const std::string noExposure = "exposure not known";
+  const std::string noExposure = complete ? "exposure not known" : "not written before the stop";
   std::string s = "<div class=\"cards\" id=\"light\">\n";
   s += card("median luminance (50 %)", percentileLuminance(r, "50"), "cd/m2", "percentile 50", noExposure);
   s += card("illuminance at the lens", quantityValue(r, "illuminance"), "lx", "quantity illuminance", noExposure);
   s += card("solid angle summed", quantityValue(r, "solid angle"), "sr", "quantity solid angle",
-            exposure ? "geometry not known (-W or CCD width)" : noExposure);
+            exposure && complete ? "geometry not known (-W or CCD width)" : noExposure);
   const std::string sqm = quantityValue(r, "SQM luminance");
   s += card("SQM reading", sqm, "cd/m2", "quantity SQM luminance",
-            exposure ? "covered solid angle not above 3 sr" : noExposure);
+            exposure && complete ? "covered solid angle not above 3 sr" : noExposure);
   if (!sqm.empty())
     s += card("SQM reading", quantityValue(r, "SQM magnitude"), "mag/arcsec2", "quantity SQM magnitude", "");
   s += card("veiling luminance", quantityValue(r, "veiling luminance"), "cd/m2", "quantity veiling luminance",
-            exposure ? "not asked for (-G)" : noExposure);
+            exposure && complete ? "not asked for (-G)" : noExposure);
   return s + "</div>\n";
 }
 
 std::string tileTable(const tables::Results& r, bool darkStrip) {
-  int rows = 0, columns = 0;
+  // Rows and columns as the tables hold them (a stopped run may lack some).
+  std::set<long> rows, columns;
+  std::map<std::pair<long, long>, const tables::Tile*> cell;
   for (const tables::Tile& t : r.tiles) {
-    rows = std::max(rows, std::atoi(t.row.c_str()));
-    columns = std::max(columns, std::atoi(t.column.c_str()) + 1);
-  }
-  std::vector<const tables::Tile*> cell(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), nullptr);
-  for (const tables::Tile& t : r.tiles) {
-    const int row = std::atoi(t.row.c_str()), column = std::atoi(t.column.c_str());
-    if (row >= 1 && column >= 0) cell[static_cast<std::size_t>((row - 1) * columns + column)] = &t;
+    const long row = std::atol(t.row.c_str()), column = std::atol(t.column.c_str());
+    rows.insert(row);
+    columns.insert(column);
+    cell[{row, column}] = &t;
   }
   std::string s = "<div class=\"scroll\"><table class=\"data tiles\" id=\"tile-table\"><tr><th>row \\ column</th>";
-  for (int c = 0; c < columns; ++c) s += "<th>" + std::to_string(c) + (darkStrip && c == 0 ? " (DarkStrip)" : "") + "</th>";
+  for (long c : columns) s += "<th>" + std::to_string(c) + (darkStrip && c == 0 ? " (DarkStrip)" : "") + "</th>";
   s += "</tr>\n";
-  for (int row = 1; row <= rows; ++row) {
+  for (long row : rows) {
     s += "<tr><th>" + std::to_string(row) + "</th>";
-    for (int c = 0; c < columns; ++c) {
-      const tables::Tile* t = cell[static_cast<std::size_t>((row - 1) * columns + c)];
+    for (long c : columns) {
+      const auto found = cell.find({row, c});
       s += "<td>";
-      if (t != nullptr && !t->value.empty()) s += lum("tile " + t->row + " " + t->column, t->value);
+      if (found != cell.end() && !found->second->value.empty())
+        s += lum("tile " + found->second->row + " " + found->second->column, found->second->value);
       s += "</td>";
     }
     s += "</tr>\n";
@@ -393,11 +401,11 @@ std::string runPage(const RunInput& in) {
        (in.context.dateTime.empty() ? "" : " &middot; taken " + escaped(in.context.dateTime) + " (camera clock)") +
        "</div></header>\n";
   if (!complete)
-    s += "<div class=\"banner\" id=\"stopped\"><b>This run stopped before its end</b>: " + escaped(in.read.message) +
-         ". The report shows the tables that were written before the stop.</div>\n";
+    s += "<div class=\"banner\" id=\"stopped\"><b>This run stopped before its end</b> (" + escaped(in.read.message) +
+         "). The report shows the tables that were written before the stop.</div>\n";
   for (const std::string& n : in.notes) s += "<div class=\"banner note\">" + escaped(n) + "</div>\n";
 
-  s += "<h2>Light figures</h2>\n" + lightCards(r);
+  s += "<h2>Light figures</h2>\n" + lightCards(r, complete);
 
   s += "<h2>Luminance image</h2>\n";
   if (in.coded) {
@@ -407,8 +415,8 @@ std::string runPage(const RunInput& in) {
     s += "<p class=\"caption\"><code>" + escaped(in.codedName) + "</code>, one pixel per cell, drawn " +
          "with the tile grid of " + std::to_string(grid.tileWidth) + " x " + std::to_string(grid.tileHeight) +
          " cells; each tile shows its " + std::string(r.fluxDensity ? "flux density in lm/m2" : "luminance in cd/m2") +
-         " from the tile table (point at a tile for its row, column, value and each colour's median, 10 % and "
-         "90 % values)" + (darkStrip ? "; column 0 is the DarkStrip, the masked border, which has none" : "") +
+         " from the tile table, or without a known exposure its " + std::string(r.ycgm ? "Y" : "G1") +
+         " median (point at a tile for its row, column, value and each colour's median, 10 % and 90 % values)" + (darkStrip ? "; column 0 is the DarkStrip, the masked border, which has none" : "") +
          ". Tiles at the right and bottom edges may be narrower.</p>\n";
     if (in.coded->rowsRead < in.coded->height)
       s += "<p class=\"caption failed\">The image file holds " + std::to_string(in.coded->rowsRead) + " of its " +

@@ -41,9 +41,29 @@ std::vector<std::pair<double, std::string>> timeTicks(long long first, long long
     if ((last - first) / s <= 6) break;
   }
   std::vector<std::pair<double, std::string>> ticks;
+  if (last == first) return {{0.0, clock(first)}};
   for (long long t = (first + step - 1) / step * step; t <= last; t += step)
     ticks.emplace_back(static_cast<double>(t - first), clock(t));
   return ticks;
+}
+
+// A file name as a relative URL: every byte but letters, digits and "/._-~"
+// percent-encoded, so that no name reads as a scheme ("javascript:"), a
+// query or a fragment.
+std::string urlOf(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string url;
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
 }
 
 }  // namespace
@@ -152,7 +172,7 @@ std::string seriesPage(const std::vector<SeriesFrame>& frames) {
     } else {
       s += "<td class=\"text failed\" colspan=\"6\">failed: " + escaped(f.stopLine) + "</td>";
     }
-    s += f.hasReport ? "<td class=\"text\"><a href=\"" + escaped(reportLink(f.tablesName)) + "\">" +
+    s += f.hasReport ? "<td class=\"text\"><a href=\"" + urlOf(reportLink(f.tablesName)) + "\">" +
                    escaped(reportLink(f.tablesName)) + "</a></td></tr>\n"
              : "<td class=\"text\"></td></tr>\n";
   }

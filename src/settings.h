@@ -106,5 +106,8 @@ struct Settings {
   std::string jpegTableFile;
   std::uint8_t jpegSkipDoubleLines = 1;
   std::uint8_t jpegSkipDoubleColumns = 4;
+  // -X: the prefix of the CSV files written beside the text tables (none
+  // when empty).
+  std::string csvPrefix;
   std::string parameterEcho;
 };

@@ -7,6 +7,7 @@ struct TileGrid {
   int width = 32;          // cells of a tile (tileWidth)
   int height = 32;         // double lines of a tile row (tileHeight)
   int lastTile = 0;        // tile columns 0 .. lastTile; the last one may be partial
+  int wholeTiles = 0;      // tile columns of full width
   int darkStripWidth = 0;  // cells of the DarkStrip, tile column 0 with a DarkStrip; else 0
 
   // The tile column of cell x.
@@ -21,6 +22,8 @@ struct TileGrid {
   double centreX(int t) const { return static_cast<double>(t) * width + width / 2.0; }
   // The vertical centre of the tile row that ends after double line doubleLine.
   double centreY(int doubleLine) const { return static_cast<double>(doubleLine) - height / 2.0; }
+  // Double line doubleLine (1 for the first) ends a tile row.
+  bool endsTileRow(int doubleLine) const { return doubleLine % height == 0; }
   // Tile column t is the DarkStrip.
   bool isDarkStrip(int t) const { return darkStripWidth > 0 && t == 0; }
 };
@@ -32,6 +35,7 @@ inline TileGrid makeTileGrid(int tileWidth, int tileHeight, int lastCell, bool d
   grid.width = tileWidth;
   grid.height = tileHeight;
   grid.lastTile = grid.columnOf(lastCell);
+  grid.wholeTiles = (lastCell + 1) / tileWidth;
   grid.darkStripWidth = darkStrip ? tileWidth : 0;
   return grid;
 }

@@ -19,19 +19,6 @@ std::uint32_t countAt(const std::vector<std::uint32_t>& table, int p, int v) {
   return index < table.size() ? table[index] : 0u;
 }
 
-bool anyCount(const std::vector<std::uint32_t>& table, int v) {
-  for (int p = 0; p < 4; ++p) {
-    if (countAt(table, p, v) > 0) return true;
-  }
-  return false;
-}
-
-// A value of the totals as a histogram value: the totals keep values above
-// kValueTop, the histograms count them at kValueTop.
-int clampValue(long long v) {
-  return static_cast<int>(std::clamp<long long>(v, 0, limits::kValueTop));
-}
-
 // The radiance and luminance multipliers of colours 1..4 of the active system
 // (in the RGB system both greens use the green multipliers).
 void activeMultipliers(const Settings& settings, const ColourMultipliers& m, double mr[4],
@@ -72,9 +59,9 @@ void writeLuminanceFormula(const Settings& settings, const ColourMultipliers& m,
   out.put(line);
 }
 
-// The luminance part of one readings row; values[k] is the level's value of colour k.
-std::string luminancePart(const Settings& settings, const Calibration& calibration,
-                          const DarkState& dark, const int values[4]) {
+// The readings of one percentile row; values[k] is the level's value of colour k.
+void fillReadings(const Settings& settings, const Calibration& calibration, const DarkState& dark,
+                  const int values[4], PercentileRow& row) {
   const long double h = calibration.exposureFactor;
   const long double divider = settings.luminanceDivider;
   const long double mean = dark.darkMean;
@@ -84,7 +71,6 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
   // as doubles) with the luminance multipliers as weights; in the RGB system
   // the one green radiance stands for both greens.
   const ColourWeights weights{settings.ycgmColours, {ml[0], ml[1], ml[2], ml[3]}};
-  std::string part;
   if (settings.ycgmColours) {
     double c[4];
     long double radiance[4];
@@ -93,9 +79,8 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
       radiance[k] = c[k];
     }
     const long double lum = colourSum(weights, radiance, 0.0L);
-    part = "      ";
-    for (int k = 0; k < 4; ++k) part += sigTextPadded(1, 7, c[k] / divider) + "  ";
-    part += sigTextPadded(1, 7, lum / divider);
+    for (int k = 0; k < 4; ++k) row.reading[k] = c[k] / divider;
+    row.luminance = lum / divider;
   } else {
     const int greens = values[1] + values[2];
     const double r = static_cast<double>((values[0] - mean) * mr[0] / h);
@@ -103,11 +88,32 @@ std::string luminancePart(const Settings& settings, const Calibration& calibrati
     const double b = static_cast<double>((values[3] - mean) * mr[3] / h);
     const long double radiance[4] = {r, g, 0.0L, b};
     const long double lum = colourSum(weights, radiance, 0.0L);
-    part = "        ";
-    for (double x : {r, g, b}) part += sigTextPadded(1, 7, x / divider) + "  ";
-    part += sigTextPadded(2, 7, lum / divider);
+    row.reading[0] = r / divider;
+    row.reading[1] = g / divider;
+    row.reading[2] = b / divider;
+    row.luminance = lum / divider;
   }
+}
+
+// The luminance part of one readings row of the text.
+std::string luminancePart(const ImagePercentiles& percentiles, const PercentileRow& row) {
+  std::string part = percentiles.readingCount == 4 ? "      " : "        ";
+  for (int k = 0; k < percentiles.readingCount; ++k) part += sigTextPadded(1, 7, row.reading[k]) + "  ";
+  part += sigTextPadded(percentiles.readingCount == 4 ? 1 : 2, 7, row.luminance);
   return part;
+}
+
+// The rows of a histogram: each value present less the dark level, then the
+// counts of positions 1 to 4 right-aligned in `width`.
+void writeHistogramRows(const std::vector<std::uint32_t>& table, ValueRange range,
+                        std::int32_t darkLevel, int width, OutChannel& out) {
+  std::string line;
+  for (int v = range.low; v <= range.high; ++v) {
+    if (!histogramRowPresent(table, v)) continue;
+    line = intText(static_cast<long long>(v) - darkLevel, 4);
+    for (int p = 0; p < 4; ++p) line += intText(countAt(table, p, v), width);
+    out.putLine(line);
+  }
 }
 
 }  // namespace
@@ -145,17 +151,12 @@ void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth) {
   }
 }
 
-void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                   const DarkStripTotals& darkStrip, const Settings& settings,
-                                   const FrameGeometry& geometry, const Calibration& calibration,
-                                   const DarkState& dark, OutChannel& out) {
+ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotals totals[4],
+                                  const Settings& settings, const FrameGeometry& geometry,
+                                  const Calibration& calibration, const DarkState& dark) {
+  ImagePercentiles result;
   // 1. Range of the values present in the image totals.
-  std::int32_t low = limits::kValueTop;
-  std::int32_t high = 0;
-  for (int p = 0; p < 4; ++p) {
-    low = std::min(low, totals[p].minimum);
-    high = std::max(high, totals[p].maximum);
-  }
+  const ValueRange range = imageHistogramRange(totals);
 
   // 2. Count check and thresholds.
   const std::int64_t cellsPerLine = static_cast<std::int64_t>(geometry.lastCell) + 1;
@@ -165,7 +166,8 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
   std::int64_t threshold[4][kLevelCount];
   for (int p = 0; p < 4; ++p) {
     const std::int64_t n = totals[p].cellCount + totals[p].overflowCount;
-    if (n != expected) out.putLine("# Queer count: " + intText(n, 0));
+    result.cells[p] = n;
+    result.queer[p] = n != expected;
     for (int i = 0; i < kLevelCount; ++i) {
       // Truncated level x 0.01L x N in extended precision, which may fall one below a
       // whole level x N / 100; the tile table's walk uses that exact integer instead.
@@ -173,40 +175,59 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     }
   }
 
-  // 3. Image histogram and the percentile walk.
+  // 3. The percentile walk over the values present.
+  std::int64_t value[4][kLevelCount] = {};
+  int next[4] = {0, 0, 0, 0};
+  std::int64_t running[4] = {0, 0, 0, 0};
+  for (int v = range.low; v <= range.high; ++v) {
+    if (!histogramRowPresent(histograms.image, v)) continue;
+    for (int p = 0; p < 4; ++p) {
+      running[p] += countAt(histograms.image, p, v);
+      while (next[p] < kLevelCount && threshold[p][next[p]] <= running[p]) {
+        value[p][next[p]++] = v;
+      }
+    }
+  }
+
+  // 4. Levels still open take the end of the walk.
+  const std::int64_t walkEnd = (range.low <= range.high) ? range.high : range.low;
+  for (int p = 0; p < 4; ++p) {
+    while (next[p] < kLevelCount) value[p][next[p]++] = walkEnd;
+  }
+
+  // The rows, with the readings when there is a divider T x H other than 0.
+  result.readings = percentileReadings(settings, calibration);
+  result.readingCount = settings.ycgmColours ? 4 : 3;
+  for (int i = 0; i < kLevelCount; ++i) {
+    PercentileRow& row = result.row[i];
+    row.percent = kPercentileLevels[i];
+    int values[4];
+    for (int k = 0; k < 4; ++k) {
+      values[k] = static_cast<int>(value[positionOf(settings, k)][i]);
+      row.value[k] = static_cast<std::int64_t>(values[k]) - dark.darkLevel;
+    }
+    if (result.readings) fillReadings(settings, calibration, dark, values, row);
+  }
+  return result;
+}
+
+void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
+                                   const DarkStripTotals& darkStrip, const Settings& settings,
+                                   const FrameGeometry& geometry, const Calibration& calibration,
+                                   const DarkState& dark, OutChannel& out) {
+  const ImagePercentiles percentiles =
+      imagePercentiles(histograms, totals, settings, geometry, calibration, dark);
+  for (int p = 0; p < 4; ++p)
+    if (percentiles.queer[p]) out.putLine("# Queer count: " + intText(percentiles.cells[p], 0));
+
+  // The image histogram.
   const bool ycgm = settings.ycgmColours;
   if (settings.writeHistograms) {
     out.put('\n');
     out.putLine("# Image histogram, lossless");
     out.putLine(ycgm ? "# value   Y      C      G      M   counts "
                      : "# value   R     G1     G2      B   counts ");
-  }
-  std::int64_t value[4][kLevelCount] = {};
-  int next[4] = {0, 0, 0, 0};
-  std::int64_t running[4] = {0, 0, 0, 0};
-  const int walkLow = clampValue(low);
-  const int walkHigh = clampValue(high);
-  std::string line;
-  for (int v = walkLow; v <= walkHigh && low <= high; ++v) {
-    if (!anyCount(histograms.image, v)) continue;
-    if (settings.writeHistograms) {
-      line = intText(static_cast<long long>(v) - dark.darkLevel, 4);
-    }
-    for (int p = 0; p < 4; ++p) {
-      const std::uint32_t count = countAt(histograms.image, p, v);
-      if (settings.writeHistograms) line += intText(count, 7);
-      running[p] += count;
-      while (next[p] < kLevelCount && threshold[p][next[p]] <= running[p]) {
-        value[p][next[p]++] = v;
-      }
-    }
-    if (settings.writeHistograms) out.putLine(line);
-  }
-
-  // 4. Levels still open take the end of the walk.
-  const std::int64_t walkEnd = (low <= high) ? walkHigh : walkLow;
-  for (int p = 0; p < 4; ++p) {
-    while (next[p] < kLevelCount) value[p][next[p]++] = walkEnd;
+    writeHistogramRows(histograms.image, imageHistogramRange(totals), dark.darkLevel, 7, out);
   }
 
   // 5. DarkStrip histogram.
@@ -215,46 +236,32 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     out.putLine("# Dark strip histogram, lossless");
     out.putLine(ycgm ? "# value  Y     C     G     M   counts"
                      : "# value  R    G1    G2     B   counts");
-    if (darkStrip.minimum <= darkStrip.maximum) {
-      const int stripLow = clampValue(darkStrip.minimum);
-      const int stripHigh = clampValue(darkStrip.maximum);
-      for (int v = stripLow; v <= stripHigh; ++v) {
-        if (!anyCount(histograms.darkStrip, v)) continue;
-        line = intText(static_cast<long long>(v) - dark.darkLevel, 4);
-        for (int p = 0; p < 4; ++p) line += intText(countAt(histograms.darkStrip, p, v), 6);
-        out.putLine(line);
-      }
-    }
+    writeHistogramRows(histograms.darkStrip, stripHistogramRange(darkStrip), dark.darkLevel, 6, out);
   }
 
-  // 6. Percentile heading. The luminance figures need a divider T x H other
-  // than 0; without one they are left out as for an unknown exposure.
-  const long double scale =
-      static_cast<long double>(settings.luminanceDivider) * calibration.exposureFactor;
-  const bool luminance = calibration.exposureKnown && scale != 0.0L;
+  // 6. Percentile heading.
   out.put('\n');
   out.put("# Image percentils         ");
-  if (luminance) writeLuminanceFormula(settings, calibration.multipliers, 1.0L / scale, out);
+  if (percentiles.readings)
+    writeLuminanceFormula(settings, calibration.multipliers,
+                          1.0L / readingScale(settings, calibration), out);
   out.put('\n');
 
   // 7. Readings heading.
   std::string heading = ycgm ? "# %    Y     C     G     M readings"
                              : "# %    R     G1    G2    B readings";
-  if (luminance) {
+  if (percentiles.readings) {
     heading += ycgm ? "  Y        C        G        M        L / cd/m2"
                     : "  R        G        B        L / cd/m2";
   }
   out.putLine(heading);
 
   // 8. One row per level.
-  for (int i = 0; i < kLevelCount; ++i) {
-    line = intText(kPercentileLevels[i], 3);
-    int values[4];
-    for (int k = 0; k < 4; ++k) {
-      values[k] = static_cast<int>(value[positionOf(settings, k)][i]);
-      line += intText(static_cast<long long>(values[k]) - dark.darkLevel, 6);
-    }
-    if (luminance) line += luminancePart(settings, calibration, dark, values);
+  std::string line;
+  for (const PercentileRow& row : percentiles.row) {
+    line = intText(row.percent, 3);
+    for (int k = 0; k < 4; ++k) line += intText(row.value[k], 6);
+    if (percentiles.readings) line += luminancePart(percentiles, row);
     out.putLine(line);
   }
 }

@@ -13,6 +13,7 @@
 #include "frames/frame_geometry.h"
 #include "table_limits.h"
 #include "settings.h"
+#include "table_rows.h"
 #include "text/checked_io.h"
 
 struct Histograms {
@@ -53,6 +54,12 @@ inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
 // stays in the cache; the pass calls it instead of countCell when the tiles
 // store their values, before each tile-row step.
 void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth);
+
+// The count check and the whole-image percentiles (with their readings when
+// the exposure is known), after the pass and the dark settling.
+ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotals totals[4],
+                                  const Settings& settings, const FrameGeometry& geometry,
+                                  const Calibration& calibration, const DarkState& dark);
 
 // After the pass and the dark settling: count check, histograms (unless -nh),
 // percentile heading and readings.

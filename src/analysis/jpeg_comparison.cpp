@@ -1,5 +1,6 @@
 #include "analysis/jpeg_comparison.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -25,17 +26,31 @@ int lastPairedCell(const FrameGeometry& geometry) {
 }  // namespace
 
 void setupJpegComparison(JpegComparison& comparison) {
-  comparison.jpegCount.assign(kPositions * kValues, 0);
-  comparison.jpegColourSum.assign(kPositions * kValues * kChannels, 0.0);
+  comparison.jpegCount.reset(new std::int32_t[kPositions * kValues]);
+  comparison.jpegColourSum.reset(new double[kPositions * kValues * kChannels]);
+  comparison.knownTop = -1;
+}
+
+std::int32_t jpegCountOf(const JpegComparison& comparison, std::size_t p, std::size_t v) {
+  if (!comparison.jpegCount || p >= kPositions ||
+      static_cast<long long>(v) > comparison.knownTop)
+    return 0;
+  return comparison.jpegCount[p * kValues + v];
+}
+
+double jpegColourSumOf(const JpegComparison& comparison, std::size_t p, std::size_t v,
+                       std::size_t channel) {
+  if (!comparison.jpegColourSum || p >= kPositions || channel >= kChannels ||
+      static_cast<long long>(v) > comparison.knownTop)
+    return 0.0;
+  return comparison.jpegColourSum[(p * kValues + v) * kChannels + channel];
 }
 
 void addJpegCell(JpegComparison& comparison, const Settings& settings,
                  const FrameGeometry& geometry, const FrameInputs& inputs, const CellState& cell) {
   if (!inputs.jpegRowsRead) return;
   // Sums that were never set up take nothing.
-  if (comparison.jpegCount.size() < kPositions * kValues ||
-      comparison.jpegColourSum.size() < kPositions * kValues * kChannels)
-    return;
+  if (!comparison.jpegCount || !comparison.jpegColourSum) return;
   const int jx = cell.x - settings.jpegSkipDoubleColumns;
   if (jx < 0 || jx > lastPairedCell(geometry)) return;
 
@@ -46,6 +61,21 @@ void addJpegCell(JpegComparison& comparison, const Settings& settings,
   for (std::size_t c = 0; c < kChannels; ++c)
     channelSum[c] = static_cast<double>(inputs.jpegRowA[left + c] + inputs.jpegRowA[right + c] +
                                         inputs.jpegRowB[left + c] + inputs.jpegRowB[right + c]);
+
+  // The entries up to the largest value of the cell become valid.
+  int top = comparison.knownTop;
+  for (std::size_t p = 0; p < kPositions; ++p)
+    if (cell.rawValue[p] < kValues && cell.rawValue[p] > top) top = cell.rawValue[p];
+  if (top > comparison.knownTop) {
+    const std::size_t from = static_cast<std::size_t>(comparison.knownTop + 1);
+    const std::size_t to = static_cast<std::size_t>(top) + 1;
+    for (std::size_t p = 0; p < kPositions; ++p) {
+      std::fill(&comparison.jpegCount[p * kValues + from], &comparison.jpegCount[p * kValues + to], 0);
+      std::fill(&comparison.jpegColourSum[(p * kValues + from) * kChannels],
+                &comparison.jpegColourSum[(p * kValues + to) * kChannels], 0.0);
+    }
+    comparison.knownTop = top;
+  }
 
   for (std::size_t p = 0; p < kPositions; ++p) {
     const std::size_t v = cell.rawValue[p];
@@ -65,8 +95,7 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
   file.putLine("# raw value");
   file.putLine("#      number of incidences");
   file.putLine("#              R      G      B  jpeg average value");
-  const bool filled = comparison.jpegCount.size() >= kPositions * kValues &&
-                      comparison.jpegColourSum.size() >= kPositions * kValues * kChannels;
+  const bool filled = comparison.jpegCount && comparison.jpegColourSum;
   for (std::size_t p = 0; p < kPositions; ++p) {
     // The block of position p + 1 is named after the colour whose number is the
     // position's entry of colourPositions.
@@ -76,7 +105,9 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
     file.put(colourName(settings.ycgmColours, settings.colourPositions[p] - 1));
     file.put('\n');
     if (!filled) continue;
-    for (std::size_t v = 0; v < kValues; ++v) {
+    // Values above knownTop were never counted.
+    const std::size_t end = static_cast<std::size_t>(comparison.knownTop + 1);
+    for (std::size_t v = 0; v < end; ++v) {
       const std::size_t entry = p * kValues + v;
       const std::int32_t count = comparison.jpegCount[entry];
       if (count <= 0) continue;

@@ -2,8 +2,9 @@
 // comparison table written after the pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "frames/frame_geometry.h"
 #include "frames/frame_input.h"
@@ -11,12 +12,20 @@
 #include "settings.h"
 
 struct JpegComparison {
-  std::vector<std::int32_t> jpegCount;  // [p * kJpegValueCount + v]
-  std::vector<double> jpegColourSum;    // [(p * kJpegValueCount + v) * 3 + channel]
+  std::unique_ptr<std::int32_t[]> jpegCount;  // [p * kJpegValueCount + v]
+  std::unique_ptr<double[]> jpegColourSum;    // [(p * kJpegValueCount + v) * 3 + channel]
+  // The entries of values 0 .. knownTop (of every position) hold the sums; the
+  // others are cleared only when a value reaches them, so that a run clears
+  // only the range its values touch.
+  int knownTop = -1;
 };
 
-// Allocates and clears the sums (only when jpegComparison is on).
+// Allocates the sums, all of them zero (only when jpegComparison is on).
 void setupJpegComparison(JpegComparison& comparison);
+// The count and the channel sum of raw value v at position p (0..3).
+std::int32_t jpegCountOf(const JpegComparison& comparison, std::size_t p, std::size_t v);
+double jpegColourSumOf(const JpegComparison& comparison, std::size_t p, std::size_t v,
+                       std::size_t channel);
 // Adds the cell's raw values (before dark subtraction), when pixmap rows were
 // read for this double line.
 // The JPEG comparison pairs the raw values of every cell.

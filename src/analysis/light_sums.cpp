@@ -20,39 +20,46 @@ inline double stored(long double x) { return static_cast<double>(x); }
 
 }  // namespace
 
-// The magnitude is undefined for a reading of 0 or less; it is then written as
-// "???" in its field.
-void appendSqmReading(std::string& line, long double sqm, long double omega) {
-  const long double s = sqm * omega / 1.53L;
+namespace {
+
+// The sky-quality-meter reading of the sum sqm (before the multiplication by
+// omega): S in cd/m2 and, for S above 0, the magnitude per square arcsecond.
+void sqmReading(long double sqm, long double omega, long double& s, bool& magnitudeDefined,
+                long double& magnitude) {
+  s = sqm * omega / 1.53L;
+  magnitudeDefined = s > 0.0L;
+  if (magnitudeDefined) {
+    const long double arcsec = kPi / 180.0L / 3600.0L;
+    magnitude = -2.5L * std::log(s * (arcsec * arcsec) / 2.54e-06L) / 2.302585093L;
+  }
+}
+
+void appendSqmFigures(std::string& line, long double s, bool magnitudeDefined,
+                      long double magnitude) {
   line += sigTextPadded(2, 7, s);
   line += " nt,";
-  if (s > 0.0L) {
-    const long double arcsec = kPi / 180.0L / 3600.0L;
-    const long double m = -2.5L * std::log(s * (arcsec * arcsec) / 2.54e-06L) / 2.302585093L;
-    line += fixedText(m, 6, 2);
-  } else {
-    line += "   ???";
-  }
+  line += magnitudeDefined ? fixedText(magnitude, 6, 2) : std::string("   ???");
   line += " mag)";
 }
 
-namespace {
-
-// The average luminance over the covered solid angle; "???" when no solid angle
-// was covered.
-// solidAngle: the covered solid angle, the sum already multiplied by omega.
-std::string averageLuminanceLine(const LightSums& sums, double solidAngle, long double omega) {
+// The DMSP line: the average luminance over the covered solid angle, "???"
+// when no solid angle was covered.
+std::string averageLuminanceLine(const LightFigures& f) {
   std::string line = "# and average luminance is";
-  if (solidAngle != 0.0) {
-    line += sigText(3, static_cast<long double>(sums.luminanceSum) * omega /
-                           static_cast<long double>(solidAngle));
-  } else {
-    line += " ???";
-  }
+  line += f.averageDefined ? sigText(3, f.averageLuminance) : std::string(" ???");
   return line;
 }
 
 }  // namespace
+
+// The magnitude is undefined for a reading of 0 or less; it is then written as
+// "???" in its field.
+void appendSqmReading(std::string& line, long double sqm, long double omega) {
+  long double s = 0.0L, magnitude = 0.0L;
+  bool defined = false;
+  sqmReading(sqm, omega, s, defined, magnitude);
+  appendSqmFigures(line, s, defined, magnitude);
+}
 
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
                   const CellState& cell) {
@@ -91,28 +98,23 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
   }
 }
 
-void writeLightLines(const LightSums& sums, const Settings& settings,
-                     const Calibration& calibration, const ImageTotals totals[4], OutChannel& out) {
+LightFigures lightFigures(const LightSums& sums, const Settings& settings,
+                          const Calibration& calibration, const ImageTotals totals[4]) {
+  LightFigures f;
   const long double omega = calibration.cellSolidAngle;
-  const double solidAngle = stored(sums.solidAngleSum * omega);
-
-  if (!calibration.exposureKnown) {
-    out.putLine("");
-    return;
-  }
-
-  if (settings.arbitraryScale) {
-    std::string line = "# (some illum) from";
-    if (calibration.geometryKnown) {
-      line += fixedText(solidAngle, 5, 2);
-      line += " sr";
-    } else {
-      line += " ??? sr";
-    }
-    line += sigTextPadded(1, 7, sums.luminanceSum * omega);
-    out.putLine(line);
-    if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, solidAngle, omega));
-    return;
+  f.exposureKnown = calibration.exposureKnown;
+  f.arbitraryScale = settings.arbitraryScale;
+  f.geometryKnown = calibration.geometryKnown;
+  f.solidAngle = stored(sums.solidAngleSum * omega);
+  f.cellSolidAngle = omega;
+  f.someIllum = sums.luminanceSum * omega;
+  // The average luminance over the covered solid angle (-R); none when no
+  // solid angle was covered.
+  f.averageShown = settings.dmspPower;
+  f.averageDefined = f.solidAngle != 0.0;
+  if (f.averageDefined) {
+    f.averageLuminance = static_cast<long double>(sums.luminanceSum) * omega /
+                         static_cast<long double>(f.solidAngle);
   }
 
   // The two greens (colours 2 and 3): how many of their cells are not zero.
@@ -120,66 +122,104 @@ void writeLightLines(const LightSums& sums, const Settings& settings,
   const ImageTotals& g2 = totals[positionOf(settings, 2)];
   const long double gNonZero = static_cast<long double>(g1.nonZeroCount + g2.nonZeroCount);
   const long double gCells = static_cast<long double>(g1.cellCount + g2.cellCount);
-  const bool lowerSet = settings.lowerLuminanceLimit != kDefaultLowerLuminanceLimit;
-  const bool upperSet = settings.upperLuminanceLimit != kDefaultUpperLuminanceLimit;
+  f.lowerSet = settings.lowerLuminanceLimit != kDefaultLowerLuminanceLimit;
+  f.upperSet = settings.upperLuminanceLimit != kDefaultUpperLuminanceLimit;
+  f.lowerLimit = settings.lowerLuminanceLimit;
+  f.upperLimit = settings.upperLuminanceLimit;
+  f.overfullLimit = settings.overfullLimit;
+
+  f.veiling = calibration.geometryKnown && calibration.veilingLuminance;
+  f.veilingLuminance = sums.veilingSum * 18.0L * omega;
+  f.greenMark = calibration.geometryKnown && gNonZero * 1.01L < gCells && !f.lowerSet;
+  if (f.greenMark) f.greenShare = gNonZero / gCells;
+  f.illuminance = sums.illuminanceSum * omega;
+  f.sqm = f.solidAngle > 3.0;
+  if (f.sqm) sqmReading(sums.sqmSum, omega, f.sqmLuminance, f.sqmMagnitudeDefined, f.sqmMagnitude);
+  // The share of non-zero green cells, unless nearly all are non-zero, the
+  // lower limit already cuts the dark cells, or there is no green cell at all.
+  f.greenPercentShown = !(gNonZero * 1.01L > gCells ||
+                          settings.lowerLuminanceLimit > kDefaultLowerLuminanceLimit ||
+                          gCells == 0.0L);
+  if (f.greenPercentShown) f.greenPercent = gNonZero * 100.0L / gCells;
+  return f;
+}
+
+void writeLightLines(const LightSums& sums, const Settings& settings,
+                     const Calibration& calibration, const ImageTotals totals[4], OutChannel& out) {
+  const LightFigures f = lightFigures(sums, settings, calibration, totals);
+  if (!f.exposureKnown) {
+    out.putLine("");
+    return;
+  }
+
+  if (f.arbitraryScale) {
+    std::string line = "# (some illum) from";
+    if (f.geometryKnown) {
+      line += fixedText(f.solidAngle, 5, 2);
+      line += " sr";
+    } else {
+      line += " ??? sr";
+    }
+    line += sigTextPadded(1, 7, f.someIllum);
+    out.putLine(line);
+    if (f.averageShown) out.putLine(averageLuminanceLine(f));
+    return;
+  }
 
   std::string line;
-  if (calibration.geometryKnown) {
-    if (calibration.veilingLuminance) {
+  if (f.geometryKnown) {
+    if (f.veiling) {
       line = "# veiling luminance ";
-      line += sigTextPadded(1, 6, sums.veilingSum * 18.0L * omega);
+      line += sigTextPadded(1, 6, f.veilingLuminance);
       line += " cd/m2,";
     } else {
       line = "#";
     }
     line += " flux from";
-    line += sigText(2, solidAngle);
-    if (gNonZero * 1.01L < gCells && !lowerSet) {
+    line += sigText(2, f.solidAngle);
+    if (f.greenMark) {
       line += "*";
-      line += fixedText(gNonZero / gCells, 4, 2);
+      line += fixedText(f.greenShare, 4, 2);
     }
     line += " sr (";
-    line += sigText(2, omega);
+    line += sigText(2, f.cellSolidAngle);
     line += " sr/4px) is ";
   } else {
     line = "# flux from ??? sr";
   }
-  line += sigTextPadded(2, 7, sums.illuminanceSum * omega);
+  line += sigTextPadded(2, 7, f.illuminance);
   line += " lx";
   out.putLine(line);
 
-  if (solidAngle > 3.0) {
+  if (f.sqm) {
     line = " (SQM";
-    appendSqmReading(line, sums.sqmSum, omega);
+    appendSqmFigures(line, f.sqmLuminance, f.sqmMagnitudeDefined, f.sqmMagnitude);
     out.putLine(line);
   }
 
-  if (settings.dmspPower) out.putLine(averageLuminanceLine(sums, solidAngle, omega));
+  if (f.averageShown) out.putLine(averageLuminanceLine(f));
 
-  if (!lowerSet && !upperSet) {
+  if (!f.lowerSet && !f.upperSet) {
     line = " (summing pixels below ";
-    line += intText(settings.overfullLimit, 5);
-  } else if (!upperSet) {
+    line += intText(f.overfullLimit, 5);
+  } else if (!f.upperSet) {
     line = " (points with luminances over ";
-    line += sigTextPadded(1, 7, settings.lowerLuminanceLimit);
-  } else if (!lowerSet) {
+    line += sigTextPadded(1, 7, f.lowerLimit);
+  } else if (!f.lowerSet) {
     line = " (points with luminances below ";
-    line += sigTextPadded(1, 7, settings.upperLuminanceLimit);
+    line += sigTextPadded(1, 7, f.upperLimit);
   } else {
     line = " (points with luminances over ";
-    line += sigTextPadded(1, 7, settings.lowerLuminanceLimit);
+    line += sigTextPadded(1, 7, f.lowerLimit);
     line += " and below ";
-    line += sigTextPadded(1, 7, settings.upperLuminanceLimit);
+    line += sigTextPadded(1, 7, f.upperLimit);
   }
-  // The share of non-zero green cells, unless nearly all are non-zero, the
-  // lower limit already cuts the dark cells, or there is no green cell at all.
-  if (gNonZero * 1.01L > gCells || settings.lowerLuminanceLimit > kDefaultLowerLuminanceLimit ||
-      gCells == 0.0L) {
-    line += ")";
-  } else {
+  if (f.greenPercentShown) {
     line += " and with non-zero green: there is";
-    line += fixedText(gNonZero * 100.0L / gCells, 5, 1);
+    line += fixedText(f.greenPercent, 5, 1);
     line += " % of them)";
+  } else {
+    line += ")";
   }
   out.putLine(line);
 }

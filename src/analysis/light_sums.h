@@ -9,6 +9,7 @@
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
 #include "settings.h"
+#include "table_rows.h"
 #include "text/checked_io.h"
 
 struct LightSums {
@@ -51,6 +52,10 @@ inline void finishAxisLightSums(LightSums& sums) {
   sums.illuminanceSum = sums.luminanceSum;
   sums.sqmSum = sums.luminanceSum;
 }
+
+// The numbers of the light lines.
+LightFigures lightFigures(const LightSums& sums, const Settings& settings,
+                          const Calibration& calibration, const ImageTotals totals[4]);
 
 // The light lines (to standard output), after the percentiles; the sums stay
 // as they are for the radial table.

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "table_limits.h"
+#include "table_rows.h"
 
 namespace tile_percentiles {
 
-inline constexpr int kLevelCount = 6;
-// The levels (in %) of every percentile table: the tile table's and the image's.
-inline constexpr int kPercentileLevels[kLevelCount] = {1, 10, 50, 90, 99, 100};
+// The levels (in %) of every percentile table: the tile table's and the
+// image's (defined with the table rows every writer reads).
+inline constexpr int kLevelCount = kPercentileLevelCount;
+using ::kPercentileLevels;
 
 }  // namespace tile_percentiles
 

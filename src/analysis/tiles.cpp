@@ -140,6 +140,40 @@ void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t,
   tilePercentileLevels(tiles.rowValues, query, values);
 }
 
+// The tile's first line: counts, minimum, average, maximum, overfull.
+void writeTileFirstLine(const TileFigures& f, std::string& line, OutChannel& out) {
+  line.clear();
+  line += intText(f.tileRow, 2);
+  line += intText(f.column, 3);
+  line += intText(f.count, 5);
+  for (const TileColourFigures& c : f.colour) {
+    line += intText(c.minimum, 6);
+    line += c.hasAverage ? intText(c.average, 5) : "    0";
+    line += intText(c.maximum, 5);
+    line += intText(c.overfull, 5);
+  }
+  out.putLine(line);
+}
+
+// The tile's second line: the tile value (ten blanks when none is shown) and
+// the percentiles with the nonzero count.
+void writeTileSecondLine(const TileFigures& f, std::string& line, OutChannel& out) {
+  line.clear();
+  if (f.valueShown) {
+    line += "   ";
+    line += sigTextPadded(2, 7, f.value);
+  } else {
+    line += "          ";
+  }
+  for (const TileColourFigures& c : f.colour) {
+    line += intText(c.p10, 6);
+    line += intText(c.p50, 5);
+    line += intText(c.p90, 5);
+    line += intText(c.nonZero, 5);
+  }
+  out.putLine(line);
+}
+
 // Clears what tile t used in this row: its histogram range and accumulators.
 void resetTile(TileTables& tiles, int t) {
   for (int p = 0; p < 4; ++p) {
@@ -335,6 +369,7 @@ void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight)
   for (auto& it : tiles.imageTotals) it = ImageTotals{};
   tiles.darkStrip = DarkStripTotals{};
   tiles.tileRow = 0;
+  tiles.rowFigureCount = 0;
 }
 
 void writeTileHeading(const Settings& settings, const Calibration& calibration, OutChannel& out) {
@@ -355,12 +390,82 @@ void writeTileHeading(const Settings& settings, const Calibration& calibration, 
   }
 }
 
+namespace {
+
+// The percentile levels of every position of tile t, and whether a position
+// has no cell that is not overfull.
+bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t,
+                int levels[4][kLevelCount]) {
+  bool lacksColour = false;
+  if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
+  for (int p = 0; p < 4; ++p) {
+    if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
+    if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
+  }
+  return lacksColour;
+}
+
+// The figures of tile t by colour, less the print offset, as both the text
+// table and the CSV files take them.
+void fillTileFigures(const TileTables& tiles, const Settings& settings,
+                     const FrameGeometry& geometry, int t, int offset,
+                     std::int64_t cellsOfPosition1, const int levels[4][kLevelCount],
+                     TileFigures& f) {
+  f.tileRow = tiles.tileRow;
+  f.column = t;
+  f.darkStrip = geometry.grid.isDarkStrip(t);
+  f.count = cellsOfPosition1;
+  for (int k = 0; k < 4; ++k) {
+    const int p = positionOf(settings, k);
+    const TileAccumulator& a = tiles.acc[t][p];
+    TileColourFigures& c = f.colour[k];
+    c.minimum = static_cast<std::int64_t>(a.minimum) - offset;
+    c.hasAverage = a.nonZeroCount != 0;
+    c.average = c.hasAverage ? (a.valueSum - static_cast<std::int64_t>(a.cellCount) * offset) /
+                                   static_cast<std::int64_t>(a.nonZeroCount)
+                             : 0;
+    c.maximum = static_cast<std::int64_t>(a.maximum) - offset;
+    c.overfull = a.overflowCount;
+    c.p10 = static_cast<std::int64_t>(levels[p][kLowLevel]) - offset;
+    c.p50 = static_cast<std::int64_t>(levels[p][kMedianLevel]) - offset;
+    c.p90 = static_cast<std::int64_t>(levels[p][kHighLevel]) - offset;
+    c.nonZero = a.nonZeroCount;
+  }
+}
+
+// The tile luminance or flux density of tile t with its centre's geometry;
+// false when there is none to show (exposure unknown, or a divider of 0).
+bool tileValueOf(const TileTables& tiles, const Settings& settings,
+                 const Calibration& calibration, const LensModel& lens, const DarkState& dark,
+                 int t, const PointGeometry& centre, const int medians[4], bool lacksColour,
+                 std::int64_t cellsOfPosition1, double& tileValue) {
+  if (!calibration.exposureKnown) return false;
+  const long double black = tileBlack(dark, tiles.darkStrip);
+  long double lum = tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
+  if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
+    lum /= falloffFactor(lens, centre);
+  }
+  const double luminance = static_cast<double>(lum);
+  long double value = luminance;
+  if (!settings.tileLuminances) {
+    value = static_cast<long double>(luminance) * calibration.cellSolidAngle * cellsOfPosition1 /
+            centre.solidAngleDivisor;
+  }
+  // A divider of 0 (luminance, falloff or solid angle) leaves no number to show.
+  if (!std::isfinite(value)) return false;
+  tileValue = static_cast<double>(value);
+  return true;
+}
+
+}  // namespace
+
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
                  int doubleLine, OutChannel& out, TileRowLabels& labels) {
   ++tiles.tileRow;
   labels.tileRow = tiles.tileRow;
   labels.lastTile = -1;
+  tiles.rowFigureCount = 0;
   const int offset = dark.tilePrintOffset;
   const int lastTile = usableLastTile(tiles, geometry);
   const int labelPosition = positionOf(settings, settings.ycgmColours ? 0 : 1);
@@ -374,35 +479,14 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
 
     // 2. Percentiles.
     int levels[4][kLevelCount];
-    bool lacksColour = false;
-    if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
-    for (int p = 0; p < 4; ++p) {
-      if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
-      if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
-    }
+    const bool lacksColour = tileLevels(tiles, geometry, t, levels);
     const std::int64_t cellsOfPosition1 =
         static_cast<std::int64_t>(tiles.acc[t][0].cellCount) + tiles.acc[t][0].overflowCount;
 
-    // 3. First line: counts, minimum, average, maximum, overfull.
-    line.clear();
-    line += intText(tiles.tileRow, 2);
-    line += intText(t, 3);
-    line += intText(cellsOfPosition1, 5);
-    for (int k = 0; k < 4; ++k) {
-      const TileAccumulator& a = tiles.acc[t][positionOf(settings, k)];
-      line += intText(static_cast<long long>(a.minimum) - offset, 6);
-      if (a.nonZeroCount == 0) {
-        line += "    0";
-      } else {
-        const std::int64_t average =
-            (a.valueSum - static_cast<std::int64_t>(a.cellCount) * offset) /
-            static_cast<std::int64_t>(a.nonZeroCount);
-        line += intText(average, 5);
-      }
-      line += intText(static_cast<long long>(a.maximum) - offset, 5);
-      line += intText(a.overflowCount, 5);
-    }
-    out.putLine(line);
+    // 3. The tile's figures, by colour, less the print offset; the first line.
+    TileFigures& f = tiles.rowFigures[t];
+    fillTileFigures(tiles, settings, geometry, t, offset, cellsOfPosition1, levels, f);
+    writeTileFirstLine(f, line, out);
 
     // 4. Totals (the DarkStrip tile first, so the black below includes it).
     addToTotals(tiles, geometry, t);
@@ -410,48 +494,20 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
     // 5. Tile luminance or flux density.
     int medians[4];
     for (int p = 0; p < 4; ++p) medians[p] = levels[p][kMedianLevel];
-    bool valueShown = false;
     double tileValue = 0.0;
-    if (calibration.exposureKnown) {
-      const long double black = tileBlack(dark, tiles.darkStrip);
-      long double lum =
-          tileLuminance(tiles, settings, calibration, t, black, medians, lacksColour);
-      if (calibration.falloffCompensation && falloffCompensatedAt(centre)) {
-        lum /= falloffFactor(lens, centre);
-      }
-      const double luminance = static_cast<double>(lum);
-      long double value = luminance;
-      if (!settings.tileLuminances) {
-        value = static_cast<long double>(luminance) * calibration.cellSolidAngle *
-                cellsOfPosition1 / centre.solidAngleDivisor;
-      }
-      // A divider of 0 (luminance, falloff or solid angle) leaves no number to show.
-      if (std::isfinite(value)) {
-        tileValue = static_cast<double>(value);
-        valueShown = true;
-      }
-    }
+    const bool valueShown = tileValueOf(tiles, settings, calibration, lens, dark, t, centre,
+                                        medians, lacksColour, cellsOfPosition1, tileValue);
+    // The DarkStrip tile shows no value.
+    f.valueShown = valueShown && !f.darkStrip;
+    f.value = tileValue;
 
     // 6. Second line: tile value and percentiles.
-    line.clear();
-    if (geometry.grid.isDarkStrip(t) || !valueShown) {
-      line += "          ";
-    } else {
-      line += "   ";
-      line += sigTextPadded(2, 7, tileValue);
-    }
-    for (int k = 0; k < 4; ++k) {
-      const int p = positionOf(settings, k);
-      line += intText(static_cast<long long>(levels[p][kLowLevel]) - offset, 6);
-      line += intText(static_cast<long long>(levels[p][kMedianLevel]) - offset, 5);
-      line += intText(static_cast<long long>(levels[p][kHighLevel]) - offset, 5);
-      line += intText(tiles.acc[t][p].nonZeroCount, 5);
-    }
-    out.putLine(line);
+    writeTileSecondLine(f, line, out);
 
     // 7. EPS label (the grid decides which tiles carry one).
     labels.tile[t] = TileLabel{static_cast<long long>(medians[labelPosition]) - offset, tileValue};
     labels.lastTile = t;
+    tiles.rowFigureCount = t + 1;
 
     // 8. Reset what the tile used.
     resetTile(tiles, t);

@@ -17,6 +17,7 @@
 #include "frames/frame_input.h"
 #include "geometry/geometry.h"
 #include "table_limits.h"
+#include "table_rows.h"
 #include "tile_labels.h"
 #include "settings.h"
 #include "text/checked_io.h"
@@ -43,6 +44,10 @@ struct TileTables {
   ImageTotals imageTotals[4];
   DarkStripTotals darkStrip;
   std::uint16_t tileRow = 0;
+  // The figures of the row of tiles the last tile-row step closed, for every
+  // writer of the tile table (columns 0 .. rowFigureCount - 1).
+  TileFigures rowFigures[limits::kMaxTileColumns];
+  int rowFigureCount = 0;
 };
 
 // Allocates and clears the tables for tile columns 0 .. lastTile (before the pass).

@@ -67,11 +67,12 @@ void deriveExposure(const ExifInfo& info, Calibration& calibration) {
   calibration.reciprocalExposure = static_cast<double>(1.0L / calibration.exposureFactor);
 }
 
-void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
-               Calibration& calibration, LensModel& lens) {
-  Calibration& cal = calibration;
-  cal.multipliers = settleMultipliers(settings);
+namespace {
 
+// 1. The lens: focal length and sensor width, whether the geometry is known,
+// the cell angles and the image centre.
+void calibrateLens(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
+                   Calibration& cal, LensModel& lens) {
   cal.sensorWidth = settings.ccdWidth > 0.0 ? settings.ccdWidth : info.sensorWidth;
   cal.focalLength = info.focalLength;
   if (settings.focalMultiplier > 0.0)
@@ -126,6 +127,10 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
     cal.cellHeightDeg = 0.0;
   }
 
+}
+
+// 2. The seeing point and the veiling luminance.
+void placeSeeingPoint(const Settings& settings, Calibration& cal, const LensModel& lens) {
   if (cal.geometryKnown) {
     // The seeing point's direction is that of the coordinates as given; only then
     // does a 0 coordinate stand for the image centre.
@@ -140,11 +145,19 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
   }
   cal.veilingLuminance = settings.veilingLuminance && cal.geometryKnown;
 
+}
+
+// 3. What the lens model evaluates beyond the angles.
+void completeLensModel(const Settings& settings, const Calibration& cal, LensModel& lens) {
   // The lens model turns directions into the horizon frame only for the
   // consumers that read them there; the fuji falloff follows the focal length.
   lens.horizonFrame = (settings.radialTable && settings.horizonMode) || settings.cylinderImage;
   lens.devignettingZone = settings.fujiLayout ? chooseDevignettingZone(cal.focalLength) : 0;
 
+}
+
+// 4. The constants of the coded luminance image.
+void codedImageConstants(const Settings& settings, Calibration& cal) {
   // Constants of the coded image. A base without a logarithm (negative, or out
   // of range) codes as the default base; steps of 0 never pass the option check.
   const long double base = settings.baseLuminance;
@@ -155,6 +168,10 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
   cal.logBase = static_cast<double>(logBase);
   cal.codeStep = static_cast<double>(std::log(10.0L) / steps);
 
+}
+
+// 5. The luminance base and the colour coefficients.
+void colourCoefficients(const Settings& settings, Calibration& cal) {
   // cd/m2 per raw unit. A zero divider would make it infinite (or undefined
   // without an info file); it then gives no luminance at all.
   const long double luminanceBase =
@@ -176,6 +193,18 @@ void calibrate(const Settings& settings, const FrameGeometry& geometry, const Ex
     cal.kG = static_cast<double>(static_cast<long double>(ml[2]) * mr[2] * lb);
     cal.kM = static_cast<double>(static_cast<long double>(ml[3]) * mr[3] * lb);
   }
+}
+
+}  // namespace
+
+void calibrate(const Settings& settings, const FrameGeometry& geometry, const ExifInfo& info,
+               Calibration& calibration, LensModel& lens) {
+  calibration.multipliers = settleMultipliers(settings);
+  calibrateLens(settings, geometry, info, calibration, lens);
+  placeSeeingPoint(settings, calibration, lens);
+  completeLensModel(settings, calibration, lens);
+  codedImageConstants(settings, calibration);
+  colourCoefficients(settings, calibration);
 }
 
 CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration,

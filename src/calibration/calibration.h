@@ -48,6 +48,16 @@ struct Calibration {
   double codeStep = 0.0;  // ln(10) / stepsPerDecade
 };
 
+// The divider T x H of the percentile readings: the luminance divider times
+// the exposure factor. The readings need a known exposure and a divider other
+// than 0.
+inline long double readingScale(const Settings& settings, const Calibration& calibration) {
+  return static_cast<long double>(settings.luminanceDivider) * calibration.exposureFactor;
+}
+inline bool percentileReadings(const Settings& settings, const Calibration& calibration) {
+  return calibration.exposureKnown && readingScale(settings, calibration) != 0.0L;
+}
+
 // The colour multipliers of the command line (-M, -MR, -ML, fuji) settled.
 ColourMultipliers settleMultipliers(const Settings& settings);
 // Exposure factor from the info file's values (called at the end of reading it).

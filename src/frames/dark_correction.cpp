@@ -16,9 +16,8 @@ constexpr const char* kBlackLevelReportEnd =
 
 // DarkStrip mean less the dark level, x:5:1; an empty DarkStrip has no mean.
 std::string stripMeanText(const DarkStripTotals& darkStrip, const DarkState& dark) {
-  if (darkStrip.count == 0) return "  n/a";
-  const long double mean = static_cast<long double>(darkStrip.sum) /
-                           static_cast<long double>(darkStrip.count);
+  long double mean = 0.0L;
+  if (!darkStripMean(darkStrip, mean)) return "  n/a";
   return fixedText(mean - dark.darkLevel, 5, 1);
 }
 
@@ -58,6 +57,31 @@ std::string darkReportLine(const Settings& settings, const FrameGeometry& geomet
 }
 
 }  // namespace
+
+bool darkStripMean(const DarkStripTotals& darkStrip, long double& mean) {
+  if (darkStrip.count == 0) return false;
+  mean = static_cast<long double>(darkStrip.sum) / static_cast<long double>(darkStrip.count);
+  return true;
+}
+
+ColourSummaryFigures colourSummary(const ImageTotals& t, std::int32_t darkLevel) {
+  ColourSummaryFigures f;
+  f.hasAverage = t.nonZeroCount != 0;
+  // A colour without a non-zero cell has no average; the text shows 0.0 like
+  // the tile table's empty average.
+  f.average = colourAverage(t.sum, static_cast<long double>(t.cellCount),
+                            static_cast<long double>(t.nonZeroCount), darkLevel);
+  f.minimum = static_cast<std::int64_t>(t.minimum) - darkLevel;
+  f.maximum = static_cast<std::int64_t>(t.maximum) - darkLevel;
+  f.overfull = t.overflowCount;
+  f.zeroShown = static_cast<long double>(t.nonZeroCount) * 1.01L < static_cast<long double>(t.cellCount);
+  if (f.zeroShown) {
+    f.zeroPercent =
+        (1.0L - static_cast<long double>(t.nonZeroCount) / static_cast<long double>(t.cellCount)) *
+        100.0L;
+  }
+  return f;
+}
 
 std::uint8_t chooseDevignettingZone(double focalLength) {
   if (focalLength < 8.0) return 1;
@@ -109,25 +133,15 @@ void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,
   out.putLine(darkReportLine(settings, geometry, dark, darkStrip));
 
   for (int k = 0; k < 4; ++k) {
-    const ImageTotals& t = totals[positionOf(settings, k)];
+    const ColourSummaryFigures f = colourSummary(totals[positionOf(settings, k)], dark.darkLevel);
     std::string line = "# ";
     line += colourName(settings.ycgmColours, k);
     line += " average=";
-    // A colour without a non-zero cell has no average; it shows 0.0 like the
-    // tile table's empty average.
-    const long double average =
-        colourAverage(t.sum, static_cast<long double>(t.cellCount),
-                      static_cast<long double>(t.nonZeroCount), dark.darkLevel);
-    line += fixedText(average, 6, 1);
-    line += "  minimum=" + intText(static_cast<long long>(t.minimum) - dark.darkLevel, 5);
-    line += "  maximum=" + intText(static_cast<long long>(t.maximum) - dark.darkLevel, 5);
-    line += "   over " + intText(settings.overfullLimit, 4) + ": " + intText(t.overflowCount, 3);
-    if (static_cast<long double>(t.nonZeroCount) * 1.01L < static_cast<long double>(t.cellCount)) {
-      const long double zeroShare =
-          (1.0L - static_cast<long double>(t.nonZeroCount) / static_cast<long double>(t.cellCount)) *
-          100.0L;
-      line += " zero:" + fixedText(zeroShare, 5, 1) + " %";
-    }
+    line += fixedText(f.average, 6, 1);
+    line += "  minimum=" + intText(f.minimum, 5);
+    line += "  maximum=" + intText(f.maximum, 5);
+    line += "   over " + intText(settings.overfullLimit, 4) + ": " + intText(f.overfull, 3);
+    if (f.zeroShown) line += " zero:" + fixedText(f.zeroPercent, 5, 1) + " %";
     out.putLine(line);
   }
 }

@@ -92,6 +92,21 @@ std::uint8_t chooseDevignettingZone(double focalLength);
 // "Some queer situation with dark value, stopping".
 void settleDarkLevel(const DarkStripTotals& darkStrip, DarkState& dark);
 
+// The DarkStrip mean sum / count in extended precision; false when no
+// DarkStrip cell was counted.
+bool darkStripMean(const DarkStripTotals& darkStrip, long double& mean);
+
+// One colour's line of the per-colour summary, every value less the dark level.
+struct ColourSummaryFigures {
+  bool hasAverage = false;        // the colour has a cell of positive raw value
+  long double average = 0.0L;     // 0 without one
+  std::int64_t minimum = 0, maximum = 0;
+  std::int64_t overfull = 0;
+  bool zeroShown = false;         // more than about 1 % of the cells are zero
+  long double zeroPercent = 0.0L;
+};
+ColourSummaryFigures colourSummary(const ImageTotals& totals, std::int32_t darkLevel);
+
 // The Fuji note (with the devignetting zone of the falloff compensation), the
 // dark report line and the four per-colour summary lines.
 void writeDarkReport(const Settings& settings, const FrameGeometry& geometry,

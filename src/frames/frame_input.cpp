@@ -269,8 +269,8 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
                                std::max<int>(settings.tileHeight, 1), geometry.lastCell,
                                geometry.darkStripFlag);
 
-  const int wholeTiles = (geometry.lastCell + 1) / geometry.grid.width;
-  if (wholeTiles > limits::kMaxTileColumns - 1) orderlyStop(kTooManyTiles, kStatusBadInput);
+  if (geometry.grid.wholeTiles > limits::kMaxTileColumns - 1)
+    orderlyStop(kTooManyTiles, kStatusBadInput);
   if (geometry.lastCell > limits::kLastCellLimit) stopLineTooLong();
 }
 

@@ -1,5 +1,7 @@
 #include "output/half_image.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,22 @@
 namespace {
 
 constexpr long long kSampleTop = 65535;
+
+// The tables of samples by value: red and blue by a 16-bit value, green by the
+// sum of two.
+constexpr std::size_t kRedEntries = 65536;
+constexpr std::size_t kGreenEntries = 2 * 65535 + 1;
+constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
+constexpr std::uint32_t kUnknownSample = 0xFFFFFFFFu;
+
+// Makes entry v of a channel's table valid: the entries above the valid ones up
+// to v become unknown.
+inline void reachValue(std::uint32_t* table, int& knownTop, unsigned v) {
+  const int top = static_cast<int>(v);
+  if (top <= knownTop) return;
+  std::fill(table + (knownTop + 1), table + (top + 1), kUnknownSample);
+  knownTop = top;
+}
 
 // Matrix rows (0-based): 0 R, 1 the green sum (RGB) or G (YCGM), 2 B, 3 Y, 4 C, 5 M.
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
@@ -80,6 +98,11 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.height = geometry.doubleLines;
   image.row.assign(static_cast<std::size_t>(image.width) * 6, 0);
   fillHalfImageMatrix(image, settings, multipliers);
+  // The RGB system's tables by value, left uncleared until values reach them.
+  if (!settings.ycgmColours) {
+    image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    for (int& top : image.knownTop) top = -1;
+  }
 
   image.file.create(settings.halfImageFile);
   const std::string header =
@@ -92,20 +115,45 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, cons
   const int x = cell.x;
   if (x >= image.cells) return;
   const unsigned multiplier = settings.halfImageMultiplier;
-  long double colours[4];
-  coloursOf(settings, cell.cellValue, colours);
-
   unsigned samples[3];
   const long double b = black;
   if (!settings.ycgmColours && std::isfinite(b)) {
     // In the RGB system each channel has one weight and two weights of 0: with
     // a finite black the two zero terms are zeros, which leave the third term
-    // as it is (or give a zero for a zero, which is no sample either way).
+    // as it is (or give a zero for a zero, which is no sample either way). So
+    // a channel's sample depends on one value (the green sum for green) and is
+    // formed once per value.
+    if (!image.samplesByValue) image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
+        image.tableMultiplier != multiplier) {
+      for (int& top : image.knownTop) top = -1;
+      image.tableBlack = black;
+      image.tableMultiplier = multiplier;
+    }
     const ColourWeights* w = image.channelWeights;
-    samples[0] = halfSample((colours[0] - b) * w[0].w[0], multiplier);
-    samples[1] = halfSample(((colours[1] + colours[2]) - 2.0L * b) * w[1].w[1], multiplier);
-    samples[2] = halfSample((colours[3] - b) * w[2].w[3], multiplier);
+    std::uint32_t* red = image.samplesByValue.get();
+    std::uint32_t* green = red + kRedEntries;
+    std::uint32_t* blue = green + kGreenEntries;
+    const unsigned r = cell.cellValue[positionOf(settings, 0)];
+    const unsigned g = static_cast<unsigned>(cell.cellValue[positionOf(settings, 1)]) +
+                       cell.cellValue[positionOf(settings, 2)];
+    const unsigned bl = cell.cellValue[positionOf(settings, 3)];
+    reachValue(red, image.knownTop[0], r);
+    reachValue(green, image.knownTop[1], g);
+    reachValue(blue, image.knownTop[2], bl);
+    // The green sum of two integer values is exact in extended precision.
+    if (red[r] == kUnknownSample)
+      red[r] = halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier);
+    if (green[g] == kUnknownSample)
+      green[g] = halfSample((static_cast<long double>(g) - 2.0L * b) * w[1].w[1], multiplier);
+    if (blue[bl] == kUnknownSample)
+      blue[bl] = halfSample((static_cast<long double>(bl) - b) * w[2].w[3], multiplier);
+    samples[0] = red[r];
+    samples[1] = green[g];
+    samples[2] = blue[bl];
   } else {
+    long double colours[4];
+    coloursOf(settings, cell.cellValue, colours);
     for (int c = 0; c < 3; ++c)
       samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b), multiplier);
   }

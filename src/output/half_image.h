@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "calibration/calibration.h"
@@ -18,6 +19,15 @@ struct HalfImage {
   double halfImageMatrix[6][3] = {};
   // Channel c's weights of the four colours, from the matrix.
   ColourWeights channelWeights[3];
+  // The RGB system's samples by value, formed as values come: red by R, green by
+  // G1 + G2, blue by B, for one black and one multiplier (another black or
+  // multiplier empties them). Entries 0 .. knownTop[c] of channel c are valid,
+  // each a sample or kUnknown; the rest is never read, so only the range the
+  // run's values reach is ever cleared.
+  std::unique_ptr<std::uint32_t[]> samplesByValue;
+  int knownTop[3] = {-1, -1, -1};
+  double tableBlack = 0.0;
+  unsigned tableMultiplier = 0;
   int width = 0;                   // pixels in the header
   int height = 0;                  // rows in the header (doubleLines)
   int cells = 0;                   // cells of a double line (W div 2)

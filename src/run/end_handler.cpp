@@ -74,6 +74,12 @@ std::string_view runtimeErrorMessage(int code) {
   return {};
 }
 
+std::string runtimeErrorLine(int code) {
+  const std::string_view message = runtimeErrorMessage(code);
+  if (message.empty()) return "";
+  return "Runtime Error " + intText(code, 0) + ": " + std::string(message);
+}
+
 int reportEnd(const RunEnd& end) {
   OutChannel& o = out();
   int code = end.code;
@@ -89,13 +95,8 @@ int reportEnd(const RunEnd& end) {
   int status = code;
   try {
     o.put('\n');
-    std::string_view message = runtimeErrorMessage(code);
-    if (!message.empty()) {
-      o.put("Runtime Error ");
-      o.put(intText(code, 0));
-      o.put(": ");
-      o.putLine(message);
-    }
+    const std::string line = runtimeErrorLine(code);
+    if (!line.empty()) o.putLine(line);
   } catch (const RunEnd& failed) {
     if (status == 0) status = failed.code;
   }

@@ -2,12 +2,16 @@
 // after a failed input or output operation, "Runtime Error N: message".
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "ending/run_end.h"
 
 // Message of a run-time error code, or "" when the code has none.
 std::string_view runtimeErrorMessage(int code);
+// The line of a run-time error code, "Runtime Error N: message", or "" when
+// the code has no message.
+std::string runtimeErrorLine(int code);
 // Writes the orderly stop's message (when there is one), the final line end
 // (and the error line) to standard output; returns the exit status: the
 // run-time error code, 101 when standard output itself cannot be written,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ending/run_end.h"
+#include "output/csv_tables.h"
 #include "output/overview.h"
 #include "table_limits.h"
 #include "text/checked_io.h"
@@ -26,6 +27,8 @@ std::vector<std::string> outputNames(const Settings& s) {
   if (s.cylinderImage) names.push_back(s.cylinderImageFile);
   if (s.jpegComparison) names.push_back(s.jpegTableFile);
   if (s.appendOverview) names.push_back(kOverviewFile);
+  if (!s.csvPrefix.empty())
+    for (const std::string& name : csvFileNames(s.csvPrefix)) names.push_back(name);
   return names;
 }
 
@@ -112,6 +115,13 @@ void checkFileNames(const Settings& s) {
         &s.spectralFile, &s.jpegImageFile, &s.jpegTableFile}) {
     if (name->size() > limits::kMaxText)
       orderlyStop("A file name is longer than 255 characters.", kStatusBadParameter);
+  }
+  // The CSV files' names are the prefix and a suffix each.
+  if (!s.csvPrefix.empty()) {
+    for (const std::string& name : csvFileNames(s.csvPrefix)) {
+      if (name.size() > limits::kMaxText)
+        orderlyStop("A file name is longer than 255 characters.", kStatusBadParameter);
+    }
   }
 }
 

@@ -156,9 +156,12 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
   int n = 0;
   for (int x = 0; x < cells; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    const bool over = isOverfull(v[0], overfullLimit) | isOverfull(v[1], overfullLimit) |
-                      isOverfull(v[2], overfullLimit) | isOverfull(v[3], overfullLimit);
-    n += over ? 0 : 1;
+    // The four tests combined without branches.
+    const int over = static_cast<int>(isOverfull(v[0], overfullLimit)) |
+                     static_cast<int>(isOverfull(v[1], overfullLimit)) |
+                     static_cast<int>(isOverfull(v[2], overfullLimit)) |
+                     static_cast<int>(isOverfull(v[3], overfullLimit));
+    n += 1 - over;
   }
   return n;
 }
@@ -211,6 +214,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
     tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
     if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
+    writeCsvTileRow(to.csv, to.tiles.rowFigures, to.tiles.rowFigureCount);
   };
 
   CellState cell;
@@ -281,7 +285,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     if (plan.coded) endCodedRow(to.coded, doubleLine);
     if (plan.half) endHalfImageRow(to.half);
     endTileLine(to.tiles);
-    if (doubleLine % grid.height == 0) tileRow(doubleLine);
+    if (grid.endsTileRow(doubleLine)) tileRow(doubleLine);
     if (plan.spectral) endSpectralLine(to.spectral, s, grid, in.dark.spectralOffset, doubleLine);
   }
 
@@ -294,6 +298,6 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   if (plan.coded) closeCodedImage(to.coded);
   if (plan.half) closeHalfImage(to.half);
   if (plan.spectral) closeSpectral(to.spectral);
-  if (doubleLine % grid.height != 0) tileRow(doubleLine);
+  if (!grid.endsTileRow(doubleLine)) tileRow(doubleLine);
   if (plan.eps) finishEpsGrid(to.eps);
 }

@@ -15,6 +15,7 @@
 #include "geometry/geometry.h"
 #include "geometry/symmetric_geometry.h"
 #include "output/coded_image.h"
+#include "output/csv_tables.h"
 #include "output/eps_grid.h"
 #include "output/half_image.h"
 #include "settings.h"
@@ -43,6 +44,7 @@ struct PassOutputs {
   EpsGrid& eps;
   HalfImage& half;
   CodedImage& coded;
+  CsvTables& csv;
 };
 
 // The switch that forces the general per-cell path of the pass: every cell

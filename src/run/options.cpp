@@ -14,7 +14,7 @@
 namespace {
 
 // Letters that, given alone as "-X", take their value from the next argument.
-constexpr std::string_view kWaitingLetters = "BCDEFIKLNOPSTUW";
+constexpr std::string_view kWaitingLetters = "BCDEFIKLNOPSTUWX";
 
 std::string cut(std::string_view text) {
   return std::string(text.substr(0, limits::kMaxText));
@@ -242,6 +242,7 @@ void separateValue(char letter, std::string_view value, std::string_view whole, 
     case 'T': s.luminanceDivider = textToReal(value); break;
     case 'U': s.upperLuminanceLimit = textToReal(value); break;
     case 'W': s.ccdWidth = textToReal(value); break;
+    case 'X': s.csvPrefix = whole; break;
     default: break;
   }
 }
@@ -249,6 +250,81 @@ void separateValue(char letter, std::string_view value, std::string_view whole, 
 // An argument "-..." (without its "-"): upper is the upper-case copy, typed the
 // same characters as typed, both cut to 255 characters; whole is the argument
 // as typed before the cut.
+// -F: -FC<multiplier>[:N] the focal multiplier (N: no falloff compensation),
+// otherwise the letters of the tile table.
+void focalOrTileLetters(std::string_view rest, Settings& s) {
+  if (rest.size() >= 1 && rest[0] == 'C') {
+    const std::string_view v = after(rest, 1);
+    s.focalMultiplier = textToReal(fieldAt(':', 1, v));
+    if (fieldCount(':', v) >= 2 && fieldAt(':', 2, v) == "N") s.noFalloffCompensation = true;
+  } else {
+    tileLetters(rest, s);
+  }
+}
+
+// -G[x[:y]]: the veiling luminance, at the seeing point when one is given.
+void seeingPoint(std::string_view rest, Settings& s) {
+  s.veilingLuminance = true;
+  const int n = fieldCount(':', rest);
+  if (n >= 1) {
+    s.seeingPointCentre = false;
+    s.seeingPointX = textToInt16(fieldAt(':', 1, rest));
+  }
+  if (n >= 2) s.seeingPointY = textToInt16(fieldAt(':', 2, rest));
+}
+
+// -J<pixmap>:<table>[:<lines>[:<columns>]]: the JPEG comparison.
+void jpegComparison(const std::string& wholeRest, Settings& s) {
+  const int n = wholeFieldCount(':', wholeRest);
+  if (n < 2) return;
+  s.jpegImageFile = wholeFieldAt(':', 1, wholeRest);
+  s.jpegTableFile = wholeFieldAt(':', 2, wholeRest);
+  if (n >= 3) s.jpegSkipDoubleLines = lowByte(wholeFieldAt(':', 3, wholeRest));
+  if (n >= 4) s.jpegSkipDoubleColumns = lowByte(wholeFieldAt(':', 4, wholeRest));
+  s.jpegComparison = true;
+}
+
+// -MR, -ML: the radiance or luminance multipliers; -M the direct ones.
+void multipliers(std::string_view rest, Settings& s) {
+  if (rest.size() >= 1 && rest[0] == 'R')
+    multiplierSet(after(rest, 1), s.radianceMultipliersRGB, s.radianceMultipliersYCGM,
+                  s.radianceMultipliersGiven);
+  else if (rest.size() >= 1 && rest[0] == 'L')
+    multiplierSet(after(rest, 1), s.luminanceMultipliersRGB, s.luminanceMultipliersYCGM,
+                  s.luminanceMultipliersGiven);
+  else
+    directMultipliers(rest, s);
+}
+
+// -NH no histograms, -NR no overview line, otherwise -N<file> the coded image.
+void noOutputOrCodedImage(std::string_view upper, const std::string& wholeRest, Settings& s) {
+  if (upper == "NH")
+    s.writeHistograms = false;
+  else if (upper == "NR")
+    s.appendOverview = false;
+  else
+    s.logImageFile = wholeRest;
+}
+
+// -O<limit> the overfull limit, -O<r>:<g>:<b> its colour, otherwise
+// -O<file> the offset frame.
+void overfullOrOffset(std::string_view rest, const std::string& wholeRest, Settings& s) {
+  if (isUnsignedInteger(rest))
+    s.overfullLimit = static_cast<std::uint16_t>(textToInt32(rest));
+  else if (fieldCount(':', rest) == 3)
+    overfullColour(rest, s);
+  else
+    s.offsetFrameFile = wholeRest;
+}
+
+// -W<mm> the sensor width, -WH the overview heading.
+void sensorWidthOrHeading(std::string_view rest, Settings& s) {
+  if (isRealNumber(rest))
+    s.ccdWidth = textToReal(rest);
+  else if (rest.size() >= 1 && rest[0] == 'H')
+    s.overviewHeading = true;
+}
+
 void attachedForm(std::string_view upper, std::string_view typed, std::string_view whole,
                   Settings& s, OptionParser& parser) {
   if (upper.empty()) return;  // "-" alone means nothing
@@ -274,65 +350,15 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
     case 'C': colourLayout(rest, "FUJI", s); break;
     case 'D': s.blackLevel = blackLevel(rest); break;
     case 'E': s.epsFile = wholeRest; break;
-    case 'F':
-      if (rest.size() >= 1 && rest[0] == 'C') {
-        const std::string_view v = after(rest, 1);
-        s.focalMultiplier = textToReal(fieldAt(':', 1, v));
-        if (fieldCount(':', v) >= 2 && fieldAt(':', 2, v) == "N") s.noFalloffCompensation = true;
-      } else {
-        tileLetters(rest, s);
-      }
-      break;
-    case 'G': {
-      s.veilingLuminance = true;
-      const int n = fieldCount(':', rest);
-      if (n >= 1) {
-        s.seeingPointCentre = false;
-        s.seeingPointX = textToInt16(fieldAt(':', 1, rest));
-      }
-      if (n >= 2) s.seeingPointY = textToInt16(fieldAt(':', 2, rest));
-      break;
-    }
+    case 'F': focalOrTileLetters(rest, s); break;
+    case 'G': seeingPoint(rest, s); break;
     case 'I': s.infoFile = wholeRest; break;
-    case 'J': {
-      const int n = wholeFieldCount(':', wholeRest);
-      if (n >= 2) {
-        s.jpegImageFile = wholeFieldAt(':', 1, wholeRest);
-        s.jpegTableFile = wholeFieldAt(':', 2, wholeRest);
-        if (n >= 3) s.jpegSkipDoubleLines = lowByte(wholeFieldAt(':', 3, wholeRest));
-        if (n >= 4) s.jpegSkipDoubleColumns = lowByte(wholeFieldAt(':', 4, wholeRest));
-        s.jpegComparison = true;
-      }
-      break;
-    }
+    case 'J': jpegComparison(wholeRest, s); break;
     case 'K': s.halfImageFile = wholeRest; break;
     case 'L': s.lowerLuminanceLimit = textToReal(rest); break;
-    case 'M':
-      if (rest.size() >= 1 && rest[0] == 'R')
-        multiplierSet(after(rest, 1), s.radianceMultipliersRGB, s.radianceMultipliersYCGM,
-                      s.radianceMultipliersGiven);
-      else if (rest.size() >= 1 && rest[0] == 'L')
-        multiplierSet(after(rest, 1), s.luminanceMultipliersRGB, s.luminanceMultipliersYCGM,
-                      s.luminanceMultipliersGiven);
-      else
-        directMultipliers(rest, s);
-      break;
-    case 'N':
-      if (upper == "NH")
-        s.writeHistograms = false;
-      else if (upper == "NR")
-        s.appendOverview = false;
-      else
-        s.logImageFile = wholeRest;
-      break;
-    case 'O':
-      if (isUnsignedInteger(rest))
-        s.overfullLimit = static_cast<std::uint16_t>(textToInt32(rest));
-      else if (fieldCount(':', rest) == 3)
-        overfullColour(rest, s);
-      else
-        s.offsetFrameFile = wholeRest;
-      break;
+    case 'M': multipliers(rest, s); break;
+    case 'N': noOutputOrCodedImage(upper, wholeRest, s); break;
+    case 'O': overfullOrOffset(rest, wholeRest, s); break;
     case 'P': bitShift(rest, s); break;
     case 'R':
       if (rest.empty())
@@ -354,12 +380,8 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
         s.spectralSums = true;
       }
       break;
-    case 'W':
-      if (isRealNumber(rest))
-        s.ccdWidth = textToReal(rest);
-      else if (rest.size() >= 1 && rest[0] == 'H')
-        s.overviewHeading = true;
-      break;
+    case 'W': sensorWidthOrHeading(rest, s); break;
+    case 'X': s.csvPrefix = wholeRest; break;
     default: break;
   }
 }

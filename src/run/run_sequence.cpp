@@ -19,6 +19,7 @@
 #include "frames/frame_input.h"
 #include "geometry/geometry.h"
 #include "output/coded_image.h"
+#include "output/csv_tables.h"
 #include "output/eps_grid.h"
 #include "output/half_image.h"
 #include "output/overview.h"
@@ -52,6 +53,7 @@ struct RunState {
   EpsGrid eps;
   HalfImage half;
   CodedImage coded;
+  CsvTables csv;
 };
 
 void writeHeading(const char* start, const Settings& s, OutChannel& o) {
@@ -110,6 +112,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (s.radialTable && s.horizonMode) setupHorizonReach(r.radial.band, r.lens, s);
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
+  if (!s.csvPrefix.empty()) openCsvTables(r.csv, s, r.geometry, r.info, r.calibration);
 }
 
 // The inputs placed at their first image row, then the one pass over the image.
@@ -118,8 +121,24 @@ void passOverImage(RunState& r, OutChannel& o) {
   positionInputs(s, r.geometry, r.inputs);
   PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
   PassOutputs to{r.inputs, r.lineGeometry, r.tiles, r.histograms, r.light, r.radial,
-                 r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded};
+                 r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded, r.csv};
   mainPass(in, to, o);
+}
+
+// The CSV files of the tables after the pass, from the same figures the text
+// tables were written from.
+void writeCsvTables(RunState& r) {
+  const Settings& s = r.settings;
+  const ImageTotals* totals = r.tiles.imageTotals;
+  writeCsvHistograms(r.csv, s, r.geometry, r.histograms.image, imageHistogramRange(totals),
+                     r.histograms.darkStrip, stripHistogramRange(r.tiles.darkStrip),
+                     r.dark.darkLevel);
+  writeCsvPercentiles(r.csv, imagePercentiles(r.histograms, totals, s, r.geometry,
+                                              r.calibration, r.dark));
+  writeCsvLight(r.csv, lightFigures(r.light, s, r.calibration, totals));
+  writeCsvDarkReport(r.csv, s, r.geometry, r.calibration.falloffCompensation,
+                     r.lens.devignettingZone, r.dark, r.tiles.darkStrip, totals);
+  closeCsvTables(r.csv);
 }
 
 // The tables after the pass, in their order. The dark level is settled first,
@@ -136,6 +155,7 @@ void writeFinalTables(RunState& r, OutChannel& o) {
   writeLightLines(r.light, s, r.calibration, r.tiles.imageTotals, o);
   writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.lens.devignettingZone,
                   r.dark, r.tiles.darkStrip, r.tiles.imageTotals, o);
+  if (r.csv.active) writeCsvTables(r);
 }
 
 void run(RunState& r, const std::vector<std::string>& arguments) {
@@ -154,20 +174,36 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
   writeHeading("End of results", s, o);
   if (s.appendOverview)
     appendOverviewLine(s, r.geometry, r.info, r.calibration, r.dark, r.tiles.imageTotals);
+  writeRunCsv(r.csv, true, "");
+}
+
+// A run that ended before its end: its CSV files keep the rows written so
+// far, and the run's row says where it stopped. A failure here leaves the
+// run's own ending as it is.
+void writeStoppedRunCsv(CsvTables& csv, const RunEnd& end) {
+  if (!csv.active || csv.runWritten) return;
+  try {
+    writeRunCsv(csv, false, end.code != 0 ? runtimeErrorLine(end.code) : end.message);
+  } catch (const RunEnd&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace
 
 int runSequence(const std::vector<std::string>& arguments) {
   RunEnd ending{0};
+  std::unique_ptr<RunState> state;
   try {
-    auto state = std::make_unique<RunState>();
+    state = std::make_unique<RunState>();
     run(*state, arguments);
   } catch (RunEnd& end) {
     ending = std::move(end);
   } catch (const std::bad_alloc&) {
     ending = RunEnd{203};
   }
+  if (state) writeStoppedRunCsv(state->csv, ending);
+  state.reset();
   endOutputChecks();
   return reportEnd(ending);
 }

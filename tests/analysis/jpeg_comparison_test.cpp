@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_util.h"
 #include "table_limits.h"
@@ -117,9 +118,9 @@ TEST_F(JpegComparisonTest, PairingWindowAndRowBuffer) {
     addJpegCell(local, settings, geometry, *inputs, cell);
     const bool paired = c.pairedCell >= 0;
     for (int p = 0; p < 4; ++p) {
-      const std::size_t entry = static_cast<std::size_t>(p) * limits::kJpegValueCount + raw[p];
-      EXPECT_EQ(local.jpegCount[entry], paired ? 1 : 0) << "x " << c.x << " position " << p;
-      EXPECT_EQ(local.jpegColourSum[entry * 3], paired ? redOf(c.pairedCell) : 0)
+      const auto position = static_cast<std::size_t>(p);
+      EXPECT_EQ(jpegCountOf(local, position, raw[p]), paired ? 1 : 0) << "x " << c.x << " position " << p;
+      EXPECT_EQ(jpegColourSumOf(local, position, raw[p], 0), paired ? redOf(c.pairedCell) : 0)
           << "x " << c.x << " position " << p;
     }
   }
@@ -176,6 +177,45 @@ TEST_F(JpegComparisonTest, ColourBlockHeadingsFollowTheColourSystemAndPositions)
     std::string expected = kHeading;
     for (int i = 0; i < 4; ++i) expected += block(i + 1, c.names[i]);
     EXPECT_EQ(table(), expected);
+  }
+}
+
+// The sums are cleared only as far as values reach: values that rise and fall
+// from cell to cell, at every position, and values beyond the table, leave
+// every entry as a table cleared whole would hold it.
+TEST_F(JpegComparisonTest, SumsClearedAsValuesReachThemMatchWholeTables) {
+  pixmapWidth(8);
+  for (int i = 0; i < 8; ++i) setPixel(inputs->jpegRowA, i, 10 * i, 1, 2);
+  // Entries not yet reached may hold anything.
+  std::memset(comparison.jpegCount.get(), 0x5A, 4 * limits::kJpegValueCount * sizeof(std::int32_t));
+  std::memset(comparison.jpegColourSum.get(), 0x5A, 4 * limits::kJpegValueCount * 3 * sizeof(double));
+  std::vector<std::int32_t> counts(4 * limits::kJpegValueCount, 0);
+  std::vector<double> reds(4 * limits::kJpegValueCount, 0.0);
+  std::uint32_t noise = 7;
+  for (int i = 0; i < 3000; ++i) {
+    std::uint16_t raw[4];
+    for (auto& v : raw) {
+      noise = noise * 1103515245u + 12345u;
+      // Mostly low values, now and then a jump, sometimes beyond the table.
+      const unsigned r = noise >> 8;
+      v = static_cast<std::uint16_t>(r % 50 == 0 ? r % 20000 : (r % 7 == 0 ? i * 5 : r % 300));
+    }
+    const int x = 4 + i % 4;
+    add(x, raw[0], raw[1], raw[2], raw[3]);
+    for (int p = 0; p < 4; ++p) {
+      if (raw[p] >= limits::kJpegValueCount) continue;
+      const std::size_t entry = static_cast<std::size_t>(p) * limits::kJpegValueCount + raw[p];
+      counts[entry] += 1;
+      // The pixmap cell x - 4 sums two pixels of row A (row B is black).
+      reds[entry] += 10.0 * (2 * (x - 4)) + 10.0 * (2 * (x - 4) + 1);
+    }
+  }
+  for (std::size_t p = 0; p < 4; ++p) {
+    for (std::size_t v = 0; v < static_cast<std::size_t>(limits::kJpegValueCount); ++v) {
+      const std::size_t entry = p * limits::kJpegValueCount + v;
+      ASSERT_EQ(jpegCountOf(comparison, p, v), counts[entry]) << p << " " << v;
+      ASSERT_EQ(jpegColourSumOf(comparison, p, v, 0), reds[entry]) << p << " " << v;
+    }
   }
 }
 

@@ -545,3 +545,40 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tile grid: the last column of a width that divides the cells or not, the
+// DarkStrip's width, the whole columns, where cells and centres lie, the tile
+// rows' ends.
+TEST(TileGridRecord, MadeFromTheTileSidesAndTheCells) {
+  const struct {
+    int width, height, lastCell;
+    bool darkStrip;
+    int lastTile, wholeTiles, stripWidth;
+  } cases[] = {
+      {32, 32, 720, true, 22, 22, 32},  // 721 cells: 22 whole tiles and one partial
+      {32, 32, 703, false, 21, 22, 0},  // 704 cells: 22 whole tiles, no partial one
+      {2, 5, 0, false, 0, 0, 0},        // one cell: one partial column
+      {1000, 1000, 99, true, 0, 0, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", last cell " << c.lastCell);
+    const TileGrid g = makeTileGrid(c.width, c.height, c.lastCell, c.darkStrip);
+    EXPECT_EQ(g.lastTile, c.lastTile);
+    EXPECT_EQ(g.wholeTiles, c.wholeTiles);
+    EXPECT_EQ(g.darkStripWidth, c.stripWidth);
+    EXPECT_EQ(g.isDarkStrip(0), c.darkStrip);
+    EXPECT_FALSE(g.isDarkStrip(1));
+    EXPECT_EQ(g.columnOf(c.lastCell), c.lastTile);
+    EXPECT_EQ(g.columnOf(g.firstCell(c.lastTile)), c.lastTile);
+    EXPECT_EQ(g.columnOf(g.firstCell(c.lastTile + 1) - 1), c.lastTile);
+    EXPECT_EQ(g.centreX(1), 1.5 * c.width);
+    EXPECT_EQ(g.centreY(2 * c.height), 1.5 * c.height);
+    EXPECT_TRUE(g.endsTileRow(3 * c.height));
+    EXPECT_FALSE(g.endsTileRow(3 * c.height + 1));
+    EXPECT_EQ(g.cellsOfColumns(23, 25), 3LL * c.width);
+  }
+}
+
+}  // namespace

@@ -95,9 +95,11 @@ TEST(DeriveExposure, FactorAndReciprocal) {
 
 // ---------------------------------------------------------- the calibration
 
-class CalibrateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The test frame (1440 samples, 494 double lines, a DarkStrip) and info file
+// (1/4 s, f/2.8, ISO 400, 24 mm, a 22.3 mm sensor), calibrated by run() after
+// a test's changes. Each case of a table takes a fresh one.
+struct CalibrationRun {
+  CalibrationRun() {
     geometry.rowSamples = 1440;
     geometry.doubleLines = 494;
     geometry.darkStripFlag = true;
@@ -119,6 +121,8 @@ class CalibrateTest : public ::testing::Test {
   Calibration cal;
   LensModel lens;
 };
+
+class CalibrateTest : public ::testing::Test, protected CalibrationRun {};
 
 // 2 x 22.3 mm / (1440 pixels x 24 mm): one cell's angle.
 constexpr double kCellAngle = 0.0012905092592592593;
@@ -170,17 +174,16 @@ TEST_F(CalibrateTest, YcgmValues) {
 
 // The blacks, which once stood here, are settled in the blacks record
 // (SettleBlacks in tests/frames); the divider scales the luminance base.
-TEST_F(CalibrateTest, LuminanceBaseByDivider) {
+TEST(Calibrate, LuminanceBaseByDivider) {
   const struct {
     double divider, base;
   } cases[] = {{56.0, 0.0014}, {28.0, 0.0028}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.divider);
-    SetUp();
-    cal = Calibration{};
-    settings.luminanceDivider = c.divider;
-    run();
-    EXPECT_DOUBLE_EQ(cal.luminanceBase, c.base);
+    CalibrationRun r;
+    r.settings.luminanceDivider = c.divider;
+    r.run();
+    EXPECT_DOUBLE_EQ(r.cal.luminanceBase, c.base);
   }
 }
 
@@ -207,7 +210,7 @@ TEST_F(CalibrateTest, ZeroDividerGivesNoLuminance) {
   EXPECT_EQ(cal.kR, 0.0);
 }
 
-TEST_F(CalibrateTest, LensConvertersFujiAndCcdWidth) {
+TEST(Calibrate, LensConvertersFujiAndCcdWidth) {
   struct Case {
     const char* what;
     double focalMultiplier;
@@ -231,50 +234,48 @@ TEST_F(CalibrateTest, LensConvertersFujiAndCcdWidth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    cal = Calibration{};
-    settings.focalMultiplier = c.focalMultiplier;
-    settings.noFalloffCompensation = c.noCompensation;
-    settings.fujiLayout = c.fuji;
-    settings.ccdWidth = c.ccdWidth;
-    run();
-    EXPECT_DOUBLE_EQ(cal.focalLength, c.focalLength);
-    EXPECT_DOUBLE_EQ(cal.sensorWidth, c.sensorWidth);
-    EXPECT_EQ(cal.falloffCompensation, c.falloff);
-    EXPECT_EQ(lens.imageCentreX, c.centreX);
-    EXPECT_EQ(lens.imageCentreY, c.centreY);
-    EXPECT_DOUBLE_EQ(lens.cellAngleX, c.angleX);
-    EXPECT_DOUBLE_EQ(lens.cellAngleY, c.angleY);
-    EXPECT_DOUBLE_EQ(cal.cellSolidAngle, c.angleX * c.angleY);
-    EXPECT_DOUBLE_EQ(cal.cellHeightDeg, c.angleY * 180 / kPi);
-    EXPECT_EQ(lens.focalMultiplier, c.focalMultiplier);
-    EXPECT_EQ(lens.fujiLayout, c.fuji);
+    CalibrationRun r;
+    r.settings.focalMultiplier = c.focalMultiplier;
+    r.settings.noFalloffCompensation = c.noCompensation;
+    r.settings.fujiLayout = c.fuji;
+    r.settings.ccdWidth = c.ccdWidth;
+    r.run();
+    EXPECT_DOUBLE_EQ(r.cal.focalLength, c.focalLength);
+    EXPECT_DOUBLE_EQ(r.cal.sensorWidth, c.sensorWidth);
+    EXPECT_EQ(r.cal.falloffCompensation, c.falloff);
+    EXPECT_EQ(r.lens.imageCentreX, c.centreX);
+    EXPECT_EQ(r.lens.imageCentreY, c.centreY);
+    EXPECT_DOUBLE_EQ(r.lens.cellAngleX, c.angleX);
+    EXPECT_DOUBLE_EQ(r.lens.cellAngleY, c.angleY);
+    EXPECT_DOUBLE_EQ(r.cal.cellSolidAngle, c.angleX * c.angleY);
+    EXPECT_DOUBLE_EQ(r.cal.cellHeightDeg, c.angleY * 180 / kPi);
+    EXPECT_EQ(r.lens.focalMultiplier, c.focalMultiplier);
+    EXPECT_EQ(r.lens.fujiLayout, c.fuji);
   }
 }
 
-TEST_F(CalibrateTest, UnknownGeometry) {
+TEST(Calibrate, UnknownGeometry) {
   struct Case {
     const char* what;
     double focal, width;
   };
   for (const Case& c : {Case{"no focal length", 0.0, 22.3}, Case{"no CCD width", 24.0, 0.0}}) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    cal = Calibration{};
-    info.focalLength = c.focal;
-    info.sensorWidth = c.width;
-    settings.veilingLuminance = true;
-    settings.seeingPointCentre = false;
-    settings.seeingPointX = 0.0;
-    settings.seeingPointY = 40.0;
-    run();
-    EXPECT_FALSE(cal.geometryKnown);
-    EXPECT_EQ(cal.cellSolidAngle, 1.0);
-    EXPECT_EQ(lens.cellAngleX, 0.0);
-    EXPECT_EQ(lens.cellAngleY, 0.0);
-    EXPECT_FALSE(cal.veilingLuminance);  // switched off
-    EXPECT_EQ(cal.seeingX, 0.0);         // not replaced
-    EXPECT_EQ(cal.seeingY, 40.0);
+    CalibrationRun r;
+    r.info.focalLength = c.focal;
+    r.info.sensorWidth = c.width;
+    r.settings.veilingLuminance = true;
+    r.settings.seeingPointCentre = false;
+    r.settings.seeingPointX = 0.0;
+    r.settings.seeingPointY = 40.0;
+    r.run();
+    EXPECT_FALSE(r.cal.geometryKnown);
+    EXPECT_EQ(r.cal.cellSolidAngle, 1.0);
+    EXPECT_EQ(r.lens.cellAngleX, 0.0);
+    EXPECT_EQ(r.lens.cellAngleY, 0.0);
+    EXPECT_FALSE(r.cal.veilingLuminance);  // switched off
+    EXPECT_EQ(r.cal.seeingX, 0.0);         // not replaced
+    EXPECT_EQ(r.cal.seeingY, 40.0);
   }
 }
 
@@ -286,32 +287,28 @@ TEST_F(CalibrateTest, SeeingPoint) {
   EXPECT_EQ(cal.seeingX, 360.0);
   EXPECT_EQ(cal.seeingY, 247.0);
 
-  // -G100:0: the direction is that of (100, 0) as given; the 0 then stands for
-  // the centre's double line.
-  SetUp();
-  cal = Calibration{};
-  settings.seeingPointCentre = false;
-  settings.seeingPointX = 100.0;
-  settings.seeingPointY = 0.0;
-  run();
-  EXPECT_EQ(cal.seeingX, 100.0);
-  EXPECT_EQ(cal.seeingY, 247.0);
-  // u = (100 - 360) a, v = (247 - 0) a; the default lens model (no converter):
-  // theta = 2.4 arcsin(rho / 2.4).
-  const double u = -260 * kCellAngle, v = 247 * kCellAngle;
-  EXPECT_NEAR(cal.seeingAzimuth, kPi - std::atan(247.0 / 260.0), 1e-13);
-  EXPECT_NEAR(cal.seeingOffAxis, 2.4 * std::asin(std::hypot(u, v) / 2.4), 1e-13);
-
-  // -G0:0 with values: the direction is that of the corner (0, 0).
-  SetUp();
-  cal = Calibration{};
-  settings.seeingPointCentre = false;
-  settings.seeingPointX = 0.0;
-  settings.seeingPointY = 0.0;
-  run();
-  EXPECT_EQ(cal.seeingX, 360.0);
-  EXPECT_EQ(cal.seeingY, 247.0);
-  EXPECT_NEAR(cal.seeingAzimuth, kPi - std::atan(247.0 / 360.0), 1e-13);
+  // -G100:0 and -G0:0: the direction is that of the coordinates as given (a
+  // corner for 0:0); only then does a 0 stand for the centre's column or double
+  // line. u = (x - 360) a, v = (247 - y) a; the default lens model (no
+  // converter): theta = 2.4 arcsin(rho / 2.4).
+  const struct {
+    const char* what;
+    double x, y;
+    double seeingX, seeingY;
+  } cases[] = {{"-G100:0", 100.0, 0.0, 100.0, 247.0}, {"-G0:0", 0.0, 0.0, 360.0, 247.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalibrationRun r;
+    r.settings.seeingPointCentre = false;
+    r.settings.seeingPointX = c.x;
+    r.settings.seeingPointY = c.y;
+    r.run();
+    EXPECT_EQ(r.cal.seeingX, c.seeingX);
+    EXPECT_EQ(r.cal.seeingY, c.seeingY);
+    const double u = (c.x - 360.0) * kCellAngle, v = (247.0 - c.y) * kCellAngle;
+    EXPECT_NEAR(r.cal.seeingAzimuth, kPi - std::atan(v / -u), 1e-13);
+    EXPECT_NEAR(r.cal.seeingOffAxis, 2.4 * std::asin(std::hypot(u, v) / 2.4), 1e-13);
+  }
 }
 
 }  // namespace

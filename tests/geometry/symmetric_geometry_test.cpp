@@ -4,6 +4,8 @@
 // an unknown-geometry frame.
 #include "geometry/symmetric_geometry.h"
 
+#include "calibration/calibration.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,26 +21,29 @@ struct Frame {
   LensModel lens;
 };
 
-// The lens model as the calibration makes it from a focal length and sensor width.
+// The lens model as calibrate() makes it from a focal length and sensor width
+// (0 for an unknown geometry), the horizon frame on; the centre is then moved by
+// (moveX, moveY) for the frames whose centre the calibration never places.
 Frame makeFrame(const std::string& name, int width, int doubleLines, double focal, double sensor,
-                double multiplier, bool fuji, int centreShiftX, int centreShiftY) {
+                double multiplier, bool fuji, int moveX = 0, int moveY = 0) {
+  Settings settings;
+  settings.focalMultiplier = multiplier;
+  settings.fujiLayout = fuji;
+  settings.horizonAzimuth = 0.3;
+  settings.radialTable = true;  // the horizon band: directions in the horizon frame
+  settings.horizonMode = true;
+  FrameGeometry geometry;
+  geometry.rowSamples = static_cast<std::uint16_t>(width);
+  geometry.doubleLines = static_cast<std::uint16_t>(doubleLines);
+  ExifInfo info;
+  info.focalLength = focal;
+  info.sensorWidth = sensor;
   Frame f{name, width / 2 - 1, doubleLines, {}};
-  LensModel& l = f.lens;
-  l.focalMultiplier = multiplier;
-  l.fujiLayout = fuji;
-  l.devignettingZone = fuji ? 2 : 0;
-  l.horizonAzimuth = 0.3;
-  if (focal > 0.0) {
-    const double focalLength =
-        multiplier > 0.0 ? static_cast<double>(static_cast<long double>(focal) * multiplier) : focal;
-    const long double span = static_cast<long double>(width) * focalLength;
-    const long double angleX = 2.0L * sensor / span;
-    l.cellAngleX = static_cast<double>(angleX);
-    l.cellAngleY = static_cast<double>(fuji ? sensor / span : angleX);
-  }
-  l.imageCentreX = static_cast<std::uint16_t>(width / 4 + centreShiftX);
-  l.imageCentreY = static_cast<std::uint16_t>(doubleLines / 2 + centreShiftY);
-  prepareFixedRotation(l);
+  prepareFixedRotation(f.lens);
+  Calibration calibration;
+  calibrate(settings, geometry, info, calibration, f.lens);
+  f.lens.imageCentreX = static_cast<std::uint16_t>(f.lens.imageCentreX + moveX);
+  f.lens.imageCentreY = static_cast<std::uint16_t>(f.lens.imageCentreY + moveY);
   return f;
 }
 
@@ -84,42 +89,42 @@ constexpr GeometryFields kAll{true, true, true};
 
 TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAFisheyeFrame) {
   // A fisheye converter (0.21): off-axis angles beyond the model's edge of 0.63 pi.
-  checkFrame(makeFrame("fisheye", 1440, 474, 7.1, 7.18, 0.21, false, -8, 19), kAll, kBudget);
+  checkFrame(makeFrame("fisheye", 1440, 474, 7.1, 7.18, 0.21, false), kAll, kBudget);
 }
 
 TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAnOrdinaryFrame) {
-  checkFrame(makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false, 0, 0), kAll, kBudget);
+  checkFrame(makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false), kAll, kBudget);
   // The rectilinear-like model of a multiplier of 0.4 or more.
-  checkFrame(makeFrame("rectilinear", 600, 300, 5.0, 7.18, 0.5, false, 0, 0), kAll, kBudget);
+  checkFrame(makeFrame("rectilinear", 600, 300, 5.0, 7.18, 0.5, false), kAll, kBudget);
 }
 
 TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAFujiFrame) {
   // Double lines half as high as cells are wide, the centre moved; falloff by distance.
-  checkFrame(makeFrame("fuji", 1440, 600, 7.6, 7.18, 0.0, true, 13, 70), kAll, kBudget);
+  checkFrame(makeFrame("fuji", 1440, 600, 10.0, 7.18, 0.0, true), kAll, kBudget);
 }
 
 TEST(SymmetricGeometry, UnknownGeometryAndOddCentres) {
   // Cell angles 0: every cell on the axis, only the distance varies.
-  checkFrame(makeFrame("unknown", 200, 60, 0.0, 0.0, 0.0, false, 0, 0), kAll, kBudget);
+  checkFrame(makeFrame("unknown", 200, 60, 0.0, 0.0, 0.0, false, 50, 30), kAll, kBudget);
   // Centre right of the frame and below its last line: no cell at |dx| = 0.
   checkFrame(makeFrame("centre outside", 100, 40, 7.1, 7.18, 0.0, false, 40, 30), kAll, kBudget);
   // Centre in the first line: nothing mirrored.
-  checkFrame(makeFrame("centre on top", 300, 50, 7.1, 7.18, 0.21, false, 0, -24), kAll, kBudget);
+  checkFrame(makeFrame("centre on top", 300, 50, 7.1, 7.18, 0.21, false, 8, -43), kAll, kBudget);
 }
 
 TEST(SymmetricGeometry, SmallBudgetsAndFewerNeeds) {
-  const Frame f = makeFrame("fisheye", 600, 240, 7.1, 7.18, 0.21, false, -8, 19);
+  const Frame f = makeFrame("fisheye", 600, 240, 7.1, 7.18, 0.21, false);
   // No kept line at all, and a handful: the rest is evaluated line by line.
   checkFrame(f, kAll, 0);
   checkFrame(f, kAll, 10 * symmetricLineBytes(f.lens, kAll, f.lastCell));
   checkFrame(f, GeometryFields{}, kBudget);
   checkFrame(f, GeometryFields{true, false, false}, kBudget);
-  checkFrame(makeFrame("fuji", 600, 240, 7.6, 7.18, 0.0, true, 13, 70), GeometryFields{false, false, true},
+  checkFrame(makeFrame("fuji", 600, 240, 10.0, 7.18, 0.0, true), GeometryFields{false, false, true},
              3 * symmetricLineBytes(f.lens, kAll, f.lastCell));
 }
 
 TEST(SymmetricGeometry, LinesInAnyOrder) {
-  const Frame f = makeFrame("ordinary", 400, 200, 7.1, 7.18, 0.0, false, 0, 0);
+  const Frame f = makeFrame("ordinary", 400, 200, 7.1, 7.18, 0.0, false);
   SymmetricGeometry g;
   setupSymmetricGeometry(g, f.lens, kAll, f.lastCell, f.doubleLines, kBudget);
   LensModel full = f.lens;
@@ -138,7 +143,7 @@ TEST(SymmetricGeometry, LinesInAnyOrder) {
 }
 
 TEST(SymmetricGeometry, KeptLinesFollowTheBudgetAndTheMirror) {
-  const Frame f = makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false, 0, 0);
+  const Frame f = makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false);
   SymmetricGeometry g;
   const std::size_t line = symmetricLineBytes(f.lens, GeometryFields{}, f.lastCell);
   EXPECT_EQ(line, 361 * sizeof(RadialGeometry));
@@ -147,7 +152,7 @@ TEST(SymmetricGeometry, KeptLinesFollowTheBudgetAndTheMirror) {
   setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, 51 * line);
   EXPECT_EQ(g.keptLines, 50);  // and one row for the other lines
   EXPECT_TRUE(g.swapSymmetric);
-  const Frame fuji = makeFrame("fuji", 1440, 600, 7.6, 7.18, 0.0, true, 13, 70);
+  const Frame fuji = makeFrame("fuji", 1440, 600, 10.0, 7.18, 0.0, true);
   setupSymmetricGeometry(g, fuji.lens, GeometryFields{}, fuji.lastCell, fuji.doubleLines, kBudget);
   EXPECT_FALSE(g.swapSymmetric);
 }

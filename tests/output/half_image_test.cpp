@@ -240,7 +240,9 @@ TEST_F(HalfImageTest, EverySixteenBitValueRoundsAsNearbyint) {
     open();
     const auto& m = img.halfImageMatrix;
     for (double black : blacks) {
-      for (unsigned v = 0; v <= 65535; ++v) {
+      // Every value once, in an order that jumps up and down.
+      for (unsigned i = 0; i <= 65535; ++i) {
+        const unsigned v = (i * 40503u) & 0xFFFFu;
         for (unsigned extra = 0; extra <= 1; ++extra) {
           const std::uint16_t g2 = static_cast<std::uint16_t>(v == 65535 ? v - extra : v + extra);
           const std::uint16_t values[4] = {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v),

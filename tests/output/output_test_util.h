@@ -39,10 +39,14 @@ inline FrameGeometry geometryFor(int rowSamples, int doubleLines, int tileWidth,
   return g;
 }
 
-// The coding constants of the calibration for the settings' -BL values.
+// The coding constants of the coded image for the settings' -BL values, as
+// calibrate() derives them.
 inline void setCodingConstants(const Settings& s, Calibration& cal) {
-  cal.logBase = std::log(s.baseLuminance);
-  cal.codeStep = std::log(10.0) / s.stepsPerDecade;
+  Calibration derived;
+  LensModel lens;
+  calibrate(s, FrameGeometry{}, ExifInfo{}, derived, lens);
+  cal.logBase = derived.logBase;
+  cal.codeStep = derived.codeStep;
 }
 
 }  // namespace outtest

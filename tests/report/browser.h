@@ -32,7 +32,7 @@ inline e2e::RunResult open(const std::string& page, const std::string& what, con
   std::filesystem::create_directories(home + "/profile");
   std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                                    "--disable-background-networking", "--disable-component-update",
-                                   "--disable-sync", "--user-data-dir=" + home + "/profile",
+                                   "--disable-sync", "--disable-dev-shm-usage", "--user-data-dir=" + home + "/profile",
                                    "--window-size=1280," + std::to_string(height), what,
                                    "file://" + page};
   if (::geteuid() == 0) args.insert(args.begin(), "--no-sandbox");

@@ -147,6 +147,10 @@ TEST_F(ReportBrowser, SampleSceneShowsTheTablesNumbers) {
 
   const std::string dom = browser::dom(page, dir_);
   ASSERT_NE(dom.find("id=\"luminance-image\""), std::string::npos);
+  // Self-contained: every image is embedded, nothing else is loaded.
+  EXPECT_EQ(matches(dom, R"RE( (href|src)="data:image/png;base64,)RE"), 2);
+  EXPECT_EQ(matches(dom, R"RE( (href|src)=")RE"), 2);
+  EXPECT_EQ(matches(dom, R"RE(<link|url\(|@import)RE"), 0);
   expectLuminancesOfTables(dom, truth, 21);
   // The DarkStrip, a tile inside, and a tile of the last column.
   const std::array<std::string, 4> rgb{"R", "G1", "G2", "B"};

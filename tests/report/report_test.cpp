@@ -185,6 +185,9 @@ TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
       {{}, 64, "no tables file"},
       {{"night_tables.txt", "night_tables.txt"}, 64, "more than one tables file"},
       {{"night_tables.txt", "-X"}, 64, "unknown option -X"},
+      {{"night_tables.txt", "-o", "night_tables.txt"}, 64, "night_tables.txt: the output is an input"},
+      {{"words.txt", "-o", "words.html"}, 65, "words.txt: not a standard output of glowtab"},
+      {{"night_tables.txt", "-o", "no/such/folder/r.html"}, 73, "no/such/folder/r.html.part"},
   };
   for (const Case& c : cases) {
     const e2e::RunResult r = runReport(c.args, dir_);
@@ -193,6 +196,13 @@ TEST_F(ReportProgram, InputsThatAreNotWhatTheyMustBe) {
     EXPECT_TRUE(r.out.empty()) << "a page of " << r.out.size() << " bytes";
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  // With -o a failed report leaves no file, and a good one writes it whole.
+  EXPECT_FALSE(e2e::fileExists(dir_ + "/words.html"));
+  EXPECT_FALSE(e2e::fileExists(dir_ + "/words.html.part"));
+  const e2e::RunResult written = runReport({"night_tables.txt", "-o", "night.html"}, dir_);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(e2e::readFile(dir_ + "/night.html"), runReport({"night_tables.txt"}, dir_).out);
 }
 
 TEST_F(ReportProgram, StoppedRunGivesAPageThatSaysSo) {
@@ -235,6 +245,16 @@ TEST_F(ReportProgram, LegendOfTheRunsColourCoding) {
            "class=\"legend-lum\">&ge;1.00E+1<"}};
   for (const auto& [code, text] : steps) EXPECT_NE(page.find(text), std::string::npos) << "code " << code;
   EXPECT_NE(page.find("below <span class=\"legend-floor\">3.18E-4</span> cd/m2"), std::string::npos);
+}
+
+// A frame's link is its file name as a relative address: no name can make it
+// a script, a query or another site.
+TEST_F(ReportProgram, SeriesLinksAreRelativeFileNames) {
+  e2e::writeFile(dir_ + "/javascript:alert(1)#x?y.txt", run_.out);
+  const e2e::RunResult r = runReport({"--series", "javascript:alert(1)#x?y.txt"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("<a href=\"javascript%3Aalert%281%29%23x%3Fy.html\">javascript:alert(1)#x?y.html</a>"),
+            std::string::npos);
 }
 
 TEST_F(ReportProgram, ImagesOfTheEchoFoundBesideTheTables) {

@@ -45,9 +45,98 @@ rec night_1 41.0 >> c.txt
 [ "$("$merge" d.txt c.txt)" = "$(heading 7 "Y     C      G      M"; rec night_1 41.0; rec night_2 40.0; rec night_3 39.0)" ] ||
   fail "merge with a YCGM heading"
 
-# No file, or one that cannot be read: a message on standard error, no output.
-status=0; out=$("$merge" 2>/dev/null) || status=$?
-if [ "$status" != 64 ] || [ -n "$out" ]; then fail "without a file: status $status, output '$out'"; fi
-status=0; out=$("$merge" c.txt missing.txt 2>/dev/null) || status=$?
-if [ "$status" != 66 ] || [ -n "$out" ]; then fail "with a missing file: status $status, output '$out'"; fi
+# No file, or one that cannot be read (a folder neither): a message on
+# standard error, no output.
+for args in "" "c.txt missing.txt" "c.txt ."; do
+  want=66
+  [ -z "$args" ] && want=64
+  status=0
+  # shellcheck disable=SC2086 # file names
+  out=$("$merge" $args 2>/dev/null) || status=$?
+  if [ "$status" != "$want" ] || [ -n "$out" ]; then fail "with '$args': status $status, output '$out'"; fi
+done
+help=$("$merge" --help) || fail "--help failed"
+[[ $help == "usage: glowtab-merge-overview FILE..."* ]] || fail "--help printed: $help"
+
+# cmake --install puts the merge and the array script beside glowtab, and the
+# merge's manual page beside glowtab's.
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null || fail "cmake --install failed"
+for file in bin/glowtab bin/glowtab-merge-overview bin/glowtab-array.sbatch; do
+  [ -x "$scratch/prefix/$file" ] || fail "cmake --install did not install $file as a program"
+done
+grep -q '^\.TH GLOWTAB-MERGE-OVERVIEW 1' "$scratch/prefix/share/man/man1/glowtab-merge-overview.1" ||
+  fail "cmake --install did not install the merge's manual page"
+
+# The rest under every awk there is: Debian's default awk is mawk, where gawk
+# is not installed.
+tried=
+for awk_program in gawk mawk; do
+  command -v "$awk_program" >/dev/null 2>&1 || continue
+  mkdir -p "awk_$awk_program"
+  ln -sf "$(command -v "$awk_program")" "awk_$awk_program/awk"
+  export PATH=$scratch/awk_$awk_program:$PATH
+  tried+="$awk_program "
+
+  # Every argument is a file: a name with '=' (awk's variable assignment),
+  # '-' (awk's standard input, which holds another record here), '-h' after
+  # '--', and an absolute name.
+  mkdir -p ISO=800
+  rec night_1 41.0 > ISO=800/overview_gtb.txt
+  rec night_2 42.0 > x=1
+  rec night_3 43.0 > ./-
+  rec night_4 44.0 > ./-h
+  rec night_5 45.0 > "$scratch/abs.txt"
+  got=$(rec night_9 49.0 | "$merge" -- ISO=800/overview_gtb.txt x=1 - -h "$scratch/abs.txt" 2>err.txt) ||
+    fail "[$awk_program] the merge of names with '=' and '-' failed: $(cat err.txt)"
+  [ "$got" = "$(for n in 1 2 3 4 5; do rec "night_$n" "4$n.0"; done)" ] ||
+    fail "[$awk_program] names with '=' and '-' were not read as files:
+$got"
+  [ ! -s err.txt ] || fail "[$awk_program] whole records gave warnings: $(cat err.txt)"
+
+  # Lines that are not whole records, each between two whole ones: the case,
+  # the bad line, whether it has its line end, the warning's reason, and the
+  # line as kept behind "#? " (ordered by its first word, night_2).
+  cut_short=$(rec night_2 42.0 | cut -c1-40)
+  whole=$(rec night_2 42.0)
+  with_tab=${whole/ 400 /$'\t'400 }
+  while IFS='|' read -r case bad ended reason kept; do
+    [ "$bad" = TAB ] && bad=$with_tab
+    if [ "$ended" = yes ]; then
+      printf '%s\n%s\n%s\n' "$(rec night_1 41.0)" "$bad" "$(rec night_3 43.0)" > "$case.txt"
+      line=2
+    else
+      printf '%s\n%s\n%s' "$(rec night_1 41.0)" "$(rec night_3 43.0)" "$bad" > "$case.txt"
+      line=3
+    fi
+    status=0
+    got=$("$merge" "$case.txt" 2>err.txt) || status=$?
+    [ "$status" = 65 ] || fail "[$awk_program] $case: status $status, not 65"
+    [ "$(cat err.txt)" = "glowtab-merge-overview: $case.txt:$line: $reason, kept marked \"#? \"" ] ||
+      fail "[$awk_program] $case: the warning was '$(cat err.txt)'"
+    want=$(printf '%s\n#? %s\n%s' "$(rec night_1 41.0)" "$kept" "$(rec night_3 43.0)")
+    [ "$got" = "$want" ] || fail "[$awk_program] $case: merged
+$got
+expected
+$want"
+  done <<EOF
+cut_short|$cut_short|yes|not a whole record|$cut_short
+cut_at_end|$cut_short|no|no line end|$cut_short
+line_end_lost|$whole|no|no line end|$whole
+tab|TAB|yes|a tab|$whole
+foreign|night_2 was measured twice|yes|not a whole record|night_2 was measured twice
+EOF
+
+  # An empty line and a heading cut short are not whole records either; the
+  # whole records of the other file still merge as they do alone.
+  { heading 7 | head -n 1 | cut -c1-30; echo; } > odd.txt
+  status=0
+  got=$("$merge" a.txt odd.txt 2>err.txt) || status=$?
+  [ "$status" = 65 ] || fail "[$awk_program] a cut heading and an empty line: status $status"
+  [ "$(wc -l < err.txt)" = 2 ] || fail "[$awk_program] a cut heading and an empty line: $(cat err.txt)"
+  [ "$(printf '%s\n' "$got" | grep -c '^#? ')" = 2 ] || fail "[$awk_program] not two marked lines: $got"
+  [ "$(printf '%s\n' "$got" | grep -v '^#? ')" = "$("$merge" a.txt)" ] ||
+    fail "[$awk_program] the whole records beside the bad lines changed"
+done
+[ -n "$tried" ] || fail "neither gawk nor mawk is installed"
+echo "awks tried: $tried"
 echo "PASS"

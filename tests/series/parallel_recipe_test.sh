@@ -8,15 +8,7 @@
 # shellcheck source=series_fixture.sh
 . "$(dirname "$0")/series_fixture.sh"
 
-if ! command -v parallel >/dev/null 2>&1; then
-  [ "${CI:-}" = true ] && fail "GNU parallel is not installed"
-  echo "SKIPPED: GNU parallel is not installed"
-  if [ -n "${GLOWTAB_SKIP_LOG:-}" ]; then
-    mkdir -p "$GLOWTAB_SKIP_LOG"
-    echo "Series.parallel_recipe: GNU parallel is not installed" > "$GLOWTAB_SKIP_LOG/Series.parallel_recipe.txt"
-  fi
-  exit 77
-fi
+need_commands Series.parallel_recipe parallel
 
 recipe=$(readme_block "tested recipe: series on one machine")
 listed=$(readme_block "tested output: series on one machine")

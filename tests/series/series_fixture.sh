@@ -9,16 +9,74 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 readme=$source_dir/README.md
 scratch=$(mktemp -d)
-# KEEP_SCRATCH=1 keeps the scratch folder for a look after a failure.
-if [ -n "${KEEP_SCRATCH:-}" ]; then
-  echo "scratch: $scratch"
-else
-  trap 'rm -rf "$scratch"' EXIT
-fi
+# Commands run at the end, whatever the outcome, before the scratch folder
+# goes: the tests that start services stop them here.
+at_exit=()
+finish() {
+  local command
+  for command in "${at_exit[@]}"; do eval "$command" || true; done
+  # KEEP_SCRATCH=1 keeps the scratch folder for a look after a failure.
+  if [ -n "${KEEP_SCRATCH:-}" ]; then echo "scratch: $scratch"; else rm -rf "$scratch"; fi
+}
+trap finish EXIT
+# A test stopped by a signal (ctest's time-out) still runs finish.
+trap 'exit 143' TERM INT
 
 fail() {
   echo "FAIL: $*"
   exit 1
+}
+
+# Ends a test whose tools are missing: status 77 (skipped), noted in
+# $GLOWTAB_SKIP_LOG; with CI=true the test fails instead.
+skip() {
+  local test=${1:?} reason=${2:?}
+  [ "${CI:-}" = true ] && fail "$reason"
+  echo "SKIPPED: $reason"
+  if [ -n "${GLOWTAB_SKIP_LOG:-}" ]; then
+    mkdir -p "$GLOWTAB_SKIP_LOG"
+    echo "$test: $reason" > "$GLOWTAB_SKIP_LOG/$test.txt"
+  fi
+  exit 77
+}
+
+# Skips (fails under CI) unless every command named is on the PATH.
+need_commands() {
+  local test=$1 command
+  shift
+  for command in "$@"; do
+    command -v "$command" >/dev/null 2>&1 || skip "$test" "$command is not installed"
+  done
+}
+
+# A TCP port on the loopback address ADDRESS that nothing listens on now.
+free_port() {
+  python3 -c 'import socket, sys
+s = socket.socket()
+s.bind((sys.argv[1], 0))
+print(s.getsockname()[1])' "$1"
+}
+
+# Stops the processes PIDS (started by the test, children of its shell):
+# SIGTERM, up to 20 seconds for them to end, then SIGKILL. Fails when one is
+# still there after that.
+stop_pids() {
+  local pid
+  for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do
+    for _ in $(seq 200); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "process $pid did not end on SIGTERM, killed"
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+  done
+  for pid in "$@"; do
+    if kill -0 "$pid" 2>/dev/null; then echo "FAIL: process $pid is still running"; return 1; fi
+  done
 }
 
 # The code block that follows the line "<!-- MARKER -->" in the README.
@@ -69,6 +127,20 @@ expected_overview() {
     heading=()
   done
   cat "$folder/overview_gtb.txt"
+}
+
+# The merged overview of the README's recipe for one machine, run on a fresh
+# sample series: what the other engines' merges must equal.
+one_machine_merge() {
+  local folder
+  folder=$(new_build_folder "one_machine_$RANDOM")
+  make_series "$folder"
+  (cd "$folder" && PATH=$folder:$PATH bash -c "$(readme_block "tested recipe: series on one machine")") \
+    >/dev/null 2>&1 || true  # parallel's status is the number of failed jobs
+  # The heading lines and the 15 frames there are.
+  [ "$(wc -l < "$folder/night/overview_merged.txt")" = 17 ] ||
+    fail "the one-machine recipe's merged overview is not 17 lines"
+  cat "$folder/night/overview_merged.txt"
 }
 
 # What one frame's run alone writes with -WH: its two heading lines and its

@@ -81,7 +81,7 @@ void expectPicture(const std::string& dir, const std::string& name, unsigned wid
 
 TEST(Readme, PlotCommandsMakeAPicture) {
   if (!e2e::haveTool("gnuplot")) SKIP_FOR_MISSING("gnuplot is not installed");
-  const std::string dir = runOnTheSample(readmeBlock("./glowtab-tables -p night"));
+  const std::string dir = runOnTheSample(readmeBlock("set output 'night_plot.png'"));
   expectPicture(dir, "night_plot.png", 1000, 400);
 }
 
@@ -99,7 +99,7 @@ TEST(Readme, PandasOneLinerMakesAPicture) {
   }
   if (pythonDir.empty()) SKIP_FOR_MISSING("python3 with pandas and matplotlib is not installed");
   std::string commands;
-  for (const std::string& line : e2e::lines(readmeBlock("./glowtab-tables -p night")))
+  for (const std::string& line : e2e::lines(readmeBlock("set output 'night_plot.png'")))
     if (line.starts_with("./glowtab")) commands += line + "\n";
   if (pythonDir != ".") commands += "PATH=" + pythonDir + ":$PATH\n";
   const std::string dir = runOnTheSample(commands + readmeBlock("import pandas"), false);
