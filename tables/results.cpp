@@ -93,13 +93,17 @@ class Reader {
     if (i_ < lines_.size()) focalMultiplier = readParameterEcho(lines_[i_++], r_);
 
     // The EXIF echo and other comments up to the tile table.
+    std::vector<std::string_view> exifEcho;
     while (i_ < lines_.size() && lines_[i_] != kTileHeadRgb && lines_[i_] != kTileHeadYcgm) {
       const std::string_view l = lines_[i_];
-      if (!l.empty() && l[0] != '#') return unknownLine();
-      if (startsWith(l, "# ")) readExifEcho(l.substr(2), r_);
+      if (!l.empty() && l[0] != '#') {
+        readExifEcho(exifEcho, focalMultiplier, r_);
+        return unknownLine();
+      }
+      if (startsWith(l, "# ")) exifEcho.push_back(l.substr(2));
       ++i_;
     }
-    applyFocalMultiplier(focalMultiplier, r_);
+    readExifEcho(exifEcho, focalMultiplier, r_);
     if (i_ >= lines_.size()) return cutOff("ends before the tile table");
     r_.ycgm = lines_[i_] == kTileHeadYcgm;
     if (r_.ycgm) r_.colourNames = {"Y", "C", "G", "M"};

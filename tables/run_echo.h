@@ -2,10 +2,12 @@
 // frame, the dark frame and the tile size from the parameter echo, the
 // exposure and the date from the echo of the EXIF info file. Both are read
 // with the rules glowtab applies to its arguments and to the info file's
-// lines, so that a value comes out as the run had it.
+// lines, through glowtab's own routines, so that a value comes out as the
+// run had it.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "results.h"
 
@@ -17,11 +19,9 @@ namespace tables {
 // without one).
 double readParameterEcho(std::string_view echo, Results& results);
 
-// One echo line of the info file, without its "# ".
-void readExifEcho(std::string_view line, Results& results);
-
-// The focal length after the multiplier of -FC (when above 0), as glowtab
-// works it out once the info file is read.
-void applyFocalMultiplier(double multiplier, Results& results);
+// The echo lines of the info file, without their "# ", read with glowtab's
+// own reader of the info file; the focal length after the multiplier of -FC
+// (when above 0), as glowtab works it out.
+void readExifEcho(const std::vector<std::string_view>& lines, double focalMultiplier, Results& results);
 
 }  // namespace tables
