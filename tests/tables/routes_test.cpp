@@ -71,7 +71,13 @@ void bothRoutes(const std::string& dir, std::vector<std::string> args, const std
 TEST(Routes, SampleRuns) {
   const std::string dir = e2e::makeTempDir();
   ASSERT_EQ(e2e::runProgram(sibling("make_sample"), {}, dir).status, 0);
+  // A speed beyond 16 bits, as today's cameras give.
+  std::string info = e2e::readFile(dir + "/night.txt");
+  const std::size_t iso = info.find("ISO equiv.   : 400");
+  ASSERT_NE(iso, std::string::npos);
+  e2e::writeFile(dir + "/fast.txt", info.replace(iso, 18, "ISO equiv.   : 102400"));
   const std::vector<std::vector<std::string>> options = {
+      {"-Ifast.txt", "-D", "dark.pgm", "-O4095"},
       {"-Inight.txt", "-D", "dark.pgm", "-O4095", "-T0.001"}, {"-Inight.txt", "-D", "dark.pgm", "-O4095", "-T0.56"},
       {"-Inight.txt", "-D", "dark.pgm", "-O4095", "-T5"},     {"-Inight.txt", "-D", "dark.pgm", "-O4095"},
       {"-Inight.txt", "-D", "dark.pgm", "-O4095", "-T10000"}, {"-Inight.txt", "-O4095", "-CYCGM"},
