@@ -15,8 +15,8 @@
 // (the nonzero count and the overfull count as they are).
 struct TileColourFigures {
   std::int64_t minimum = 0;
-  bool hasAverage = false;  // a non-zero cell of positive raw value was counted
-  std::int64_t average = 0; // truncated integer average, when hasAverage
+  bool hasAverage = false;   // a non-zero cell of positive raw value was counted
+  std::int64_t average = 0;  // truncated integer average, when hasAverage
   std::int64_t maximum = 0;
   std::int64_t overfull = 0;
   std::int64_t p10 = 0, p50 = 0, p90 = 0;
@@ -25,12 +25,12 @@ struct TileColourFigures {
 
 // One tile of a closed row of tiles.
 struct TileFigures {
-  int tileRow = 0;          // 1 for the first row of tiles
+  int tileRow = 0;  // 1 for the first row of tiles
   int column = 0;
-  bool darkStrip = false;   // tile column 0 holds the DarkStrip
-  std::int64_t count = 0;   // cells of position 1, overfull ones included
+  bool darkStrip = false;       // tile column 0 holds the DarkStrip
+  std::int64_t count = 0;       // cells of position 1, overfull ones included
   TileColourFigures colour[4];  // by colour, in the order of the table head
-  bool valueShown = false;  // the tile luminance (or flux density) is printed
+  bool valueShown = false;      // the tile luminance (or flux density) is printed
   double value = 0.0;
 };
 
@@ -51,7 +51,9 @@ inline ValueRange imageHistogramRange(const ImageTotals totals[4]) {
     if (totals[p].maximum > high) high = totals[p].maximum;
   }
   if (low > high) return ValueRange{low, -1};  // low is at most kValueTop here
-  auto clamp = [](std::int32_t v) { return v < 0 ? 0 : (v > limits::kValueTop ? limits::kValueTop : v); };
+  auto clamp = [](std::int32_t v) {
+    return v < 0 ? 0 : (v > limits::kValueTop ? limits::kValueTop : v);
+  };
   return ValueRange{clamp(low), clamp(high)};
 }
 
@@ -66,7 +68,8 @@ inline ValueRange stripHistogramRange(const DarkStripTotals& strip) {
 // some position has a count there.
 inline bool histogramRowPresent(const std::vector<std::uint32_t>& table, int v) {
   for (int p = 0; p < 4; ++p) {
-    const std::size_t i = static_cast<std::size_t>(p) * limits::kValueCount + static_cast<std::size_t>(v);
+    const std::size_t i =
+        static_cast<std::size_t>(p) * limits::kValueCount + static_cast<std::size_t>(v);
     if (i < table.size() && table[i] > 0) return true;
   }
   return false;
@@ -93,8 +96,8 @@ struct ImagePercentiles {
   // differs from the cells the frame holds ("# Queer count").
   std::int64_t cells[4] = {0, 0, 0, 0};
   bool queer[4] = {false, false, false, false};
-  bool readings = false;   // the rows carry readings and a luminance
-  int readingCount = 3;    // 3 (R, G, B) or 4 (Y, C, G, M)
+  bool readings = false;  // the rows carry readings and a luminance
+  int readingCount = 3;   // 3 (R, G, B) or 4 (Y, C, G, M)
   PercentileRow row[kPercentileLevelCount];
 };
 
@@ -104,24 +107,24 @@ struct LightFigures {
   bool exposureKnown = false;   // without it the light lines are one empty line
   bool arbitraryScale = false;  // the "(some illum)" form of -A
   bool geometryKnown = false;
-  double solidAngle = 0.0;      // covered solid angle, sr
-  long double someIllum = 0.0L; // -A: the luminance sum times the cell's solid angle
+  double solidAngle = 0.0;       // covered solid angle, sr
+  long double someIllum = 0.0L;  // -A: the luminance sum times the cell's solid angle
   bool veiling = false;
   long double veilingLuminance = 0.0L;  // cd/m2
   bool greenMark = false;
-  long double greenShare = 0.0L;        // non-zero share of the green cells
-  long double cellSolidAngle = 0.0L;    // sr per 4-pixel cell
-  long double illuminance = 0.0L;       // lx
-  bool sqm = false;                     // more than 3 sr covered
-  long double sqmLuminance = 0.0L;      // cd/m2
+  long double greenShare = 0.0L;      // non-zero share of the green cells
+  long double cellSolidAngle = 0.0L;  // sr per 4-pixel cell
+  long double illuminance = 0.0L;     // lx
+  bool sqm = false;                   // more than 3 sr covered
+  long double sqmLuminance = 0.0L;    // cd/m2
   bool sqmMagnitudeDefined = false;
-  long double sqmMagnitude = 0.0L;      // mag/arcsec2
-  bool averageShown = false;            // the DMSP line
+  long double sqmMagnitude = 0.0L;  // mag/arcsec2
+  bool averageShown = false;        // the DMSP line
   bool averageDefined = false;
   long double averageLuminance = 0.0L;  // cd/m2
   bool lowerSet = false, upperSet = false;
   double lowerLimit = 0.0, upperLimit = 0.0;  // cd/m2
   int overfullLimit = 0;
   bool greenPercentShown = false;
-  long double greenPercent = 0.0L;      // % of the green cells that are not zero
+  long double greenPercent = 0.0L;  // % of the green cells that are not zero
 };

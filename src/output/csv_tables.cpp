@@ -123,11 +123,39 @@ void absentQuantity(OutChannel& file, std::string_view name, std::string_view un
   Row(file).word(name).empty().word(unit).end();
 }
 
+// The header row of the run's file: the run's figures, then completed and stop.
+void runHeader(OutChannel& file, bool ycgm) {
+  Row row(file);
+  row.word("frame").word("date").word("time").word("exposure_time_s").word("f_number");
+  row.word("iso").word("focal_length_mm").word("black_level").word("dark_frame");
+  row.word("tile_width").word("tile_height");
+  for (int level : kPercentileLevels) {
+    char name[32];
+    auto n = std::to_chars(name + 3, name + 20, level);
+    name[0] = 'L';
+    name[1] = '_';
+    name[2] = 'p';
+    std::string_view tail = "_cd_m2";
+    tail.copy(n.ptr, tail.size());
+    row.word(std::string_view(name, static_cast<std::size_t>(n.ptr - name) + tail.size()));
+  }
+  for (int k = 0; k < 4; ++k) {
+    char name[16] = "average_";
+    const std::string_view c = shortName(ycgm, k);
+    c.copy(name + 8, c.size());
+    row.word(std::string_view(name, 8 + c.size()));
+  }
+  row.word("illuminance_lx").word("solid_angle_sr").word("sqm_cd_m2").word("sqm_mag_arcsec2");
+  row.word("veiling_cd_m2").word("completed").word("stop");
+  row.end();
+}
+
 }  // namespace
 
 std::array<std::string, kCsvFileCount> csvFileNames(const std::string& prefix) {
   std::array<std::string, kCsvFileCount> names;
-  for (int i = 0; i < kCsvFileCount; ++i) names[static_cast<std::size_t>(i)] = prefix + std::string(kCsvSuffixes[i]);
+  for (int i = 0; i < kCsvFileCount; ++i)
+    names[static_cast<std::size_t>(i)] = prefix + std::string(kCsvSuffixes[i]);
   return names;
 }
 
@@ -136,10 +164,14 @@ void openCsvTables(CsvTables& csv, const Settings& settings, const FrameGeometry
   csv.prefix = settings.csvPrefix;
   csv.ycgm = settings.ycgmColours;
   const auto names = csvFileNames(csv.prefix);
-  OutChannel* files[] = {&csv.tiles,       &csv.histogram, &csv.stripHistogram,
-                         &csv.percentiles, &csv.light,     &csv.summary};
-  for (std::size_t i = 0; i < 6; ++i) files[i]->create(names[i]);
+  OutChannel* files[] = {&csv.tiles, &csv.histogram, &csv.stripHistogram, &csv.percentiles,
+                         &csv.light, &csv.summary,   &csv.runFile};
+  for (std::size_t i = 0; i < kCsvFileCount; ++i) files[i]->create(names[i]);
   csv.active = true;
+  // The run's header goes out at once: a run that ends without its row (a
+  // signal) leaves a file that says so by having none.
+  runHeader(csv.runFile, settings.ycgmColours);
+  csv.runFile.flush();
 
   const bool ycgm = csv.ycgm;
   const bool flux = calibration.exposureKnown && !settings.tileLuminances;
@@ -174,8 +206,8 @@ void openCsvTables(CsvTables& csv, const Settings& settings, const FrameGeometry
   r.fNumber = info.fNumber;
   r.iso = info.isoSpeed;
   r.focalLength = calibration.focalLength;
-  r.tileWidth = settings.tileWidth;
-  r.tileHeight = settings.tileHeight;
+  r.tileWidth = geometry.grid.width;
+  r.tileHeight = geometry.grid.height;
   if (geometry.darkFrameUsed) r.darkFrame = settings.darkFrameFile;
 }
 
@@ -212,8 +244,9 @@ void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeo
       if (!histogramRowPresent(table, v)) continue;
       for (int k = 0; k < 4; ++k) {
         // Each colour's own count: the text's columns are the cell positions.
-        const std::size_t i = static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount +
-                              static_cast<std::size_t>(v);
+        const std::size_t i =
+            static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount +
+            static_cast<std::size_t>(v);
         Row(file)
             .integer(static_cast<long long>(v) - darkLevel)
             .word(shortName(csv.ycgm, k))
@@ -290,7 +323,8 @@ void writeCsvLight(CsvTables& csv, const LightFigures& f) {
     run.sqmMagnitudeValue = static_cast<double>(f.sqmMagnitude);
   }
   if (f.averageShown) average();
-  if (!f.lowerSet && !f.upperSet) integerQuantity(file, "summing pixels below", f.overfullLimit, "raw");
+  if (!f.lowerSet && !f.upperSet)
+    integerQuantity(file, "summing pixels below", f.overfullLimit, "raw");
   if (f.lowerSet) quantity(file, "luminances over", f.lowerLimit, "cd/m2");
   if (f.upperSet) quantity(file, "luminances below", f.upperLimit, "cd/m2");
   if (f.greenPercentShown) quantity(file, "non-zero green", f.greenPercent, "%");
@@ -315,8 +349,10 @@ void writeCsvDarkReport(CsvTables& csv, const Settings& settings, const FrameGeo
     } else {
       quantity(file, "dark average", dark.darkMean, "");
     }
-    integerQuantity(file, "DarkStrip minimum", static_cast<long long>(darkStrip.minimum) - dark.darkLevel, "");
-    integerQuantity(file, "DarkStrip maximum", static_cast<long long>(darkStrip.maximum) - dark.darkLevel, "");
+    integerQuantity(file, "DarkStrip minimum",
+                    static_cast<long long>(darkStrip.minimum) - dark.darkLevel, "");
+    integerQuantity(file, "DarkStrip maximum",
+                    static_cast<long long>(darkStrip.maximum) - dark.darkLevel, "");
   } else if (!geometry.darkFrameUsed) {
     integerQuantity(file, "dark level", dark.darkLevel, "");
   }
@@ -357,33 +393,7 @@ void writeRunCsv(CsvTables& csv, bool completed, std::string_view stopLine) {
   // A completed row that cannot be written leaves room for the stopped one.
   if (!completed) csv.runWritten = true;
   const RunFigures& r = csv.run;
-  OutChannel file;
-  file.create(csv.prefix + std::string(kCsvSuffixes[kCsvFileCount - 1]));
-  {
-    Row row(file);
-    row.word("frame").word("date").word("time").word("exposure_time_s").word("f_number");
-    row.word("iso").word("focal_length_mm").word("black_level").word("dark_frame");
-    row.word("tile_width").word("tile_height");
-    for (int level : kPercentileLevels) {
-      char name[32];
-      auto n = std::to_chars(name + 3, name + 20, level);
-      name[0] = 'L';
-      name[1] = '_';
-      name[2] = 'p';
-      std::string_view tail = "_cd_m2";
-      tail.copy(n.ptr, tail.size());
-      row.word(std::string_view(name, static_cast<std::size_t>(n.ptr - name) + tail.size()));
-    }
-    for (int k = 0; k < 4; ++k) {
-      char name[16] = "average_";
-      const std::string_view c = shortName(csv.ycgm, k);
-      c.copy(name + 8, c.size());
-      row.word(std::string_view(name, 8 + c.size()));
-    }
-    row.word("illuminance_lx").word("solid_angle_sr").word("sqm_cd_m2").word("sqm_mag_arcsec2");
-    row.word("veiling_cd_m2").word("completed").word("stop");
-    row.end();
-  }
+  OutChannel& file = csv.runFile;
   Row row(file);
   auto known = [&](bool given, double v) {
     if (given)

@@ -24,8 +24,8 @@
 // tables on standard output; the run's row comes last.
 inline constexpr int kCsvFileCount = 7;
 inline constexpr std::string_view kCsvSuffixes[kCsvFileCount] = {
-    "_tiles.csv",   "_histogram.csv", "_darkstrip_histogram.csv", "_percentiles.csv",
-    "_light.csv",   "_summary.csv",   "_run.csv"};
+    "_tiles.csv",   "_histogram.csv", "_darkstrip_histogram.csv", "_percentiles.csv", "_light.csv",
+    "_summary.csv", "_run.csv"};
 
 // The file names of a prefix, in the order of kCsvSuffixes.
 std::array<std::string, kCsvFileCount> csvFileNames(const std::string& prefix);
@@ -37,31 +37,31 @@ struct RunFigures {
   double exposureTime = 0.0, fNumber = 0.0, focalLength = 0.0;
   std::uint32_t iso = 0;
   int tileWidth = 0, tileHeight = 0;
-  std::string darkFrame;     // the dark frame as named, when one is subtracted
-  bool blackKnown = false;   // the dark level is settled and no dark frame is used
+  std::string darkFrame;    // the dark frame as named, when one is subtracted
+  bool blackKnown = false;  // the dark level is settled and no dark frame is used
   double blackLevel = 0.0;
   bool percentiles = false;  // the percentile luminances are known
   double luminance[kPercentileLevelCount] = {};
   bool summary = false;
   bool hasAverage[4] = {false, false, false, false};
   double average[4] = {};
-  bool illuminance = false, solidAngle = false, sqm = false, sqmMagnitude = false,
-       veiling = false;
+  bool illuminance = false, solidAngle = false, sqm = false, sqmMagnitude = false, veiling = false;
   double illuminanceLx = 0.0, solidAngleSr = 0.0, sqmLuminance = 0.0, sqmMagnitudeValue = 0.0,
          veilingLuminance = 0.0;
 };
 
 struct CsvTables {
-  bool active = false;       // the table files are open
-  bool runWritten = false;   // the run's row has been written (or tried)
+  bool active = false;      // the table files are open
+  bool runWritten = false;  // the run's row has been written (or tried)
   std::string prefix;
   bool ycgm = false;
-  OutChannel tiles, histogram, stripHistogram, percentiles, light, summary;
+  OutChannel tiles, histogram, stripHistogram, percentiles, light, summary, runFile;
   RunFigures run;
 };
 
-// Creates the six table files with their header rows and takes the run's
-// frame, exposure and tile figures (after the calibration, before the pass).
+// Creates the seven files with their header rows (the run's header written
+// at once) and takes the run's frame, exposure and tile figures (after the
+// calibration, before the pass).
 void openCsvTables(CsvTables& csv, const Settings& settings, const FrameGeometry& geometry,
                    const ExifInfo& info, const Calibration& calibration);
 
@@ -90,6 +90,7 @@ void writeCsvDarkReport(CsvTables& csv, const Settings& settings, const FrameGeo
 // Flushes and closes the six table files.
 void closeCsvTables(CsvTables& csv);
 
-// Writes the run's row: completed, or the line the run stopped with. Only
-// once per run; a failure ends the run with its code.
+// Writes the run's row and closes its file: completed, or the line the run
+// stopped with. A stopped row is tried once, after a completed row that could
+// not be written; a failure ends the run with its code.
 void writeRunCsv(CsvTables& csv, bool completed, std::string_view stopLine);

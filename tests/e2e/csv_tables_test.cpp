@@ -2,7 +2,10 @@
 // rows a stopped run keeps with the run's row saying where it stopped, the
 // checks against the inputs, and quoted text fields.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -17,8 +20,9 @@
 
 namespace {
 
-const char* const kSuffixes[] = {"_tiles.csv",  "_histogram.csv", "_darkstrip_histogram.csv",
-                                 "_percentiles.csv", "_light.csv", "_summary.csv", "_run.csv"};
+const char* const kSuffixes[] = {"_tiles.csv",       "_histogram.csv", "_darkstrip_histogram.csv",
+                                 "_percentiles.csv", "_light.csv",     "_summary.csv",
+                                 "_run.csv"};
 
 std::vector<std::string> csvFilesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -61,13 +65,8 @@ TEST(CsvTables, CommandLinesNameTheFiles) {
     std::string prefix;  // "" for no CSV file
   };
   const std::vector<Case> cases = {
-      {{"-Xa"}, "a"},
-      {{"-X", "b"}, "b"},
-      {{"-xC"}, "C"},
-      {{"-X", "sub/d"}, "sub/d"},
-      {{}, ""},
-      {{"-X"}, ""},
-      {{"-X", ""}, ""},
+      {{"-Xa"}, "a"}, {{"-X", "b"}, "b"}, {{"-xC"}, "C"},   {{"-X", "sub/d"}, "sub/d"},
+      {{}, ""},       {{"-X"}, ""},       {{"-X", ""}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no -X" : c.args.back());
@@ -80,7 +79,8 @@ TEST(CsvTables, CommandLinesNameTheFiles) {
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string folder = c.prefix.rfind("sub/", 0) == 0 ? dir + "/sub" : dir;
     const std::string stem = c.prefix.rfind("sub/", 0) == 0 ? c.prefix.substr(4) : c.prefix;
-    EXPECT_EQ(csvFilesIn(folder), c.prefix.empty() ? std::vector<std::string>{} : expectedNames(stem));
+    EXPECT_EQ(csvFilesIn(folder),
+              c.prefix.empty() ? std::vector<std::string>{} : expectedNames(stem));
   }
 }
 
@@ -125,13 +125,13 @@ TEST(CsvTables, StoppedRunsKeepTheirRowsAndSayWhere) {
   struct Case {
     const char* name;
     unsigned stripValue;
-    bool overviewFolder;      // overview_gtb.txt is a folder: the last write fails
-    rlim_t fileSizeLimit;     // 0: none
+    bool overviewFolder;   // overview_gtb.txt is a folder: the last write fails
+    rlim_t fileSizeLimit;  // 0: none
     int status;
-    std::string lastLine;     // the last non-empty line of standard output
-    std::string stop;         // the run's row's stop field; "-" for no run file
-    bool tablesComplete;      // the summary is there (the rows written before a
-                              // failed write stay, as in every output file)
+    std::string lastLine;  // the last non-empty line of standard output
+    std::string stop;      // the run's row's stop field; "-" for no run file
+    bool tablesComplete;   // the summary is there (the rows written before a
+                           // failed write stay, as in every output file)
   };
   const std::vector<Case> cases = {
       {"a complete run", 100, false, 0, 0, "  f.pgm -nr -Xs", "", true},
@@ -169,15 +169,16 @@ TEST(CsvTables, StoppedRunsKeepTheirRowsAndSayWhere) {
     const auto runLines = e2e::lines(runFile);
     ASSERT_EQ(runLines.size(), 2u) << runFile;
     const std::string ending = std::string(c.status == 0 ? "true," : "false,") + c.stop;
-    EXPECT_EQ(runLines[1].substr(runLines[1].size() - std::min(runLines[1].size(), ending.size())), ending);
+    EXPECT_EQ(runLines[1].substr(runLines[1].size() - std::min(runLines[1].size(), ending.size())),
+              ending);
 
     // Every tile row the text closed is in the tile file (in whole rows of
     // four colours when no write failed).
     std::size_t tileLines = 0;
     for (std::size_t i = 0; i < out.size(); ++i)
       if (out[i] == "#percentils:  10   50   90       etc.")
-        for (std::size_t j = i + 1; j < out.size() && !out[j].empty() && out[j][0] != '#' &&
-                                    out[j].rfind("Some", 0) != 0;
+        for (std::size_t j = i + 1;
+             j < out.size() && !out[j].empty() && out[j][0] != '#' && out[j].rfind("Some", 0) != 0;
              ++j)
           ++tileLines;
     if (c.fileSizeLimit == 0) {
@@ -220,6 +221,26 @@ TEST(CsvTables, NamesThatMeetInputsOrOutputsStopTheRun) {
     }
     EXPECT_EQ(e2e::readFile(dir + "/p_light.csv"), info);
   }
+}
+
+// A run killed while it waits for its frame (a FIFO that gives the header and
+// a few rows, then nothing) leaves the run's file with its header row alone.
+TEST(CsvTables, AKilledRunLeavesTheRunHeaderAlone) {
+  const std::string dir = e2e::makeTempDir();
+  const std::string fifo = dir + "/f.pgm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for reading and writing, so that neither side waits to open it.
+  const int fd = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::string frame = stripFrame(100);
+  const std::string start = frame.substr(0, frame.size() / 2);
+  ASSERT_EQ(::write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  const auto r = e2e::runGlowtab({"f.pgm", "-nr", "-Xk"}, dir, "", 1.0);
+  ::close(fd);
+  EXPECT_EQ(r.status, -1);  // killed at the time limit
+  const auto lines = e2e::lines(e2e::readFile(dir + "/k_run.csv"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 16), "frame,date,time,");
 }
 
 TEST(CsvTables, TextFieldsAreQuotedWhereTheyHoldACommaOrAQuote) {

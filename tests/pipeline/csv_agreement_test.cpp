@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -31,12 +32,12 @@ using pipeline::shell;
 using pipeline::TempDir;
 
 enum class Frame {
-  Sample,      // make_sample's night.pgm, dark.pgm and night.txt
-  Canon5D3,    // the 5D Mark III DNG, decoded and cut to 1440 columns
-  Bmpcc1440,   // the Blackmagic DNG, cut to 1440 columns
-  Bmpcc,       // the whole Blackmagic frame (raised row limits only)
-  AboveTop,    // a 65535 graymap with values above the histograms' top
-  Tall,        // 1440 x 32767 samples, seven-digit histogram counts
+  Sample,     // make_sample's night.pgm, dark.pgm and night.txt
+  Canon5D3,   // the 5D Mark III DNG, decoded and cut to 1440 columns
+  Bmpcc1440,  // the Blackmagic DNG, cut to 1440 columns
+  Bmpcc,      // the whole Blackmagic frame (raised row limits only)
+  AboveTop,   // a 65535 graymap with values above the histograms' top
+  Tall,       // 1440 x 32767 samples, seven-digit histogram counts
 };
 
 struct AgreementCase {
@@ -62,6 +63,8 @@ const std::vector<AgreementCase> kCases = {
     {"SampleBlackAverages", Frame::Sample, {"-IINFO", "-D128", "-FA", "-U5"}, "night"},
     {"SampleFisheyeSqm", Frame::Sample, {"-IINFO", "-FC1", "-T0.2"}, "fisheye"},
     {"SampleYcgm", Frame::Sample, {"-IINFO", "-CYCGM", "-D", "DARK"}, "night"},
+    {"SampleNoHistograms", Frame::Sample, {"-IINFO", "-nh"}, "night"},
+    {"SamplePermutedColours", Frame::Sample, {"-IINFO", "-C3412", "-D", "DARK"}, "night"},
     {"Canon5D3Walkthrough", Frame::Canon5D3, {"-IINFO", "-D2048"}, "canon-300d.jpg"},
     {"Canon5D3Sony", Frame::Canon5D3, {"-IINFO", "-D2048", "-S16"}, "sony.jpg"},
     {"Canon5D3Olympus", Frame::Canon5D3, {"-IINFO", "-D2048", "-T1"}, "olympus.jpg"},
@@ -77,7 +80,8 @@ void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
 using Csv = std::vector<std::vector<std::string>>;
 Csv readCsv(const std::string& path) {
   Csv rows;
-  for (const std::string& line : e2e::lines(e2e::readFile(path))) rows.push_back(e2e::splitAt(line, ','));
+  for (const std::string& line : e2e::lines(e2e::readFile(path)))
+    rows.push_back(e2e::splitAt(line, ','));
   return rows;
 }
 
@@ -91,7 +95,8 @@ std::vector<std::string> block(const std::vector<std::string>& lines, const std:
   std::vector<std::string> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i] != head) continue;
-    for (std::size_t j = i + 1 + skip; j < lines.size() && !lines[j].empty(); ++j) out.push_back(lines[j]);
+    for (std::size_t j = i + 1 + skip; j < lines.size() && !lines[j].empty(); ++j)
+      out.push_back(lines[j]);
     break;
   }
   return out;
@@ -112,7 +117,8 @@ void expectSameLines(const char* table, const std::vector<std::string>& text,
   for (std::size_t i = 0; i < std::min(text.size(), fromCsv.size()); ++i) {
     if (text[i] == fromCsv[i]) continue;
     if (++differing <= 3)
-      ADD_FAILURE() << table << " line " << i << "\n text: \"" << text[i] << "\"\n  csv: \"" << fromCsv[i] << "\"";
+      ADD_FAILURE() << table << " line " << i << "\n text: \"" << text[i] << "\"\n  csv: \""
+                    << fromCsv[i] << "\"";
   }
   EXPECT_EQ(differing, 0) << table;
 }
@@ -126,8 +132,10 @@ void expectTiles(const std::string& dir, const std::vector<std::string>& lines) 
   for (std::size_t r = 1; r + 3 < csv.size(); r += 4) {
     const auto& head = csv[r];
     ASSERT_EQ(head.size(), 14u);
-    std::string first = intText(integer(head[0]), 2) + intText(integer(head[1]), 3) + intText(integer(head[4]), 5);
-    std::string second = head[13].empty() ? std::string(10, ' ') : "   " + sigTextPadded(2, 7, real(head[13]));
+    std::string first =
+        intText(integer(head[0]), 2) + intText(integer(head[1]), 3) + intText(integer(head[4]), 5);
+    std::string second =
+        head[13].empty() ? std::string(10, ' ') : "   " + sigTextPadded(2, 7, real(head[13]));
     for (std::size_t k = 0; k < 4; ++k) {
       const auto& c = csv[r + k];
       EXPECT_EQ(c[0], head[0]);
@@ -135,8 +143,8 @@ void expectTiles(const std::string& dir, const std::vector<std::string>& lines) 
       EXPECT_EQ(c[13], head[13]);
       first += intText(integer(c[5]), 6) + intText(integer(c[6]), 5) + intText(integer(c[7]), 5) +
                intText(integer(c[8]), 5);
-      second += intText(integer(c[10]), 6) + intText(integer(c[11]), 5) + intText(integer(c[12]), 5) +
-                intText(integer(c[9]), 5);
+      second += intText(integer(c[10]), 6) + intText(integer(c[11]), 5) +
+                intText(integer(c[12]), 5) + intText(integer(c[9]), 5);
     }
     written.push_back(first);
     written.push_back(second);
@@ -145,12 +153,19 @@ void expectTiles(const std::string& dir, const std::vector<std::string>& lines) 
   expectSameLines("tiles", text, written);
 }
 
-void expectHistogram(const std::string& path, const std::vector<std::string>& text, int countWidth) {
+// The histogram rows of the text from the CSV rows: the text's columns are the
+// cell positions, the CSV rows the colours, colour k read from position
+// positions[k] (1..4).
+void expectHistogram(const std::string& path, const std::vector<std::string>& text, int countWidth,
+                     const std::array<int, 4>& positions) {
   const Csv csv = readCsv(path);
   std::vector<std::string> written;
   for (std::size_t r = 1; r + 3 < csv.size(); r += 4) {
     std::string line = intText(integer(csv[r][0]), 4);
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (int p = 1; p <= 4; ++p) {
+      const std::size_t k = static_cast<std::size_t>(
+          std::find(positions.begin(), positions.end(), p) - positions.begin());
+      ASSERT_LT(k, 4u);
       EXPECT_EQ(csv[r + k][0], csv[r][0]);
       line += intText(integer(csv[r + k][2]), countWidth);
     }
@@ -179,8 +194,9 @@ void expectLightAndSummary(const std::string& dir, const std::vector<std::string
     ASSERT_TRUE(has("illuminance"));
     std::string flux;
     if (has("solid angle of a cell")) {
-      flux = has("veiling luminance") ? "# veiling luminance " + sigTextPadded(1, 6, v("veiling luminance")) + " cd/m2,"
-                                      : std::string("#");
+      flux = has("veiling luminance")
+                 ? "# veiling luminance " + sigTextPadded(1, 6, v("veiling luminance")) + " cd/m2,"
+                 : std::string("#");
       flux += " flux from" + sigText(2, v("solid angle"));
       if (has("non-zero green share")) flux += "*" + fixedText(v("non-zero green share"), 4, 2);
       flux += " sr (" + sigText(2, v("solid angle of a cell")) + " sr/4px) is ";
@@ -198,16 +214,16 @@ void expectLightAndSummary(const std::string& dir, const std::vector<std::string
     if (has("summing pixels below")) {
       limits = " (summing pixels below " + intText(integer(q.at("summing pixels below")), 5);
     } else if (has("luminances over") && has("luminances below")) {
-      limits = " (points with luminances over " + sigTextPadded(1, 7, v("luminances over")) + " and below " +
-               sigTextPadded(1, 7, v("luminances below"));
+      limits = " (points with luminances over " + sigTextPadded(1, 7, v("luminances over")) +
+               " and below " + sigTextPadded(1, 7, v("luminances below"));
     } else if (has("luminances over")) {
       limits = " (points with luminances over " + sigTextPadded(1, 7, v("luminances over"));
     } else {
       limits = " (points with luminances below " + sigTextPadded(1, 7, v("luminances below"));
     }
-    limits += has("non-zero green")
-                  ? " and with non-zero green: there is" + fixedText(v("non-zero green"), 5, 1) + " % of them)"
-                  : std::string(")");
+    limits += has("non-zero green") ? " and with non-zero green: there is" +
+                                          fixedText(v("non-zero green"), 5, 1) + " % of them)"
+                                    : std::string(")");
     EXPECT_TRUE(contains(lines, limits)) << limits;
   } else {
     EXPECT_FALSE(has("illuminance"));
@@ -216,13 +232,14 @@ void expectLightAndSummary(const std::string& dir, const std::vector<std::string
   // The dark report.
   std::string report;
   if (has("dark average")) {
-    report = "# dark average=" + fixedText(v("dark average"), 5, 1) + "  minimum=" +
-             intText(integer(q.at("DarkStrip minimum")), 5) + "  maximum=" +
-             intText(integer(q.at("DarkStrip maximum")), 5) + " (dark is subtracted from the other data)";
+    report = "# dark average=" + fixedText(v("dark average"), 5, 1) +
+             "  minimum=" + intText(integer(q.at("DarkStrip minimum")), 5) +
+             "  maximum=" + intText(integer(q.at("DarkStrip maximum")), 5) +
+             " (dark is subtracted from the other data)";
   } else if (has("DarkStrip average")) {
-    report = "# DarkStrip av.=" + fixedText(v("DarkStrip average"), 5, 1) + "  min.=" +
-             intText(integer(q.at("DarkStrip minimum")), 5) + "  max.=" +
-             intText(integer(q.at("DarkStrip maximum")), 5) + " (dark frame ";
+    report = "# DarkStrip av.=" + fixedText(v("DarkStrip average"), 5, 1) +
+             "  min.=" + intText(integer(q.at("DarkStrip minimum")), 5) +
+             "  max.=" + intText(integer(q.at("DarkStrip maximum")), 5) + " (dark frame ";
   } else {
     ASSERT_TRUE(has("dark level"));
     report = "# dark=" + q.at("dark level") + " has been substracted from ";
@@ -232,27 +249,31 @@ void expectLightAndSummary(const std::string& dir, const std::vector<std::string
   EXPECT_TRUE(found) << report;
 
   // The per-colour summary.
-  const char* const names[2][4] = {{"Red ", "GrUp", "GrDw", "Blue"}, {"Yell", "Cyan", "Gree", "Mage"}};
+  const char* const names[2][4] = {{"Red ", "GrUp", "GrDw", "Blue"},
+                                   {"Yell", "Cyan", "Gree", "Mage"}};
   const Csv summary = readCsv(dir + "/x_summary.csv");
   ASSERT_EQ(summary.size(), 5u);
   for (std::size_t k = 0; k < 4; ++k) {
     const auto& s = summary[k + 1];
-    std::string line = std::string("# ") + names[ycgm ? 1 : 0][k] + " average=" + fixedText(real(s[1]), 6, 1) +
-                       "  minimum=" + intText(integer(s[2]), 5) + "  maximum=" + intText(integer(s[3]), 5) +
-                       "   over " + intText(integer(s[4]), 4) + ": " + intText(integer(s[5]), 3);
+    std::string line =
+        std::string("# ") + names[ycgm ? 1 : 0][k] + " average=" + fixedText(real(s[1]), 6, 1) +
+        "  minimum=" + intText(integer(s[2]), 5) + "  maximum=" + intText(integer(s[3]), 5) +
+        "   over " + intText(integer(s[4]), 4) + ": " + intText(integer(s[5]), 3);
     if (!s[6].empty()) line += " zero:" + fixedText(real(s[6]), 5, 1) + " %";
     EXPECT_TRUE(contains(lines, line)) << line;
   }
 }
 
 // The percentile rows; returns their luminances (empty without readings).
-std::vector<std::string> expectPercentiles(const std::string& dir, const std::vector<std::string>& lines,
-                                           bool ycgm) {
+std::vector<std::string> expectPercentiles(const std::string& dir,
+                                           const std::vector<std::string>& lines, bool ycgm) {
   const Csv csv = readCsv(dir + "/x_percentiles.csv");
   EXPECT_EQ(csv.size(), 7u);
   std::vector<std::string> text;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].rfind(ycgm ? "# %    Y     C     G     M readings" : "# %    R     G1    G2    B readings", 0) == 0)
+    if (lines[i].rfind(
+            ycgm ? "# %    Y     C     G     M readings" : "# %    R     G1    G2    B readings",
+            0) == 0)
       for (std::size_t j = i + 1; j < lines.size() && j <= i + 6; ++j) text.push_back(lines[j]);
   std::vector<std::string> written, luminances;
   for (std::size_t r = 1; r < csv.size(); ++r) {
@@ -302,11 +323,13 @@ class CsvAgreementPipeline : public ::testing::TestWithParam<AgreementCase> {
     });
     if (!cut || whole.empty()) return whole;
     return made(*work_ / (dng + "-1440.pgm"), [&] {
-      return shell("pamcut -left 0 -width 1440 " + quoted(whole) + " > " + quoted(*work_ / (dng + "-1440.pgm")));
+      return shell("pamcut -left 0 -width 1440 " + quoted(whole) + " > " +
+                   quoted(*work_ / (dng + "-1440.pgm")));
     });
   }
 
-  static std::string synthetic(const std::string& name, int width, int height, const e2e::SampleFn& sample) {
+  static std::string synthetic(const std::string& name, int width, int height,
+                               const e2e::SampleFn& sample) {
     return made(*work_ / name, [&] {
       e2e::writeFile(*work_ / name, e2e::pgm(width, height, 65535, sample));
       return true;
@@ -323,24 +346,30 @@ std::set<std::string> CsvAgreementPipeline::made_;
 TEST_P(CsvAgreementPipeline, TextEqualsTheCsvRounded) {
   const AgreementCase& c = GetParam();
   std::string frame;
-  const bool needsDcraw = c.frame == Frame::Canon5D3 || c.frame == Frame::Bmpcc1440 || c.frame == Frame::Bmpcc;
+  const bool needsDcraw =
+      c.frame == Frame::Canon5D3 || c.frame == Frame::Bmpcc1440 || c.frame == Frame::Bmpcc;
   if (needsDcraw) {
-    if (!e2e::haveTool("dcraw") || !e2e::haveTool("pamcut")) SKIP_FOR_MISSING("dcraw or pamcut is not installed");
-    if (!pipeline::haveData("raw")) SKIP_FOR_MISSING("the data folder " + pipeline::dataDir() + " is missing");
+    if (!e2e::haveTool("dcraw") || !e2e::haveTool("pamcut"))
+      SKIP_FOR_MISSING("dcraw or pamcut is not installed");
+    if (!pipeline::haveData("raw"))
+      SKIP_FOR_MISSING("the data folder " + pipeline::dataDir() + " is missing");
   }
   switch (c.frame) {
     case Frame::Sample: frame = sample(); break;
     case Frame::Canon5D3: frame = decoded("canon-5d3-mlv-1920x818.dng", true); break;
     case Frame::Bmpcc1440: frame = decoded("bmpcc4k-4128x2176.dng", true); break;
     case Frame::Bmpcc:
-      if (limits::kLastCellLimit < 2063) GTEST_SKIP() << "the frame is wider than this build's row limit";
+      if (limits::kLastCellLimit < 2063)
+        GTEST_SKIP() << "the frame is wider than this build's row limit";
       frame = decoded("bmpcc4k-4128x2176.dng", false);
       break;
     case Frame::AboveTop:
       // Values from 15000 to 20000 and a few at 65534: above 15862 they are
       // counted at the top of the histograms but keep their value elsewhere.
       frame = synthetic("above.pgm", 96, 64, [](int x, int y) {
-        return (x * 7 + y * 13) % 97 == 0 ? 65534u : 15000u + static_cast<unsigned>((x * 53 + y * 31) % 5001);
+        return (x * 7 + y * 13) % 97 == 0
+                   ? 65534u
+                   : 15000u + static_cast<unsigned>((x * 53 + y * 31) % 5001);
       });
       break;
     case Frame::Tall:
@@ -378,7 +407,8 @@ TEST_P(CsvAgreementPipeline, TextEqualsTheCsvRounded) {
         const std::string jpeg = pipeline::dataDir() + "/jpeg-exif/" + c.info;
         if (!e2e::fileExists(jpeg)) SKIP_FOR_MISSING(jpeg + " is missing");
         info = made(*work_ / (c.info + ".txt"), [&] {
-          return shell("jhead " + quoted(jpeg) + " > " + quoted(*work_ / (c.info + ".txt")) + " 2>/dev/null");
+          return shell("jhead " + quoted(jpeg) + " > " + quoted(*work_ / (c.info + ".txt")) +
+                       " 2>/dev/null");
         });
       }
       ASSERT_NE(info, "");
@@ -400,10 +430,13 @@ TEST_P(CsvAgreementPipeline, TextEqualsTheCsvRounded) {
                         contains(lines, "# Average Luminous flux density (Brightness) / 1 lm.m-2");
 
   expectTiles(dir.path(), lines);
-  expectHistogram(dir / "x_histogram.csv",
-                  block(lines, "# Image histogram, lossless", 1), 7);
+  const bool permuted = std::find(c.options.begin(), c.options.end(), "-C3412") != c.options.end();
+  const std::array<int, 4> positions =
+      permuted ? std::array<int, 4>{3, 4, 1, 2} : std::array<int, 4>{1, 2, 3, 4};
+  expectHistogram(dir / "x_histogram.csv", block(lines, "# Image histogram, lossless", 1), 7,
+                  positions);
   expectHistogram(dir / "x_darkstrip_histogram.csv",
-                  block(lines, "# Dark strip histogram, lossless", 1), 6);
+                  block(lines, "# Dark strip histogram, lossless", 1), 6, positions);
   const std::vector<std::string> luminances = expectPercentiles(dir.path(), lines, ycgm);
   EXPECT_EQ(luminances.empty(), !exposure);
   expectLightAndSummary(dir.path(), lines, ycgm, exposure);
