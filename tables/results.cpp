@@ -100,7 +100,10 @@ class Reader {
         readExifEcho(exifEcho, focalMultiplier, r_);
         return unknownLine();
       }
-      if (startsWith(l, "# ")) exifEcho.push_back(l.substr(2));
+      if (startsWith(l, "# ")) {
+        exifEcho.push_back(l.substr(2));
+        readBayerLayout(l.substr(2), r_);
+      }
       ++i_;
     }
     readExifEcho(exifEcho, focalMultiplier, r_);

@@ -131,4 +131,16 @@ void readExifEcho(const std::vector<std::string_view>& lines, double focalMultip
   r.focalLength = exact(focal);
 }
 
+void readBayerLayout(std::string_view line, Results& r) {
+  const std::string_view start = "Bayer layout : ";
+  const std::size_t c = line.find(" (-C");
+  if (!line.starts_with(start) || c == std::string_view::npos || line.substr(c + 8) != ")") return;
+  std::array<int, 4> p{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    p[i] = line[c + 4 + i] - '0';
+    if (p[i] < 1 || p[i] > 4) return;
+  }
+  r.colourPositions = p;
+}
+
 }  // namespace tables

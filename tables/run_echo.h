@@ -24,4 +24,9 @@ double readParameterEcho(std::string_view echo, Results& results);
 // (when above 0), as glowtab works it out.
 void readExifEcho(const std::vector<std::string_view>& lines, double focalMultiplier, Results& results);
 
+// The echo of a camera raw file's Bayer layout, without its "# ":
+// "Bayer layout : RGGB (-C1234)" gives the cell positions the run took from
+// the file (a layout that -C overrode ends "; -C gives the colours instead)").
+void readBayerLayout(std::string_view line, Results& results);
+
 }  // namespace tables

@@ -103,3 +103,26 @@ TEST(Routes, TallFrameAboveTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Camera raw files read whole: their Bayer layout sets the colours' cell
+// positions (BGGR for the Nikon D1) unless -C gives them, and the histogram
+// columns of the text are the positions.
+TEST(Routes, CameraRawFiles) {
+  const std::string data = GLOWTAB_DATA_DIR;
+  const std::string dir = e2e::makeTempDir();
+  for (const auto& [file, options] :
+       {std::pair{std::string("raw-more/nikon-d1.nef"), std::vector<std::string>{}},
+        std::pair{std::string("raw-more/nikon-d1.nef"), std::vector<std::string>{"-C2143"}},
+        std::pair{std::string("raw-more/canon-eos-d30.crw"), std::vector<std::string>{"-S64"}}}) {
+    if (!e2e::fileExists(data + "/" + file)) SKIP_FOR_MISSING("the real camera files are not in " + data);
+    const std::string name = file.substr(file.find('/') + 1);
+    std::filesystem::copy_file(data + "/" + file, dir + "/" + name, std::filesystem::copy_options::skip_existing);
+    std::vector<std::string> args = {name, "-nr"};
+    args.insert(args.end(), options.begin(), options.end());
+    bothRoutes(dir, args, name);
+  }
+}
+
+}  // namespace
