@@ -175,7 +175,8 @@ std::string legend(const RunOptions& o) {
        " steps per decade of the run's -BL (glowtab's defaults when the echo has none). A cell shows a step when its "
        "luminance lies within a factor 10<sup>0.5/" +
        std::to_string(o.stepsPerDecade) +
-       "</sup> of the step's value; the last step also takes everything brighter. Steps framed in bold mark whole "
+       "</sup> of the step's value; the first step also takes everything down to the black limit, the last "
+       "everything brighter. Steps framed in bold mark whole "
        "decades above the base. The colour changes every five steps, the brightness within them. The ten columns at "
        "the image's right edge are glowtab's own scale bar.</p>\n";
   return s;
@@ -211,8 +212,10 @@ std::string halfImage(const RunInput& in) {
        "</code> is divided by <span class=\"stretch-white\">" + std::to_string(white) +
        "</span> (the " + fmt(kWhiteLevel) + " % level of all its samples, the three channels together), cut at 1 and "
        "raised to the power 1/" + fmt(kGamma) +
-       "; the file itself stays linear and untouched. One pixel per cell, red, green (the mean of the two greens) "
-       "and blue weighted by the radiance multipliers.</p>\n";
+       "; the file itself stays linear and untouched. One pixel per cell: " +
+       (in.results.ycgm ? "red, green and blue made from Y, C, G and M by glowtab's fixed conversion."
+                        : "red, green (the mean of the two greens) and blue weighted by the radiance multipliers.") +
+       "</p>\n";
   return s;
 }
 
@@ -433,6 +436,9 @@ std::string runPage(const RunInput& in) {
   }
   if (in.half) {
     s += "<h2>Colour image (half size)</h2>\n" + halfImage(in);
+    if (in.half->rowsRead < in.half->height)
+      s += "<p class=\"caption failed\">The image file holds " + std::to_string(in.half->rowsRead) + " of its " +
+           std::to_string(in.half->height) + " rows (the run stopped); the rest is drawn black.</p>\n";
   }
   s += "<h2>Histograms</h2>\n<div class=\"plots\">";
   if (r.imageHistogram) s += histogramPlot(r, r.imageRows, "Image histogram, lossless");

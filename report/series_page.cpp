@@ -151,6 +151,21 @@ std::string seriesPage(const std::vector<SeriesFrame>& frames) {
     plot.series.push_back(std::move(median));
     if (!sqm.points.empty()) plot.series.push_back(std::move(sqm));
     s += svgPlot(plot);
+    // The sky-quality readings in magnitudes too, where the frames have them.
+    Plot magnitudes;
+    magnitudes.title = "SQM reading";
+    magnitudes.x = plot.x;
+    magnitudes.y = {Scale::Linear, "mag/arcsec2", {}};
+    magnitudes.width = 760;
+    magnitudes.height = 260;
+    PlotSeries mag{"SQM", "#a8321d", {}, false, true};
+    for (const SeriesFrame* f : byTime)
+      if (!f->sqmMagnitude.empty())
+        mag.points.emplace_back(static_cast<double>(secondsOf(f->dateTime) - first), real(f->sqmMagnitude));
+    if (!mag.points.empty()) {
+      magnitudes.series.push_back(std::move(mag));
+      s += svgPlot(magnitudes);
+    }
   } else {
     s += "<p class=\"caption\">No frame echoes a Date/Time line (no info file): there is no time to plot against.</p>";
   }

@@ -206,8 +206,8 @@ void openCsvTables(CsvTables& csv, const Settings& settings, const FrameGeometry
   r.fNumber = info.fNumber;
   r.iso = info.isoSpeed;
   r.focalLength = calibration.focalLength;
-  r.tileWidth = settings.tileWidth;
-  r.tileHeight = settings.tileHeight;
+  r.tileWidth = geometry.grid.width;
+  r.tileHeight = geometry.grid.height;
   if (geometry.darkFrameUsed) r.darkFrame = settings.darkFrameFile;
 }
 

@@ -41,7 +41,7 @@ struct PassPlan {
   bool cellsUnread = false;
   bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
-  bool geometryForEveryCell = false;     // the cylinder image takes every cell
+  bool geometryForEveryCell = false;     // a consumer reads the geometry of every cell
 };
 
 // The plan of the pass. Forced to the general path, every cell goes through
@@ -55,7 +55,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
-  plan.horizonBand = s.radialTable && s.horizonMode && !s.azimuthRange;
+  // The horizon band's reach test, unless forced to the general path (where the
+  // line geometry forms every cell's horizon-frame direction).
+  plan.horizonBand = !forced && s.radialTable && s.horizonMode && !s.azimuthRange;
   plan.cylinder = s.cylinderImage;
   plan.coded = to.coded.active;
   plan.smoothing = plan.coded && s.smoothing;
@@ -71,6 +73,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.zeroPassesLimits = !plan.checkLimits || !(0.0 < plan.lowerLimit || 0.0 > plan.upperLimit);
   if (forced) {
     plan.geometryForEveryCell = true;
+    plan.horizonBand = false;  // every cell's horizon frame from the line geometry
     return plan;
   }
 
@@ -183,10 +186,11 @@ PassGeometry passGeometry(const Settings& s, const Calibration& c) {
               (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
   // The azimuth for an azimuth range and for the angular distance to a seeing
   // point off the centre. The horizon band and the cylinder image form the
-  // horizon frame themselves for the few cells that can reach them.
+  // horizon frame themselves for the few cells that can reach them; forced to
+  // the general path, every cell of the horizon band gets it.
   g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
                      (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = false;
+  g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode && !s.azimuthRange;
   g.fields.falloff = c.falloffCompensation && !s.dmspPower;
   return g;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "colour_code.h"
 #include "e2e/e2e_util.h"
@@ -22,6 +24,47 @@ std::string sibling(const std::string& name) {
 
 e2e::RunResult runReport(const std::vector<std::string>& args, const std::string& cwd) {
   return e2e::runProgram(GLOWTAB_REPORT_BINARY, args, cwd);
+}
+
+// The shell blocks of the README's section on glowtab-report, in order.
+std::vector<std::string> readmeBlocks() {
+  const std::string readme = e2e::readFile(std::string(GLOWTAB_SOURCE_DIR) + "/README.md");
+  const std::size_t section = readme.find("\n## A report to look at: glowtab-report\n");
+  std::vector<std::string> blocks;
+  if (section == std::string::npos) return blocks;
+  const std::size_t end = readme.find("\n## ", section + 1);
+  for (std::size_t at = readme.find("```sh\n", section); at < end; at = readme.find("```sh\n", at)) {
+    const std::size_t close = readme.find("```\n", at + 6);
+    blocks.push_back(readme.substr(at + 6, close - at - 6));
+    at = close + 4;
+  }
+  return blocks;
+}
+
+// The README's commands run as written: in build/ beside the sample, and in
+// the sample series' folder.
+TEST(ReportReadme, CommandsRunAsWritten) {
+  const std::vector<std::string> blocks = readmeBlocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  const std::string dir = e2e::makeTempDir();
+  for (const char* program : {"glowtab", "glowtab-report", "make_sample"})
+    std::filesystem::create_symlink(sibling(program), dir + "/" + program);
+  const auto run = [&](const std::string& folder, const std::string& commands) {
+    const std::string line = "cd '" + folder + "' && PATH='" + dir + "':\"$PATH\" sh -e -c '" + commands + "'";
+    return std::system(line.c_str());
+  };
+  ASSERT_EQ(run(dir, "./make_sample"), 0);
+  ASSERT_EQ(run(dir, blocks[0]), 0);
+  EXPECT_NE(e2e::readFile(dir + "/night.html").find("id=\"luminance-image\""), std::string::npos);
+  // The series of the README's series section: 16 frames, night_7.pgm lost.
+  ASSERT_EQ(run(dir, "mkdir -p night && for n in $(seq 16); do ./make_sample night $n; done && rm night/night_7.pgm && "
+                     "cd night && mkdir -p tables && for f in night_*.txt; do glowtab ${f%.txt}.pgm -I$f -D dark.pgm "
+                     "-O4095 -WH > tables/${f%.txt}.txt || true; done"),
+            0);
+  ASSERT_EQ(run(dir, blocks[1]), 0);
+  EXPECT_TRUE(e2e::fileExists(dir + "/night/tables/night_16.html"));
+  EXPECT_FALSE(e2e::fileExists(dir + "/night/tables/night_7.html"));
+  EXPECT_NE(e2e::readFile(dir + "/night/series.html").find("15 complete, 1 failed"), std::string::npos);
 }
 
 TEST(ReportOptions, EchoReadAsGlowtabReadsItsCommandLine) {
@@ -99,6 +142,24 @@ TEST(ReportSeries, NamesInFrameOrderAndCameraTimes) {
   EXPECT_EQ(report::secondsOf("2026:12:30 22:41:07 x"), -1);
   EXPECT_EQ(report::reportLink("tables/night_1.txt"), "tables/night_1.html");
   EXPECT_EQ(report::reportLink("run.d/tables"), "run.d/tables.html");
+}
+
+// Frames with an SQM line get their readings plotted in cd/m2 beside the
+// median and in magnitudes on a plot of their own; a failed frame has no point.
+TEST(ReportSeries, SqmReadingsWhereTheFramesHaveThem) {
+  std::vector<report::SeriesFrame> frames(3);
+  frames[0] = {"a.txt", "a.pgm", true, true, "", "2026:12:30 22:00:00", "30 s", "0.00176", "0.00120", "20.31", ""};
+  frames[1] = {"b.txt", "b.pgm", true, true, "", "2026:12:30 22:30:00", "30 s", "0.00150", "0.00100", "20.52", ""};
+  frames[2] = {"c.txt", "c", false, false, "The Main Frame not found.", "", "", "", "", "", ""};
+  const std::string page = report::seriesPage(frames);
+  EXPECT_NE(page.find(">SQM reading</text>"), std::string::npos);
+  std::size_t circles = 0;
+  for (std::size_t at = page.find("<circle "); at != std::string::npos; at = page.find("<circle ", at + 1)) ++circles;
+  EXPECT_EQ(circles, 6u);  // median and SQM in cd/m2, SQM in magnitudes, two frames each
+  EXPECT_NE(page.find("data-src=\"sqm magnitude a.txt\">20.31</span>"), std::string::npos);
+  EXPECT_NE(page.find("<li><b>c</b> (<code>c.txt</code>): <span class=\"stop\">The Main Frame not found.</span></li>"),
+            std::string::npos);
+  EXPECT_NE(page.find(">22:30</text>"), std::string::npos);
 }
 
 // Tiles of a 5 x 3 grid of 4 x 2 cells on an image of 18 x 5 cells: the last

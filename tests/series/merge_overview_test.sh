@@ -136,6 +136,18 @@ EOF
   [ "$(printf '%s\n' "$got" | grep -c '^#? ')" = 2 ] || fail "[$awk_program] not two marked lines: $got"
   [ "$(printf '%s\n' "$got" | grep -v '^#? ')" = "$("$merge" a.txt)" ] ||
     fail "[$awk_program] the whole records beside the bad lines changed"
+
+  # Heading lines that no record follows (a run cut right after them), at a
+  # file's end or before another run's heading: named, status 65; the records
+  # keep the heading of their own run.
+  { heading 7; heading 7; rec night_1 41.0; heading 7; } > orphans.txt
+  status=0
+  got=$("$merge" orphans.txt 2>err.txt) || status=$?
+  [ "$status" = 65 ] || fail "[$awk_program] headings without records: status $status"
+  [ "$(cat err.txt)" = "glowtab-merge-overview: orphans.txt:1: heading lines without their record
+glowtab-merge-overview: orphans.txt:6: heading lines without their record" ] ||
+    fail "[$awk_program] headings without records: $(cat err.txt)"
+  [ "$got" = "$(heading 7; rec night_1 41.0)" ] || fail "[$awk_program] headings without records merged as $got"
 done
 [ -n "$tried" ] || fail "neither gawk nor mawk is installed"
 echo "awks tried: $tried"
