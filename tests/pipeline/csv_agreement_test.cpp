@@ -76,6 +76,9 @@ const std::vector<AgreementCase> kCases = {
     {"TallFrameSevenDigitCounts", Frame::Tall, {"-O65535"}, ""},
     // The whole width in the tiles of 43 cells that keep it within 50 tile columns.
     {"BmpccS43Wide", Frame::Bmpcc, {"-IINFO", "-D512", "-S43"}, "powershot_g2.jpg"},
+    // More than 100 tile rows and columns (258 x 136 tiles of 8 cells), where the
+    // build has the tile columns for it (GLOWTAB_MAX_TILE_COLUMNS).
+    {"BmpccS8ManyTiles", Frame::Bmpcc, {"-IINFO", "-D512", "-S8"}, "powershot_g2.jpg"},
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
@@ -365,6 +368,9 @@ TEST_P(CsvAgreementPipeline, TextEqualsTheCsvRounded) {
     case Frame::Bmpcc:
       if (limits::kLastCellLimit < 2063)
         GTEST_SKIP() << "the frame is wider than this build's row limit";
+      if (std::find(c.options.begin(), c.options.end(), "-S8") != c.options.end() &&
+          limits::kMaxTileColumns < 258)
+        GTEST_SKIP() << "this build has fewer tile columns than the 258 of tiles of 8 cells";
       frame = decoded("bmpcc4k-4128x2176.dng", false);
       break;
     case Frame::AboveTop:
