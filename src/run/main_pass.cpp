@@ -55,9 +55,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
-  // The horizon band's reach test, unless forced to the general path (where the
-  // line geometry forms every cell's horizon-frame direction).
-  plan.horizonBand = !forced && s.radialTable && s.horizonMode && !s.azimuthRange;
+  plan.horizonBand = s.radialTable && s.horizonMode && !s.azimuthRange;
   plan.cylinder = s.cylinderImage;
   plan.coded = to.coded.active;
   plan.smoothing = plan.coded && s.smoothing;
