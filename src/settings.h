@@ -33,8 +33,10 @@ struct Settings {
   std::string darkFrameFile;
   double darkScale = 1.0;
   std::uint16_t blackLevel = 0;
+  bool blackLevelGiven = false;  // -D<number>
   std::string offsetFrameFile;
   std::uint16_t overfullLimit = 15850;
+  bool overfullLimitGiven = false;  // -O<number>
   std::array<std::uint8_t, 3> overfullColour{255, 255, 255};
   bool overfullWhite = true;
   std::string epsFile;
@@ -60,10 +62,12 @@ struct Settings {
   bool baseGiven = false;
   std::uint16_t tileWidth = 32;
   std::uint16_t tileHeight = 32;
+  bool tileSizeGiven = false;  // -S with the tile sides
   bool smoothing = false;
   std::uint8_t smoothingThreshold = 50;
   std::uint8_t smoothingLength = 16;
   std::uint8_t bitShift = 0;
+  bool bitShiftGiven = false;  // -P
   std::uint8_t halfImageMultiplier = 1;
   double luminanceDivider = 56.0;
   bool arbitraryScale = false;
@@ -77,6 +81,7 @@ struct Settings {
   bool luminanceMultipliersGiven = false;
   // Cell position (1..4) of colour k; always 1..4 once the parser has run.
   std::array<std::uint8_t, 4> colourPositions{1, 2, 3, 4};
+  bool colourPositionsGiven = false;  // -C in any form
   bool fujiLayout = false;
   bool ycgmColours = false;
   double lowerLuminanceLimit = kDefaultLowerLuminanceLimit;

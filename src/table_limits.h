@@ -1,21 +1,22 @@
 // Fixed sizes of every table of the program, in one place.
 //
-// The row limits can be raised at configure time (cmake -DGLOWTAB_MAX_ROW_CELLS=4608);
-// the defaults are the classic limits: rows of at most 1443 samples (last cell 720),
-// at most 50 tile columns, pixmap rows of at most 1442 pixels.
+// The row limits can be changed at configure time (cmake -DGLOWTAB_MAX_ROW_CELLS=720
+// gives the classic rows of at most 1443 samples); the defaults read rows of at
+// most 11651 samples (last cell 5824: the 11648-sample rows of 100-megapixel
+// sensors), at most 50 tile columns, pixmap rows of at most 11650 pixels.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #ifndef GLOWTAB_MAX_ROW_CELLS
-#define GLOWTAB_MAX_ROW_CELLS 720
+#define GLOWTAB_MAX_ROW_CELLS 5824
 #endif
 #ifndef GLOWTAB_MAX_TILE_COLUMNS
 #define GLOWTAB_MAX_TILE_COLUMNS 50
 #endif
 #ifndef GLOWTAB_MAX_JPEG_PIXELS
-#define GLOWTAB_MAX_JPEG_PIXELS 1442
+#define GLOWTAB_MAX_JPEG_PIXELS 11650
 #endif
 
 namespace limits {
@@ -70,6 +71,9 @@ inline constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t{1} << 24;
 // An info file (an EXIF dump of a few kilobytes) is read up to this many bytes;
 // the rest of a larger one, such as a device of zeros, is left unread.
 inline constexpr std::uint64_t kMaxInfoFileBytes = std::uint64_t{1} << 24;
+// A camera raw file is read whole into memory up to this size (the largest
+// raw files of today's cameras are a few hundred megabytes).
+inline constexpr std::uint64_t kMaxCameraRawFileBytes = std::uint64_t{1} << 30;
 // Widths and heights of frames and pixmaps are 16-bit signed numbers.
 inline constexpr int kMaxFrameSide = 32767;
 

@@ -17,8 +17,13 @@ struct ExifInfo {
   double sensorWidth = 0.0;    // mm
   std::string dateTaken;
   std::string timeTaken;
-  bool infoRead = false;       // an info file was read
+  bool infoRead = false;       // an info file (or a camera raw file's figures) was read
+  // The values a line has given, by the bits below; a camera raw file's
+  // figures fill only those an info file has not given.
+  unsigned given = 0;
 };
+inline constexpr unsigned kGivenExposure = 1, kGivenAperture = 2, kGivenIso = 4, kGivenDate = 8,
+                          kGivenFocalLength = 16, kGivenSensorWidth = 32;
 
 // Handles one line of the dump: takes its value and writes its echo.
 void readInfoLine(const std::string& line, const Settings& settings,
@@ -27,3 +32,11 @@ void readInfoLine(const std::string& line, const Settings& settings,
 // "The Info File not found." ends the run when it cannot be opened.
 void readInfoFile(const Settings& settings, const FrameGeometry& geometry, ExifInfo& info,
                   OutChannel& out);
+// When the main frame is a camera raw file: echoes what it records, in the
+// layout of the info file's echo ("# Label        : value"), and takes its
+// exposure values (as the same lines read by readInfoLine) where the info file
+// gave none. A value the file lacks gets one line naming it and how to give it.
+// Its black level, white level, Bayer layout and shift are echoed with what
+// the run takes of them.
+void echoCameraRawFigures(const Settings& settings, const FrameGeometry& geometry,
+                          ExifInfo& info, OutChannel& out);

@@ -90,7 +90,15 @@ std::uint8_t chooseDevignettingZone(double focalLength) {
 }
 
 void settleBlacks(const Settings& settings, const FrameGeometry& geometry, DarkState& dark) {
-  dark.blackLevel = geometry.headerBlackGiven ? geometry.headerBlackLevel : settings.blackLevel;
+  // The black level: a graymap header's, else -D<number>, else a camera raw
+  // file's own (shifted as its samples are).
+  dark.blackLevel = settings.blackLevel;
+  if (geometry.headerBlackGiven)
+    dark.blackLevel = geometry.headerBlackLevel;
+  else if (geometry.camera.fromFile && !settings.blackLevelGiven)
+    dark.blackLevel = settings.bitShift >= 16
+                          ? std::uint16_t{0}
+                          : static_cast<std::uint16_t>(geometry.camera.black >> settings.bitShift);
   dark.pedestal = geometry.darkFrameUsed ? kDarkFramePedestal : dark.blackLevel;
   dark.blackFromDarkStrip = !geometry.darkFrameUsed && geometry.darkStripFlag;
   if (geometry.darkFrameUsed)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frames/camera_figures.h"
 #include "table_limits.h"
 #include "tile_grid.h"
 
@@ -17,7 +18,12 @@ struct FrameGeometry {
   std::uint16_t doubleLines = 1028; // double lines processed by the pass
   std::uint16_t lastCell = 720;     // cells 0 .. lastCell of a double line
   TileGrid grid;                    // the tiles over the cells, made with the main frame
-  bool pgmFormat = false;           // the frames carry a "P5" text header
+  bool pgmFormat = false;           // the main frame is a graymap ("P5") or a camera raw file
+  // What the main frame records about itself when it is a camera raw file.
+  CameraRawFigures camera;
+  // The side of the square tile taken because the default tile would give too
+  // many tile columns (when -S is not given); 0 when the tile stays as set.
+  std::uint16_t autoTileSide = 0;
   bool headerBlackGiven = false;    // a "... = black" header line, which overrides -D<n>
   std::uint16_t headerBlackLevel = 0;
   std::string mainBaseName;         // main frame name without directory and extension

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ending/run_end.h"
@@ -22,6 +23,7 @@ constexpr int kHeaderlessDoubleLines = 1028;
 constexpr int kHeaderlessLastCell = 720;
 constexpr int kHeaderlessTopSkipRows = 12;
 constexpr int kHeaderlessRows = 2 * kHeaderlessDoubleLines + kHeaderlessTopSkipRows;
+static_assert(kHeaderlessRows == kHeaderlessFrameRows);
 
 // A row that passes the cell limit (at most 2 x kLastCellLimit + 3 samples) and a
 // headerless row both fit the row buffers.
@@ -76,33 +78,126 @@ void takeHeaderBlackLevel(const std::string& comment, const Settings& settings,
   geometry.headerBlackGiven = true;
 }
 
-// Opens a dark or offset frame by its own extension. It must have the main
-// frame's width, height and sample size: a graymap's header gives them, a
-// headerless frame has the built-in geometry.
-void openSideFrame(const std::string& path, std::string_view missingMessage,
+// An input whose content makes no frame: by its name a graymap that is none,
+// else the message naming what glowtab reads.
+[[noreturn]] void refuseFormat(const std::string& path, std::string_view frame) {
+  if (splitFileName(path).extension == ".pgm") orderlyStop(kNotPgm, kStatusBadInput);
+  orderlyStop("The " + std::string(frame) +
+                  " is no frame glowtab reads: a graymap (P5, 8 or 16 bits), a camera raw file "
+                  "with a Bayer mosaic, or a headerless frame of " +
+                  intText(static_cast<long long>(kHeaderlessFrameBytes), 0) + " bytes.",
+              kStatusBadInput);
+}
+
+// What an input holds, decided by its content.
+enum class FrameKind { graymap, cameraRaw, headerless };
+
+// Opens a frame (standard input when path is empty) and decides its kind by
+// its content (see kHeaderlessFrameBytes). `frame` names it in the messages
+// ("Main Frame", ...). A camera raw file is decoded into rows.camera, with
+// its figures; a headerless frame on standard input is read into rows.memory.
+FrameKind openByContent(const std::string& path, std::string_view frame, FrameRows& rows,
+                        CameraRawFigures& figures) {
+  const std::string missing = "The " + std::string(frame) + " not found.";
+  InFile& file = rows.file;
+  if (path.empty()) {
+    // A terminal holds no frame: reading it would wait for typing.
+    if (::isatty(STDIN_FILENO)) orderlyStop(missing, kStatusNoInput);
+    file.openStandardInput();
+  } else if (int err = file.open(path); err != 0) {
+    failOpen(err, missing);
+  }
+  unsigned char magic[2] = {};
+  const std::size_t n = file.peek(magic, 2);
+  if (n == 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7') {
+    // A netpbm image; any but a binary graymap ("P5") is refused with the
+    // graymap's message when its header is read.
+    return FrameKind::graymap;
+  }
+  if (n == 0) {
+    // An empty input: the content cannot decide, the name does. A graymap's
+    // name gets the graymap's message; anything else is a headerless frame
+    // that ends before its first row (the read error, before any output file
+    // is created).
+    if (splitFileName(path).extension == ".pgm") orderlyStop(kNotPgm, kStatusBadInput);
+    throw RunEnd{100};
+  }
+  struct stat st;
+  std::uint64_t size = 0;
+  bool sized = false;
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    size = static_cast<std::uint64_t>(st.st_size);
+    sized = true;
+  }
+  if (sized && size == kHeaderlessFrameBytes) return FrameKind::headerless;
+
+  if (sized && size > limits::kMaxCameraRawFileBytes) refuseFormat(path, frame);
+  // Anything else is read whole (up to the largest raw file) and given to
+  // LibRaw. No camera raw file begins with 64 zero bytes: an input that does
+  // (a device of zeros) is read no further than a headerless frame would be.
+  unsigned char start[64] = {};
+  const std::size_t started = file.peek(start, sizeof start);
+  const bool zeros = std::all_of(start, start + started, [](unsigned char b) { return b == 0; });
+  const std::uint64_t readLimit = zeros ? kHeaderlessFrameBytes + 1 : limits::kMaxCameraRawFileBytes + 1;
+  std::vector<unsigned char> bytes;
+  if (sized) bytes.reserve(static_cast<std::size_t>(std::min(size, readLimit)));
+  unsigned char chunk[1 << 16];
+  while (bytes.size() < readLimit) {
+    const std::size_t got = file.readSome(chunk, sizeof chunk);
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (!sized && bytes.size() == kHeaderlessFrameBytes) {
+    rows.memory = std::move(bytes);
+    rows.inMemory = true;
+    return FrameKind::headerless;
+  }
+  const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+  if (!zeros && bytes.size() <= limits::kMaxCameraRawFileBytes &&
+      openCameraRaw(bytes, frame, rows.camera, figures)) {
+    rows.fromCamera = true;
+    return FrameKind::cameraRaw;
+  }
+  if (jpeg)
+    orderlyStop("The " + std::string(frame) +
+                    " is a JPEG image; glowtab reads the camera's raw file, or its graymap "
+                    "(dcraw -D -4), not the developed picture.",
+                kStatusBadInput);
+  if (!cameraRawSupported())
+    orderlyStop("The " + std::string(frame) +
+                    " is no graymap (P5) and no headerless frame, and this glowtab reads no camera "
+                    "raw files (it was built without LibRaw): decode it with dcraw -D -4 first.",
+                kStatusBadInput);
+  refuseFormat(path, frame);
+}
+
+// Opens a dark or offset frame by its content. It must have the main frame's
+// width, height and sample size: a graymap's header gives them, a camera raw
+// file its visible area, a headerless frame has the built-in geometry.
+void openSideFrame(const std::string& path, std::string_view frameName,
                    std::string_view mismatchMessage, const FrameGeometry& geometry,
                    FrameRows& frame, std::uint64_t& headerBytes) {
-  const bool pgm = splitFileName(path).extension == ".pgm";
-  int err = frame.file.open(path);
+  CameraRawFigures ignored;
+  const FrameKind kind = openByContent(path, frameName, frame, ignored);
   int width = limits::kHeaderlessRowSamples;
   int height = kHeaderlessRows;
   int bytes = 2;
-  if (pgm) {
-    if (err != 0) failOpen(err, missingMessage);
+  headerBytes = 0;
+  if (kind == FrameKind::graymap) {
     PnmHeader header;
     if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
     width = header.width;
     height = header.height;
     bytes = sampleBytes(header.maxval);
     headerBytes = frame.file.bytesRead();
-  } else {
-    if (err != 0) failIo(err, false);
-    headerBytes = 0;
+  } else if (kind == FrameKind::cameraRaw) {
+    width = frame.camera.width;
+    height = frame.camera.height;
   }
   if (width != geometry.rowSamples || height != geometry.frameRows ||
       bytes != geometry.bytesPerSample)
     orderlyStop(mismatchMessage, kStatusBadInput);
-  frame.pgm = pgm;
+  frame.pgm = kind != FrameKind::headerless;
 }
 
 // How the samples of one frame's rows are stored.
@@ -148,8 +243,30 @@ void cellOf(const FrameRows& frame, SampleForm form, unsigned shift, bool fuji, 
 }
 
 void readRows(FrameRows& frame, std::size_t bytes) {
-  frame.file.readExact(frame.rowA, bytes);
-  frame.file.readExact(frame.rowB, bytes);
+  if (frame.fromCamera) {
+    readCameraRawRows(frame.camera, frame.rowA, frame.rowB, bytes);
+  } else if (frame.inMemory) {
+    if (frame.memory.size() - std::min(frame.memoryAt, frame.memory.size()) < 2 * bytes)
+      throw RunEnd{100};
+    std::memcpy(frame.rowA, frame.memory.data() + frame.memoryAt, bytes);
+    std::memcpy(frame.rowB, frame.memory.data() + frame.memoryAt + bytes, bytes);
+    frame.memoryAt += 2 * bytes;
+  } else {
+    frame.file.readExact(frame.rowA, bytes);
+    frame.file.readExact(frame.rowB, bytes);
+  }
+}
+
+// Places a frame at byte pos of its stored rows (a camera raw frame has no
+// header and no skipped rows: it starts at its first visible row).
+void placeFrame(FrameRows& frame, std::uint64_t pos) {
+  if (frame.fromCamera) return;
+  if (frame.inMemory) {
+    if (pos > frame.memory.size()) throw RunEnd{100};
+    frame.memoryAt = static_cast<std::size_t>(pos);
+    return;
+  }
+  frame.file.skipTo(pos);
 }
 
 // Reads one pixmap row; pixels beyond the row buffer are read and dropped
@@ -206,20 +323,9 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
   geometry.mainBaseName = parts.name;
   FrameRows& frame = inputs.main;
 
-  if (parts.extension != ".pgm") {
-    // Headerless raw frame (standard input when no name is given), with the
-    // built-in geometry.
-    if (settings.mainFrameFile.empty()) {
-      // A terminal holds no frame: reading it would wait for typing.
-      if (::isatty(STDIN_FILENO)) orderlyStop("The Main Frame not found.", kStatusNoInput);
-      frame.file.openStandardInput();
-      // An empty standard input (a typo such as "-n frame.pgm" run from a
-      // script with no input) ends with the read error now, before any output
-      // file is created, rather than after truncating one.
-      if (frame.file.atEnd()) throw RunEnd{100};
-    } else if (int err = frame.file.open(settings.mainFrameFile); err != 0) {
-      failIo(err, false);
-    }
+  const FrameKind kind = openByContent(settings.mainFrameFile, "Main Frame", frame, geometry.camera);
+  if (kind == FrameKind::headerless) {
+    // Headerless raw frame, with the built-in geometry.
     frame.pgm = false;
     geometry.pgmFormat = false;
     geometry.rowSamples = limits::kHeaderlessRowSamples;
@@ -230,11 +336,27 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
     geometry.doubleLines = kHeaderlessDoubleLines;
     geometry.lastCell = kHeaderlessLastCell;
     geometry.mainHeaderBytes = 0;
+  } else if (kind == FrameKind::cameraRaw) {
+    // The visible area, as the 16-bit graymap of dcraw -D -4 holds it: no
+    // skipped rows and no DarkStrip.
+    frame.pgm = true;
+    geometry.pgmFormat = true;
+    PnmHeader sides;
+    sides.width = frame.camera.width;
+    sides.height = frame.camera.height;
+    checkSides(sides);
+    checkFrameHoldsACell(sides.width, sides.height, 0);
+    geometry.bytesPerSample = 2;
+    geometry.topSkipRows = 0;
+    geometry.darkStripFlag = false;
+    geometry.rowSamples = static_cast<std::uint16_t>(sides.width);
+    geometry.frameRows = static_cast<std::uint16_t>(sides.height);
+    geometry.lastCell = static_cast<std::uint16_t>(geometry.rowSamples / 2 - 1);
+    geometry.doubleLines = static_cast<std::uint16_t>(sides.height / 2);
+    geometry.mainHeaderBytes = 0;
   } else {
     frame.pgm = true;
     geometry.pgmFormat = true;
-    if (int err = frame.file.open(settings.mainFrameFile); err != 0)
-      failOpen(err, "The Main Frame not found.");
     PnmHeader header;
     if (!readPnmHeader(frame.file, '5', header)) orderlyStop(kNotPgm, kStatusBadInput);
     checkSides(header);
@@ -265,9 +387,18 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
   }
 
   // The run checks both tile sides (at least 2) before any input is opened.
-  geometry.grid = makeTileGrid(std::max<int>(settings.tileWidth, 1),
-                               std::max<int>(settings.tileHeight, 1), geometry.lastCell,
-                               geometry.darkStripFlag);
+  int tileWidth = std::max<int>(settings.tileWidth, 1);
+  int tileHeight = std::max<int>(settings.tileHeight, 1);
+  // Without -S, a frame too wide for the default tile takes the smallest
+  // square tile that gives few enough tile columns.
+  const int cells = geometry.lastCell + 1;
+  if (!settings.tileSizeGiven && cells / tileWidth > limits::kMaxTileColumns - 1) {
+    tileWidth = cells / (limits::kMaxTileColumns - 1);
+    while (cells / tileWidth > limits::kMaxTileColumns - 1) ++tileWidth;
+    tileHeight = tileWidth;
+    geometry.autoTileSide = static_cast<std::uint16_t>(tileWidth);
+  }
+  geometry.grid = makeTileGrid(tileWidth, tileHeight, geometry.lastCell, geometry.darkStripFlag);
 
   if (geometry.grid.wholeTiles > limits::kMaxTileColumns - 1)
     orderlyStop(kTooManyTiles, kStatusBadInput);
@@ -275,14 +406,14 @@ void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInput
 }
 
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
-  openSideFrame(settings.darkFrameFile, "The Dark Frame not found.",
+  openSideFrame(settings.darkFrameFile, "Dark Frame",
                 "The Dark Frame does not match the Main Frame.", geometry, inputs.dark,
                 geometry.darkHeaderBytes);
   geometry.darkFrameUsed = true;
 }
 
 void openOffsetFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs) {
-  openSideFrame(settings.offsetFrameFile, "The Offset Frame not found.",
+  openSideFrame(settings.offsetFrameFile, "Offset Frame",
                 "The Offset Frame does not match the Main Frame.", geometry, inputs.offset,
                 geometry.offsetHeaderBytes);
   geometry.offsetFrameUsed = true;
@@ -292,9 +423,9 @@ void positionInputs(const Settings& settings, const FrameGeometry& geometry, Fra
   // Each frame is placed by its own format: after its header (none for a
   // headerless frame), then past the skipped top rows.
   const std::uint64_t skipped = geometry.topSkipRows * rowBytes(geometry);
-  inputs.main.file.skipTo(geometry.mainHeaderBytes + skipped);
-  if (geometry.darkFrameUsed) inputs.dark.file.skipTo(geometry.darkHeaderBytes + skipped);
-  if (geometry.offsetFrameUsed) inputs.offset.file.skipTo(geometry.offsetHeaderBytes + skipped);
+  placeFrame(inputs.main, geometry.mainHeaderBytes + skipped);
+  if (geometry.darkFrameUsed) placeFrame(inputs.dark, geometry.darkHeaderBytes + skipped);
+  if (geometry.offsetFrameUsed) placeFrame(inputs.offset, geometry.offsetHeaderBytes + skipped);
   // The pixmap has no skipped rows of its own: its first row follows its header,
   // and jpegSkipDoubleLines pairs it with the raw double lines.
   if (settings.jpegComparison) inputs.jpeg.skipTo(geometry.jpegHeaderBytes);

@@ -5,18 +5,27 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ending/run_end.h"
+#include "frames/camera_raw.h"
 #include "frames/frame_geometry.h"
 #include "table_limits.h"
 #include "settings.h"
 #include "text/checked_io.h"
 
 // One frame's reader and its two row buffers (A: upper row, B: lower row),
-// each holding a whole stored row.
+// each holding a whole stored row. Rows come from the file, from a decoded
+// camera raw file, or from memory (a headerless frame on standard input, which
+// had to be read whole to be recognised by its size).
 struct FrameRows {
   InFile file;
-  bool pgm = false;  // opened by the ".pgm" rule (has a text header)
+  bool pgm = false;  // big-endian samples: a graymap or a camera raw file
+  bool fromCamera = false;
+  CameraRawSource camera;
+  bool inMemory = false;
+  std::vector<unsigned char> memory;
+  std::size_t memoryAt = 0;
   unsigned char rowA[limits::kMaxRowBytes] = {};
   unsigned char rowB[limits::kMaxRowBytes] = {};
 };
@@ -51,10 +60,22 @@ struct FileNameParts {
 };
 FileNameParts splitFileName(const std::string& path);
 
+// A frame's kind is decided by its content: a file that begins with "P5" is a
+// graymap; one that LibRaw identifies is a camera raw file; one of exactly the
+// headerless frame's size (kHeaderlessFrameBytes) is a headerless frame; any
+// other stops with a message naming what glowtab reads. Only an empty input
+// goes by its name (".pgm": the graymap message; otherwise the read error).
+inline constexpr int kHeaderlessFrameRows = 2068;
+inline constexpr std::uint64_t kHeaderlessFrameBytes =
+    std::uint64_t{2} * limits::kHeaderlessRowSamples * kHeaderlessFrameRows;
+
 // Each may end the run with its message (orderlyStop) or a run-time error.
 // openJpegPixmap opens the pixmap only when its name ends in ".ppm" (jpegPixmapUsed).
 void openJpegPixmap(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
-// openMainFrame keeps a black level given in the header in headerBlackLevel.
+// openMainFrame keeps a black level given in the header in headerBlackLevel and
+// what a camera raw file records in geometry.camera. When -S is not given and
+// the default tile would give more tile columns than the tables hold, it takes
+// the smallest square tile that fits (geometry.autoTileSide).
 void openMainFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
 void openDarkFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);
 void openOffsetFrame(const Settings& settings, FrameGeometry& geometry, FrameInputs& inputs);

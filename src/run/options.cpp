@@ -82,6 +82,7 @@ void colourPositions(std::string_view digits, Settings& s) {
 // attached form compares the upper-case copy, the separate form the value as
 // typed, so each passes its own spelling of the Fuji word.
 void colourLayout(std::string_view value, std::string_view fujiWord, Settings& s) {
+  s.colourPositionsGiven = true;
   if (value == fujiWord)
     s.fujiLayout = true;
   else if (value == "YCGM")
@@ -115,9 +116,18 @@ void overfullColour(std::string_view value, Settings& s) {
   }
 }
 
+// -O with an unsigned integer: the overfull limit, its low 16 bits.
+void overfullLimit(std::string_view value, Settings& s) {
+  s.overfullLimit = static_cast<std::uint16_t>(textToInt32(value));
+  s.overfullLimitGiven = true;
+}
+
 void bitShift(std::string_view value, Settings& s) {
   const int n = fieldCount(':', value);
-  if (n >= 1) s.bitShift = lowByte(fieldAt(':', 1, value));
+  if (n >= 1) {
+    s.bitShift = lowByte(fieldAt(':', 1, value));
+    s.bitShiftGiven = true;
+  }
   if (n >= 2) s.halfImageMultiplier = lowByte(fieldAt(':', 2, value));
 }
 
@@ -136,6 +146,7 @@ void tileOrSmoothing(std::string_view value, Settings& s) {
     if (n >= 1) {
       s.tileWidth = low16(fieldAt(':', 1, value));
       s.tileHeight = n >= 2 ? low16(fieldAt(':', 2, value)) : s.tileWidth;
+      s.tileSizeGiven = true;
     }
   }
 }
@@ -233,7 +244,7 @@ void separateValue(char letter, std::string_view value, std::string_view whole, 
     case 'N': s.logImageFile = whole; break;
     case 'O':
       if (isUnsignedInteger(value))
-        s.overfullLimit = static_cast<std::uint16_t>(textToInt32(value));
+        overfullLimit(value, s);
       else
         s.offsetFrameFile = whole;
       break;
@@ -310,7 +321,7 @@ void noOutputOrCodedImage(std::string_view upper, const std::string& wholeRest, 
 // -O<file> the offset frame.
 void overfullOrOffset(std::string_view rest, const std::string& wholeRest, Settings& s) {
   if (isUnsignedInteger(rest))
-    s.overfullLimit = static_cast<std::uint16_t>(textToInt32(rest));
+    overfullLimit(rest, s);
   else if (fieldCount(':', rest) == 3)
     overfullColour(rest, s);
   else
@@ -348,7 +359,10 @@ void attachedForm(std::string_view upper, std::string_view typed, std::string_vi
         doubleLineRange(rest, s);
       break;
     case 'C': colourLayout(rest, "FUJI", s); break;
-    case 'D': s.blackLevel = blackLevel(rest); break;
+    case 'D':
+      s.blackLevel = blackLevel(rest);
+      s.blackLevelGiven = true;
+      break;
     case 'E': s.epsFile = wholeRest; break;
     case 'F': focalOrTileLetters(rest, s); break;
     case 'G': seeingPoint(rest, s); break;
@@ -415,6 +429,17 @@ void parseArguments(const std::vector<std::string>& arguments, Settings& setting
 }
 
 void resolveSettings(Settings& settings, const FrameGeometry& geometry) {
+  // What a camera raw file records, where the command line gives nothing else:
+  // the shift first, as the overfull limit is shifted (the black level is
+  // settled with the other blacks, frames/dark_correction.h).
+  const CameraRawFigures& camera = geometry.camera;
+  if (camera.fromFile) {
+    if (!settings.bitShiftGiven) settings.bitShift = camera.shift;
+    if (!settings.overfullLimitGiven)
+      settings.overfullLimit = overfullLimitForWhite(camera.white, camera.black, settings.bitShift);
+    if (!settings.colourPositionsGiven) settings.colourPositions = camera.colourPositions;
+  }
+  if (geometry.autoTileSide != 0) settings.tileWidth = settings.tileHeight = geometry.autoTileSide;
   if (settings.lastDoubleLine == 0) settings.lastDoubleLine = geometry.doubleLines;
   if (settings.jpegComparison && !geometry.jpegPixmapUsed) settings.jpegComparison = false;
 }

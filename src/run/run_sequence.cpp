@@ -92,10 +92,9 @@ void openInputs(Settings& s, FrameGeometry& geometry, FrameInputs& inputs, DarkS
 // The info file (when given) and the calibration that follows from it.
 void calibrateRun(const Settings& s, const FrameGeometry& geometry, ExifInfo& info,
                   Calibration& calibration, LensModel& lens, OutChannel& o) {
-  if (!s.infoFile.empty()) {
-    readInfoFile(s, geometry, info, o);
-    deriveExposure(info, calibration);
-  }
+  if (!s.infoFile.empty()) readInfoFile(s, geometry, info, o);
+  if (geometry.camera.fromFile) echoCameraRawFigures(s, geometry, info, o);
+  if (!s.infoFile.empty() || geometry.camera.fromFile) deriveExposure(info, calibration);
   calibrate(s, geometry, info, calibration, lens);
 }
 

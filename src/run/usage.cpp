@@ -18,6 +18,9 @@ constexpr std::string_view kCredit =
     "by \"decompress\" (the raw converter of Dave Coffin) as a 12-bit grey image,";
 constexpr std::string_view kAfterCredit[] = {
     "or a portable graymap (*.pgm) produced by an adapted version of his \"dcraw\".",
+    "A camera raw file (CR2, CR3, NEF, ARW, DNG, ORF, RW2, PEF, RAF, ...) is read",
+    "directly, with its own black and white levels, Bayer layout and exposure data;",
+    "every frame is recognised by its content, not by its name.",
     "",
     "Auxiliary inputs can be submitted as parameters:",
     "",

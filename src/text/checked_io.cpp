@@ -341,6 +341,41 @@ int InFile::readByte() {
   return buffer_[begin_++];
 }
 
+std::size_t InFile::peek(unsigned char* data, std::size_t n) {
+  if (n > 64) n = 64;
+  if (end_ - begin_ < n && !eof_) {
+    // Keep what is buffered at the start and read behind it until n bytes are there.
+    std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < n) {
+      ssize_t got = ::read(fd_, buffer_ + end_, kBufferSize - end_);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        failIo(errno, false);
+      }
+      if (got == 0) {
+        eof_ = true;
+        break;
+      }
+      end_ += static_cast<std::size_t>(got);
+    }
+  }
+  const std::size_t have = end_ - begin_ < n ? end_ - begin_ : n;
+  std::memcpy(data, buffer_ + begin_, have);
+  return have;
+}
+
+std::size_t InFile::readSome(void* data, std::size_t size) {
+  if (begin_ == end_ && !fill()) return 0;
+  std::size_t take = end_ - begin_;
+  if (take > size) take = size;
+  std::memcpy(data, buffer_ + begin_, take);
+  begin_ += take;
+  position_ += take;
+  return take;
+}
+
 void InFile::skipTo(std::uint64_t pos) {
   while (position_ < pos) {
     if (begin_ == end_ && !fill()) throw RunEnd{100};

@@ -126,6 +126,11 @@ class InFile {
   bool readLine(std::string& line, std::uint64_t stopAt = UINT64_MAX);
   // Reads one byte; -1 at the end of the file.
   int readByte();
+  // Copies the next bytes, up to n (at most 64), into data without taking
+  // them; returns how many there were (fewer only at the end of the file).
+  std::size_t peek(unsigned char* data, std::size_t n);
+  // Reads up to size bytes; returns how many were read, 0 at the end of the file.
+  std::size_t readSome(void* data, std::size_t size);
   // True when nothing is left to read (reads ahead into the buffer to tell).
   bool atEnd();
   // Bytes consumed so far (header length once the header has been read).

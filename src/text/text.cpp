@@ -1,5 +1,7 @@
 #include "text/text.h"
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -553,4 +555,10 @@ std::string sigTextPadded(int n, int width, long double x) {
     text.append(static_cast<std::size_t>(width) - text.size(), ' ');
   }
   return cut(std::move(text));
+}
+
+std::string shortestFloatText(float x) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, result.ptr);
 }

@@ -54,3 +54,6 @@ std::string fixedText(long double x, int width, int decimals);
 std::string sigText(int n, long double x);
 // sigText(n, x) with blanks appended on the right up to width characters.
 std::string sigTextPadded(int n, int width, long double x);
+// The shortest decimal text that reads back as the same single-precision
+// value (the precision a camera file's exposure figures are kept in).
+std::string shortestFloatText(float x);

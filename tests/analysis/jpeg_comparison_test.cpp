@@ -101,8 +101,8 @@ TEST_F(JpegComparisonTest, PairingWindowAndRowBuffer) {
       {255, 2, 257, true, 2},
       {4, 2, 4, false, -1},  // no pixmap rows for this double line
       {4, -1, 4, true, -1},  // pixmap of one pixel's width: no cell
-      {4, 5000, 4 + kLastBufferCell, true, kLastBufferCell},
-      {4, 5000, 5 + kLastBufferCell, true, -1},
+      {4, kLastBufferCell + 100, 4 + kLastBufferCell, true, kLastBufferCell},
+      {4, kLastBufferCell + 100, 5 + kLastBufferCell, true, -1},
   };
   for (int i = 0; i < limits::kMaxJpegPixels; ++i) setPixel(inputs->jpegRowA, i, i % 256, 0, 0);
   for (const Case& c : cases) {

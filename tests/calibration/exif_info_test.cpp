@@ -284,3 +284,85 @@ TEST_F(ExifFile, CarriageReturnsBeforeLineFeedsAreNotPartOfTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A camera raw file's figures, echoed in the info file's layout: a value the
+// file records is read back from its echo line (the 1/n form only where the
+// time is one over an integer), one it lacks gets its own line, and a value an
+// info file gave stays the info file's, without a second echo.
+TEST(CameraRawEcho, ValuesMissingLinesAndTheInfoFilesPrecedence) {
+  Settings settings;
+  FrameGeometry geometry;
+  CameraRawFigures& f = geometry.camera;
+  f.fromFile = true;
+  f.make = "Nikon";
+  f.model = "D1";
+  f.positionBlack = {127, 128, 128, 128};
+  f.black = 128;
+  f.white = 4095;
+  f.layout = "BGGR";
+  f.colourPositions = {4, 2, 3, 1};
+  f.exposureTime = 0.004f;
+  f.fNumber = 7.6f;
+  f.isoSpeed = 0;
+  f.focalLength = 20;
+  f.dateTime = "2000:11:19 13:01:50";
+  settings.overfullLimit = 4056;
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> infoLines;  // read first, as from -I
+    float exposure;
+    std::vector<std::string> echo;
+    double seconds, fNumber;
+    unsigned iso;
+  };
+  const std::string kNoIso =
+      "# ISO equiv.   : not recorded in the file; give it in an info file (-I), line \"ISO equiv.\"";
+  const std::string kNoWidth =
+      "# CCD width    : not recorded in the file; give the sensor width with -W (mm)";
+  const std::vector<std::string> kTail = {
+      "# Black level  : 128 (cell positions 127 128 128 128; their mean, rounded)",
+      "# White level  : 4095 (overfull from 4056)", "# Bayer layout : BGGR (-C4231)"};
+  const std::vector<Case> cases = {
+      {"the file alone", {}, 0.004f,
+       {"# Date/Time    : 2000:11:19 13:01:50", "# Focal length : 20mm", kNoWidth,
+        "# Exposure time: 0.004 s  (1/250)", "# Aperture     : f/7.6", kNoIso},
+       0.004, 7.6, 0},
+      {"a time that is no fraction", {}, 0.019f,
+       {"# Date/Time    : 2000:11:19 13:01:50", "# Focal length : 20mm", kNoWidth,
+        "# Exposure time: 0.019 s", "# Aperture     : f/7.6", kNoIso},
+       0.019, 7.6, 0},
+      {"an info file's aperture and ISO", {"Aperture     : f/2.8", "ISO equiv.   : 400"}, 0.004f,
+       {"# Aperture     : f/2.8", "# ISO equiv.   : 400", "# Date/Time    : 2000:11:19 13:01:50",
+        "# Focal length : 20mm", kNoWidth, "# Exposure time: 0.004 s  (1/250)"},
+       0.004, 2.8, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.exposureTime = c.exposure;
+    ExifInfo info;
+    OutChannel out;
+    out.openMemory();
+    for (const auto& l : c.infoLines) readInfoLine(l, settings, geometry, info, out);
+    echoCameraRawFigures(settings, geometry, info, out);
+    std::vector<std::string> expected = {"# Camera make  : Nikon", "# Camera model : D1"};
+    // The info file's echo comes first, as it is read first.
+    std::vector<std::string> lines = e2e::lines(out.text());
+    std::vector<std::string> want;
+    for (std::size_t i = 0; i < c.infoLines.size(); ++i) want.push_back(c.echo[i]);
+    want.insert(want.end(), expected.begin(), expected.end());
+    want.insert(want.end(), c.echo.begin() + static_cast<long>(c.infoLines.size()), c.echo.end());
+    want.insert(want.end(), kTail.begin(), kTail.end());
+    EXPECT_EQ(lines, want);
+    EXPECT_NEAR(info.exposureTime, c.seconds, c.seconds * 1e-6);
+    EXPECT_NEAR(info.fNumber, c.fNumber, 1e-6);
+    EXPECT_EQ(info.isoSpeed, c.iso);
+    EXPECT_DOUBLE_EQ(info.focalLength, 20.0);
+    EXPECT_EQ(info.dateTaken, "2000:11:19");
+    EXPECT_TRUE(info.infoRead);
+  }
+}
+
+}  // namespace

@@ -169,15 +169,17 @@ std::vector<Row> rows() {
        {}, {"f.pgm", "-nr"}, End::complete, 0, ""},
       {"ASCII graymap", {{"f.pgm", "P2\n2 2\n255\n1 2 3 4\n"}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
       {"pixmap as main frame", {{"f.pgm", goodPixmap()}}, {}, {"f.pgm"}, End::stop, 65, notPgm},
-      {"empty headerless frame", {{"f.raw", ""}}, {}, {"f.raw"}, End::errorLater, 100, readError},
+      // An empty frame ends with the read error before any output exists.
+      {"empty headerless frame", {{"f.raw", ""}}, {}, {"f.raw"}, End::error, 100, readError},
       // Nothing on standard input ends before any output exists.
       {"no frame name, empty standard input", {}, {}, {"-nr"}, End::error, 100, readError},
       {"empty dark frame", {kFrame, {"d.pgm", ""}}, {}, {"f.pgm", "-D", "d.pgm"}, End::stop, 65, notPgm},
       {"empty headerless dark frame",
        {{"f.raw", e2e::headerless(3152, 2068, [](int x, int) { return 600u + x % 7; })},
         {"d.raw", ""}},
-       {}, {"f.raw", "-D", "d.raw"}, End::errorLater, 100, readError},
-      {"headerless dark frame of a graymap main frame", {kFrame, {"d.raw", ""}}, {},
+       {}, {"f.raw", "-D", "d.raw"}, End::error, 100, readError},
+      {"headerless dark frame of a graymap main frame",
+       {kFrame, {"d.raw", e2e::headerless(3152, 2068, [](int, int) { return 5u; })}}, {},
        {"f.pgm", "-D", "d.raw"}, End::stop, 65, "The Dark Frame does not match the Main Frame."},
       {"dark frame header only", {kFrame, {"d.pgm", frameHeader}}, {}, {"f.pgm", "-D", "d.pgm"},
        End::errorLater, 100, readError},
@@ -223,7 +225,8 @@ std::vector<Row> rows() {
        {kFrame, {"o.pgm", e2e::pgm(16, 18, 65535, [](int, int) { return 1u; })}}, {},
        {"f.pgm", "-Oo.pgm", "-D", "f.pgm"}, End::stop, 65,
        "The Offset Frame does not match the Main Frame."},
-      {"graymap dark frame of a headerless main frame", {{"f.raw", ""}, kFrame}, {},
+      {"graymap dark frame of a headerless main frame",
+       {{"f.raw", e2e::headerless(3152, 2068, [](int, int) { return 5u; })}, kFrame}, {},
        {"f.raw", "-D", "f.pgm"}, End::stop, 65, "The Dark Frame does not match the Main Frame."},
 
       // Sizes of zero, negative, not numbers, or beyond the limits.
@@ -336,7 +339,7 @@ std::vector<Row> rows() {
       {"folder as overview file", {kFrame}, {"overview_gtb.txt"}, {"f.pgm"}, End::errorLater, 5,
        denied},
       // A file that opens but cannot be read (for every user, root included).
-      {"frame whose reading fails", {}, {}, {"/proc/self/mem"}, End::errorLater, 100, readError},
+      {"frame whose reading fails", {}, {}, {"/proc/self/mem"}, End::error, 100, readError},
 
       // Option values that are not numbers.
       {"black level above 16 bits", {kFrame}, {}, {"f.pgm", "-D65536"}, End::stop, 64,
@@ -363,7 +366,7 @@ std::vector<Row> rows() {
         "-Rr.txt:x:y", "-Jpix.ppm:t.txt:x:y", "-TIx", "-Mx", "-MRx:y:z", "-MLx:y:z", "-nr"},
        End::complete, 0, ""},
       {"overfull limit not a number names an offset frame", {kFrame}, {}, {"f.pgm", "-O", "x"},
-       End::error, 2, notFound},
+       End::stop, 66, "The Offset Frame not found."},
 
       // Values beyond what the tables hold.
       {"colour positions 9999", {kFrame}, {}, {"f.pgm", "-C9999", "-nr"}, End::complete, 0, ""},
@@ -437,7 +440,7 @@ std::vector<Row> rows() {
        {"f.pgm", "-Ioverview_gtb.txt"}, End::stop, 64, kOutputIsInput},
       {"info file named like the overview file, with -nr", {kFrame, {"overview_gtb.txt", kInfo}},
        {}, {"f.pgm", "-Ioverview_gtb.txt", "-nr"}, End::complete, 0, ""},
-      {"overview file is the headerless main frame", {{"overview_gtb.txt", "x"}}, {},
+      {"overview file is the main frame", {{"overview_gtb.txt", goodFrame()}}, {},
        {"overview_gtb.txt"}, End::stop, 64, kOutputIsInput},
       {"coded image is the dark frame through a symlink", {kFrame, {"d.pgm", frame}}, {},
        {"f.pgm", "-D", "dl.pgm", "-Nd.pgm"}, End::stop, 64, kOutputIsInput, {{"dl.pgm", "d.pgm"}}},

@@ -484,32 +484,32 @@ TEST_F(Images, TallFrameImagesAndGridOpenInEveryReader) {
   }
 }
 
-// The wide build's limits let an 11648-sample row through; its grid then has
-// x coordinates of five digits, each standing apart from the text before it.
+// The default limits let an 11648-sample row through; its grid then has x
+// coordinates of five digits, each standing apart from the text before it.
 TEST_F(Images, WideFrameEpsOf11648Samples) {
   if (limits::kLastCellLimit < 5823) GTEST_SKIP() << "rows are limited to " << 2 * limits::kLastCellLimit + 3 << " samples";
   std::string frame = "P5\n11648 64\n255\n";
   frame.append(static_cast<std::size_t>(11648) * 64, static_cast<char>(100));
   write("f.pgm", frame);
-  run({"f.pgm", "-Eg.eps", "-nr"});
+  run({"f.pgm", "-Eg.eps", "-nr", "-S120:32"});
   const std::string eps = read("g.eps");
   const auto lines = e2e::lines(eps);
   ASSERT_GT(lines.size(), 20u);
   EXPECT_EQ(lines[1], "%%BoundingBox: 0 0 11648   64");
-  // Columns 157 and 158 of 182 (5824 cells in tiles of 32).
-  EXPECT_NE(eps.find(" 9984 0 m 9984   62 ls 10048 0 m 10048   62 ls"), std::string::npos);
-  EXPECT_NE(eps.find("   62 ls 10112 0 m 10112   62 ls"), std::string::npos);
+  // Columns 41 and 42 of 49 (5824 cells in tiles of 120).
+  EXPECT_NE(eps.find(" 9840 0 m 9840   62 ls"), std::string::npos);
+  EXPECT_NE(eps.find("10080 0 m 10080   62 ls"), std::string::npos);
   EXPECT_EQ(eps.find("ls1"), std::string::npos);
   EXPECT_EQ(eps.find("m1"), std::string::npos);
   EXPECT_NE(eps.find(" 0     0 m 11647    0 ls\n"), std::string::npos);
 
   if (!e2e::haveTool("gs")) SKIP_FOR_MISSING("ghostscript is not installed");
-  // At 9 dpi grid lines 64 points apart stand 8 pixels apart.
+  // At 9 dpi grid lines 240 points apart stand 30 pixels apart.
   const std::vector<double> share = darkShareByColumn(path("g.eps"), path("g.pgm"), 9);
   ASSERT_EQ(share.size(), 1456u);
-  for (int t = 0; t <= 181; ++t) {
+  for (int t = 0; t <= 48; ++t) {
     SCOPED_TRACE(t);
-    EXPECT_GT(gridShareAt(share, 8 * t), 0.95);
+    EXPECT_GT(gridShareAt(share, 30 * t), 0.95);
   }
 }
 

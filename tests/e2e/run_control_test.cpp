@@ -61,9 +61,10 @@ TEST_F(RunControl, OrderlyStopsWriteOneLineThenTheFinalLineEnd) {
       {{"missing.pgm", "-SM1"}, "Please, choose larger parameters for smoothing than 1\n\n", 64},
       {{"missing.pgm", "-SM50:1"}, "Please, choose larger parameters for smoothing than 1\n\n", 64},
       {{"missing.pgm"}, "The Main Frame not found.\n\n", 66},
-      // A headerless frame that does not exist is a run-time error.
-      {{"missing.raw"}, "\nRuntime Error 2: File not found.\n", 2},
-      {{"nodir/missing.raw"}, "\nRuntime Error 2: File not found.\n", 2},
+      // A missing frame is not found whatever its name.
+      {{"missing.raw"}, "The Main Frame not found.\n\n", 66},
+      {{"nodir/missing.raw"}, "The Main Frame not found.\n\n", 66},
+      {{"IMG_0815.CR2"}, "The Main Frame not found.\n\n", 66},
   };
   for (const auto& c : cases) {
     auto r = runGlowtab(c.args, dir);

@@ -58,6 +58,11 @@ const std::string kLineLengthMessage =
     (limits::kLastCellLimit == 720 ? std::string("  1440")
                                    : intText(2 * limits::kLastCellLimit, 6)) +
     " change this constant in source code if more is needed.\n";
+std::string formatMessage(const std::string& frame) {
+  return "The " + frame +
+         " is no frame glowtab reads: a graymap (P5, 8 or 16 bits), a camera raw file with a "
+         "Bayer mosaic, or a headerless frame of 13036672 bytes.\n";
+}
 const std::string kTooManyTiles =
     "Please, choose a larger tile size, to have less than 100 tiles a row\n";
 const std::string kHeaderBlackOutOfRange =
@@ -184,9 +189,21 @@ TEST_F(FrameFiles, MainFrameStopsInTheirOrder) {
   const std::string wide = "P5\n" + std::to_string(2 * limits::kLastCellLimit + 4) + " 20\n65535\n";
   const std::vector<StopCase> cases = {
       {"graymap missing", "none.pgm", "", 32, 0, "The Main Frame not found.\n"},
-      {"headerless missing", "none.raw", "", 32, 2, ""},
+      // A frame is recognised by its content, not its name.
+      {"headerless missing", "none.raw", "", 32, 0, "The Main Frame not found.\n"},
+      {"camera raw missing", "IMG_0815.CR2", "", 32, 0, "The Main Frame not found.\n"},
       {"pixmap magic", "f.pgm", "P6\n8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
+      {"pixmap named .raw", "f.raw", "P6\n8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
+      // No frame by its content: a graymap's name gets the graymap's message.
       {"blank before the magic", "f.pgm", " P5\n8 8\n255\n", 32, 0, "not a 16-bit PGM\n"},
+      {"blank before the magic, other name", "f", " P5\n8 8\n255\n", 32, 0,
+       formatMessage("Main Frame")},
+      {"text named .CR2", "f.CR2", "not a raw file\n", 32, 0, formatMessage("Main Frame")},
+      {"headerless one byte short", "f.raw", std::string(13036671, '\0'), 32, 0,
+       formatMessage("Main Frame")},
+      {"JPEG", "f.raw", "\xff\xd8\xff\xe0 JFIF", 32, 0,
+       "The Main Frame is a JPEG image; glowtab reads the camera's raw file, or its graymap "
+       "(dcraw -D -4), not the developed picture.\n"},
       {"empty file", "f.pgm", std::string(), 32, 0, "not a 16-bit PGM\n"},
       {"header ends before the maximum", "f.pgm", "P5\n8 8\n# no maximum\n", 32, 0,
        "not a 16-bit PGM\n"},
@@ -234,8 +251,10 @@ TEST_F(FrameFiles, MainFrameStopsInTheirOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     s.tileWidth = static_cast<std::uint16_t>(c.tileWidth);
-    if (std::string(c.what) != "graymap missing" && std::string(c.what) != "headerless missing")
-      write(c.name, c.content);
+    // The default tile (not given with -S) gives way to a larger square tile
+    // on a wide frame, so that only the line length stops it.
+    s.tileSizeGiven = c.tileWidth != 32;
+    if (std::string(c.what).find("missing") == std::string::npos) write(c.name, c.content);
     in = std::make_unique<FrameInputs>();
     const Ending e = openMain(c.name);
     EXPECT_EQ(e.code, c.code);
@@ -244,16 +263,18 @@ TEST_F(FrameFiles, MainFrameStopsInTheirOrder) {
 }
 
 TEST_F(FrameFiles, DefaultLimitsRefuseTheirEdgeCases) {
-  if (limits::kLastCellLimit != 720) GTEST_SKIP() << "raised row limits";
+  if (limits::kLastCellLimit != 5824) GTEST_SKIP() << "row limits other than the default";
   const std::vector<StopCase> cases = {
-      {"1444 samples", "f.pgm", "P5\n1444 20\n65535\n", 32, 0,
-       "Sorry, maximum line length is linlhC*2  1440 change this constant in source code if more "
+      {"11652 samples", "f.pgm", "P5\n11652 20\n65535\n", 32, 0,
+       "Sorry, maximum line length is linlhC*2 11648 change this constant in source code if more "
        "is needed.\n"},
+      {"11650 samples pass", "f.pgm", "P5\n11650 20\n65535\n", 32, -1, ""},
       {"1000 samples, tile width 10", "f.pgm", "P5\n1000 20\n65535\n", 10, 0, kTooManyTiles},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     s.tileWidth = static_cast<std::uint16_t>(c.tileWidth);
+    s.tileSizeGiven = c.tileWidth != 32;
     write(c.name, c.content);
     const Ending e = openMain(c.name);
     EXPECT_EQ(e.code, c.code);
@@ -298,12 +319,63 @@ TEST_F(FrameFiles, BlackLevelComments) {
   }
 }
 
-TEST_F(FrameFiles, OtherExtensionsAreHeaderlessWithTheBuiltInGeometry) {
-  for (const char* name : {"f.PGM", "f.raw", "f"}) {
+// Without -S, the default tile gives way to the smallest square tile that
+// leaves at most 49 whole tiles in a row; the tile count column shows it.
+TEST_F(FrameFiles, WideFramesTakeASquareTileWithoutTileOption) {
+  struct Case {
+    int width;
+    bool given;
+    int side;      // the tile taken (0: the one set)
+    int lastTile;
+  };
+  const Case cases[] = {
+      {3136, false, 0, 48},   // 1568 cells: 49 whole tiles of 32
+      {3138, false, 0, 49},   // 1569 cells: 49 whole tiles of 32 and a partial one
+      {3200, false, 33, 48},  // 1600 cells: 50 whole tiles of 32; 48 of 33 and a partial one
+      {6000, false, 61, 49},  // a 24-megapixel frame: 3000 cells
+      {11648, false, 118, 49},
+      {6000, true, 0, -1},    // -S32 given: the tile count stops it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    g = FrameGeometry{};
+    in = std::make_unique<FrameInputs>();
+    s.tileWidth = 32;
+    s.tileSizeGiven = c.given;
+    write("w.pgm", "P5\n" + std::to_string(c.width) + " 4\n65535\n");
+    const Ending e = openMain("w.pgm");
+    if (c.lastTile < 0) {
+      EXPECT_EQ(e.printed, kTooManyTiles);
+      continue;
+    }
+    ASSERT_EQ(e.code, -1) << e.printed;
+    EXPECT_EQ(g.autoTileSide, c.side);
+    EXPECT_EQ(g.grid.lastTile, c.lastTile);
+  }
+}
+
+TEST_F(FrameFiles, GraymapsAreGraymapsWhateverTheirName) {
+  for (const char* name : {"f.PGM", "f.raw", "f", "f.pnm"}) {
+    SCOPED_TRACE(name);
+    g = FrameGeometry{};
+    write(name, "P5\n8 20\n65535\n");
+    in = std::make_unique<FrameInputs>();
+    ASSERT_EQ(openMain(name).code, -1);
+    EXPECT_TRUE(g.pgmFormat);
+    EXPECT_EQ(g.rowSamples, 8);
+    EXPECT_EQ(g.doubleLines, 10);
+    EXPECT_EQ(g.mainHeaderBytes, 14u);
+  }
+}
+
+// Only a file of exactly the headerless frame's size is a headerless frame,
+// whatever its name.
+TEST_F(FrameFiles, HeaderlessFramesGoByTheirSize) {
+  for (const char* name : {"f.PGM", "f.raw", "f", "f.pgm"}) {
     SCOPED_TRACE(name);
     g = FrameGeometry{};
     g.rowSamples = 8;  // overwritten by the built-in geometry
-    write(name, "P5\n8 8\n255\n");
+    write(name, e2e::headerless(3152, 2068, [](int, int) { return 7u; }));
     in = std::make_unique<FrameInputs>();
     ASSERT_EQ(openMain(name).code, -1);
     EXPECT_FALSE(g.pgmFormat);
@@ -335,14 +407,16 @@ TEST_F(FrameFiles, DarkAndOffsetFramesOpenByTheirOwnExtension) {
       {"dark graymap", false, "d.pgm", "P5\n# c\n8 8\n# 99 = black\n65535\n", -1, "", 30},
       {"offset graymap", true, "o.pgm", "P5\n8 8\n65535\n", -1, "", 13},
       // A headerless frame has the built-in geometry, not the main frame's.
-      {"dark headerless", false, "d.raw", "anything", 0,
+      {"dark of no kind", false, "d.raw", "anything", 0, formatMessage("Dark Frame"), 0},
+      {"dark headerless", false, "d.raw", std::string(13036672, '\1'), 0,
        "The Dark Frame does not match the Main Frame.\n", 0},
       {"dark missing", false, "d.pgm", "", 0, "The Dark Frame not found.\n", 0},
       {"offset missing", true, "o.pgm", "", 0, "The Offset Frame not found.\n", 0},
-      {"dark headerless missing", false, "d.raw", "", 2, "", 0},
-      {"offset headerless missing", true, "o.raw", "", 2, "", 0},
+      {"dark headerless missing", false, "d.raw", "", 0, "The Dark Frame not found.\n", 0},
+      {"offset headerless missing", true, "o.raw", "", 0, "The Offset Frame not found.\n", 0},
       {"dark magic", false, "d.pgm", "P6\n8 8\n255\n", 0, "not a 16-bit PGM\n", 0},
-      {"offset magic", true, "o.pgm", "\n", 0, "not a 16-bit PGM\n", 0},
+      {"offset of no kind", true, "o.raw", "\n", 0, formatMessage("Offset Frame"), 0},
+      {"offset graymap of no kind", true, "o.pgm", "\n", 0, "not a 16-bit PGM\n", 0},
       {"dark header ends early", false, "d.pgm", "P5\n8 8\n", 0, "not a 16-bit PGM\n", 0},
       // The main frame is 8 x 8 samples of two bytes.
       {"dark maximum 4095 matches", false, "d.pgm", "P5 8 8 4095\n", -1, "", 12},
@@ -387,7 +461,7 @@ TEST_F(FrameFiles, DarkAndOffsetFramesOpenByTheirOwnExtension) {
 
 TEST_F(FrameFiles, HeaderlessSideFramesMatchAHeaderlessMainFrame) {
   // The built-in geometry on both sides; a graymap of that geometry matches too.
-  write("d.raw", "anything");
+  write("d.raw", e2e::headerless(3152, 2068, [](int, int) { return 3u; }));
   write("o.pgm", "P5\n3152 2068\n16383\n");
   s.darkFrameFile = path("d.raw");
   s.offsetFrameFile = path("o.pgm");
@@ -528,7 +602,7 @@ TEST_F(FrameReading, CellLayoutsAndByteOrders) {
     s.tileWidth = 32;
     s.mainFrameFile = path(c.name);
     if (c.maxval == 0) {
-      write(c.name, e2e::headerless(3152, 16, [](int x, int y) { return sampleValue(x, y); }));
+      write(c.name, e2e::headerless(3152, 2068, [](int x, int y) { return sampleValue(x, y); }));
     } else {
       write(c.name, e2e::pgm(16, 16, c.maxval, [&](int x, int y) {
               return c.maxval == 255 ? (16u * y + x) : sampleValue(x, y);
@@ -669,7 +743,7 @@ TEST_F(FrameReading, WidePixmapRowsKeepWhatFitsAndStayAligned) {
 }
 
 TEST_F(FrameReading, StandardInputIsReadAsAHeaderlessFrame) {
-  write("in.raw", e2e::headerless(3152, 14, [](int x, int y) { return sampleValue(x, y); }));
+  write("in.raw", e2e::headerless(3152, 2068, [](int x, int y) { return sampleValue(x, y); }));
   const int saved = ::dup(STDIN_FILENO);
   const int fd = ::open(path("in.raw").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -754,6 +828,36 @@ TEST(FormLine, EveryCellAsFormCellFormsIt) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Standard input is recognised by its content too: a graymap there is read as
+// the graymap it is.
+TEST_F(FrameReading, StandardInputGraymap) {
+  write("in.pgm", e2e::pgm(16, 8, 65535, [](int x, int y) { return sampleValue(x, y); }));
+  const int saved = ::dup(STDIN_FILENO);
+  const int fd = ::open(path("in.pgm").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, STDIN_FILENO);
+  ::close(fd);
+  s.mainFrameFile.clear();
+  const Ending e = capture([&] {
+    openMainFrame(s, g, *in);
+    positionInputs(s, g, *in);
+  });
+  CellSamples cell;
+  if (e.code == -1) cell = readAndForm(3);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ASSERT_EQ(e.code, -1) << e.printed;
+  EXPECT_TRUE(g.pgmFormat);
+  EXPECT_EQ(g.rowSamples, 16);
+  EXPECT_EQ(g.doubleLines, 4);
+  EXPECT_EQ(cell.cellValue[0], sampleValue(6, 0));
+  EXPECT_EQ(cell.cellValue[3], sampleValue(7, 1));
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ const std::vector<AgreementCase> kCases = {
     {"Bmpcc1440S100", Frame::Bmpcc1440, {"-IINFO", "-D256", "-S16:8"}, "S100.jpg"},
     {"AboveTheTop", Frame::AboveTop, {"-O65535", "-S4"}, ""},
     {"TallFrameSevenDigitCounts", Frame::Tall, {"-O65535"}, ""},
-    {"BmpccS8Wide", Frame::Bmpcc, {"-IINFO", "-D512", "-S8"}, "powershot_g2.jpg"},
+    // The whole width in the tiles of 43 cells that keep it within 50 tile columns.
+    {"BmpccS43Wide", Frame::Bmpcc, {"-IINFO", "-D512", "-S43"}, "powershot_g2.jpg"},
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }

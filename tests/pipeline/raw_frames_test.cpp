@@ -85,10 +85,13 @@ const RawCase kCases[] = {
     // Full widths: only a build with raised row limits reads them.
     {"Canon5D3Whole", kCanon, Frame::Whole, {}, {}},
     {"Canon5D3WholeBlack2048", kCanon, Frame::Whole, {"-D2048", "-nh"}, shifted(0, 2048)},
-    {"Bmpcc4kWhole", kBmpcc, Frame::Whole, {"-nh"}, {}},
-    {"Bmpcc4kWholeShiftedFlatDark", kBmpcc, Frame::Whole, {"-P2"}, [] {
+    // 2064 cells take more than 49 tiles of 32: the square tile of 42 cells is
+    // the one glowtab takes without -S.
+    {"Bmpcc4kWhole", kBmpcc, Frame::Whole, {"-nh", "-S42"}, tiles(42, 42)},
+    {"Bmpcc4kWholeShiftedFlatDark", kBmpcc, Frame::Whole, {"-P2", "-S42"}, [] {
        RunOptions o = shifted(2, 0);
        o.flatDark = 512;
+       o.tileWidth = o.tileHeight = 42;
        return o;
      }()},
 };

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "pipeline/pipeline_util.h"
-#include "table_limits.h"
 
 namespace {
 
@@ -57,12 +56,12 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
   if (!e2e::fileExists(dng) || !e2e::fileExists(jpeg)) {
     SKIP_FOR_MISSING("no camera files at " << pipeline::dataDir());
   }
-  for (const char* tool : {"dcraw", "jhead", "pamcut", "pamfile"}) {
+  for (const char* tool : {"dcraw", "jhead", "pamcut"}) {
     if (!e2e::haveTool(tool)) SKIP_FOR_MISSING(tool << " is not installed");
   }
   auto steps = walkthroughBlocks();
-  for (int step : {1, 2, 3, 4, 6, 7}) ASSERT_FALSE(steps[step].empty()) << "step " << step;
-  ASSERT_EQ(steps[4].size(), 2u);
+  for (int step : {1, 2, 3, 5, 6}) ASSERT_FALSE(steps[step].empty()) << "step " << step;
+  ASSERT_EQ(steps[6].size(), 2u);
 
   TempDir dir;
   ASSERT_TRUE(shell("cp " + quoted(dng) + " " + quoted(dir / "IMG_0815.CR2") + " && cp " +
@@ -75,56 +74,59 @@ TEST(ReadmeWalkthroughPipeline, RunsAsWrittenOnTheRealFrames) {
     return shell("cd " + quoted(folder) + " && PATH=" + quoted(path) + ":\"$PATH\" sh -e -c " +
                  quoted(commands) + " 2>/dev/null");
   };
-  // Decode, dump, the dark frame; the 1920-sample rows of the frame need step 7
-  // first in the default build.
+
+  // The raw file alone: its own black, white, layout and shift; without an
+  // aperture no luminances.
   ASSERT_TRUE(runIn(dir.path(), steps[1][0]));
+  const std::string alone = e2e::readFile(dir / "img0815_tables.txt");
+  EXPECT_TRUE(e2e::hasLine(alone, "# Black level  : 2145 (cell positions 2145 2145 2145 2145; their mean, rounded)"));
+  EXPECT_TRUE(e2e::hasLine(alone, e2e::blackLevelReport(1072)));
+  EXPECT_FALSE(e2e::hasLine(alone, "# Median Luminance / 1 cd.m-2"));
+  EXPECT_TRUE(e2e::fileExists(dir / "lum.ppm"));
+  EXPECT_TRUE(e2e::fileExists(dir / "grid.eps"));
+  // The aperture given: luminances.
   ASSERT_TRUE(runIn(dir.path(), steps[2][0]));
-  ASSERT_TRUE(runIn(dir.path(), steps[3][0]));
-  const bool wholeRows = limits::kLastCellLimit >= 959;
-  if (!wholeRows) {
-    ASSERT_TRUE(runIn(dir.path(), steps[7][0]));
-  }
-  ASSERT_TRUE(runIn(dir.path(), steps[4][0]));
-  ASSERT_TRUE(runIn(dir.path(), steps[4][1]));
-
-  const std::optional<pipeline::Graymap> frame = pipeline::readGraymap(dir / "img0815.pgm");
-  const std::optional<pipeline::Graymap> dark = pipeline::readGraymap(dir / "dark.pgm");
-  ASSERT_TRUE(frame && dark);
-  EXPECT_EQ(frame->width, wholeRows ? 1920 : 1440);
-  EXPECT_EQ(dark->width, frame->width);
-
-  // With the camera's black level: the exposure of the JPEG's dump gives
-  // luminances, and the black is taken off.
-  const std::string tables = e2e::readFile(dir / "img0815_tables.txt");
-  EXPECT_TRUE(e2e::hasLine(tables, "# ISO equiv.   : 400"));
-  EXPECT_TRUE(e2e::hasLine(tables, "# Median Luminance / 1 cd.m-2"));
-  EXPECT_TRUE(e2e::hasLine(tables, e2e::blackLevelReport(2048)));
-  EXPECT_GT(pipeline::numberAfter(tableLine(tables, "# GrUp average="), "average="), 100.0);
+  const std::string given = e2e::readFile(dir / "img0815_tables.txt");
+  EXPECT_TRUE(e2e::hasLine(given, "# Aperture     : f/2.8"));
+  EXPECT_TRUE(e2e::hasLine(given, "# Median Luminance / 1 cd.m-2"));
+  EXPECT_EQ(tableLine(given, "# GrUp average="), tableLine(alone, "# GrUp average="));
+  EXPECT_GT(pipeline::numberAfter(tableLine(given, "# GrUp average="), "average="), 100.0);
   // The frame less itself as its dark frame: every value is 0 above black.
-  const std::string dark_tables = e2e::readFile(dir / "img0815_dark_tables.txt");
-  EXPECT_TRUE(e2e::hasLine(dark_tables, "# dark frame dark.pgm subtracted from all values"));
+  ASSERT_TRUE(runIn(dir.path(), steps[3][0]));
+  const std::string darkTables = e2e::readFile(dir / "img0815_dark_tables.txt");
+  EXPECT_TRUE(e2e::hasLine(darkTables, "# dark frame IMG_0816_dark.CR2 subtracted from all values"));
   for (const char* colour : {"# Red  average=", "# GrUp average=", "# GrDw average=",
                              "# Blue average="}) {
-    EXPECT_TRUE(tableLine(dark_tables, colour)
+    EXPECT_TRUE(tableLine(darkTables, colour)
                     .starts_with(std::string(colour) + "   0.0  minimum=    0  maximum=    0"))
-        << tableLine(dark_tables, colour);
+        << tableLine(darkTables, colour);
   }
-  EXPECT_TRUE(e2e::fileExists(dir / "img0815_lum.ppm"));
-  EXPECT_TRUE(e2e::fileExists(dir / "img0815_grid.eps"));
-  EXPECT_EQ(e2e::lines(e2e::readFile(dir / "overview_gtb.txt")).size(), 2u);
+  // The dcraw and jhead route: the same statistics as the raw file read directly.
+  ASSERT_TRUE(runIn(dir.path(), steps[6][0]));
+  const std::string decoded = e2e::readFile(dir / "img0815_dcraw_tables.txt");
+  for (const char* colour : {"# Red  average=", "# Blue average="})
+    EXPECT_EQ(tableLine(decoded, colour), tableLine(alone, colour));
+  EXPECT_TRUE(e2e::hasLine(decoded, e2e::blackLevelReport(1072)));
+  // A cut frame with the sensor width of the part kept.
+  ASSERT_TRUE(runIn(dir.path(), steps[6][1]));
+  const std::string left = e2e::readFile(dir / "img0815_left_tables.txt");
+  EXPECT_NE(left.find("End of results"), std::string::npos);
+  EXPECT_EQ(e2e::lines(e2e::readFile(dir / "overview_gtb.txt")).size(), 5u);
 
   // The series loop for camera files, in a folder of its own.
   std::string cameraLoop;
-  for (const std::string& block : steps[6])
+  for (const std::string& block : steps[5])
     if (block.find("*.CR2") != std::string::npos) cameraLoop = block;
   ASSERT_FALSE(cameraLoop.empty());
   TempDir series;
   ASSERT_TRUE(shell("cp " + quoted(dng) + " " + quoted(series / "IMG_0815.CR2") + " && cp " +
-                    quoted(jpeg) + " " + quoted(series / "IMG_0815.JPG")));
+                    quoted(dng) + " " + quoted(series / "IMG_0817.CR2")));
   ASSERT_TRUE(runIn(series.path(), cameraLoop));
-  const std::string loop = e2e::readFile(series / "IMG_0815.tables.txt");
-  EXPECT_TRUE(e2e::hasLine(loop, e2e::blackLevelReport(2048)));
-  EXPECT_TRUE(loop.ends_with("\n\n"));
+  for (const char* name : {"IMG_0815.tables.txt", "IMG_0817.tables.txt"}) {
+    const std::string loop = e2e::readFile(series / name);
+    EXPECT_TRUE(e2e::hasLine(loop, e2e::blackLevelReport(1072))) << name;
+    EXPECT_TRUE(loop.ends_with("\n\n")) << name;
+  }
 }
 
 }  // namespace

@@ -79,8 +79,14 @@ const CsvCase kCases[] = {
      false, false, false, true},
     // Full widths: only a build with raised row limits reads them.
     {"Canon5D3Whole", Source::Canon, Frame::Whole, {}, {}, false, true, false, true},
-    {"Bmpcc4kWholeShiftedFlatDark", Source::Bmpcc, Frame::Whole, {"-P2"}, flatDark(512, 2), false, true,
-     false, true},
+    // 2064 cells: the square tile of 42 that glowtab takes without -S.
+    {"Bmpcc4kWholeShiftedFlatDark", Source::Bmpcc, Frame::Whole, {"-P2", "-S42"},
+     [] {
+       RunOptions o = flatDark(512, 2);
+       o.tileWidth = o.tileHeight = 42;
+       return o;
+     }(),
+     false, true, false, true},
 };
 
 std::string siblingProgram(const std::string& name) {
