@@ -53,9 +53,9 @@ inline Layout tilePercentiles() {
   for (int k = 0; k < 4; ++k) l = l + Layout{fitted(6), fitted(5), fitted(5), fitted(5)};
   return l;
 }
-// The tile value: three blanks and a significant-digit number in 7 columns, or
-// ten blanks (the DarkStrip, or no value known).
-inline Layout tileSecondLineWithValue() { return Layout{text("   "), left(7)} + tilePercentiles(); }
+// The tile value: three blanks and a significant-digit number of 3 digits in 7
+// columns, or ten blanks (the DarkStrip, or no value known).
+inline Layout tileSecondLineWithValue() { return Layout{text("   "), sig(2, 7)} + tilePercentiles(); }
 inline Layout tileSecondLineBlank() { return Layout{text("          ")} + tilePercentiles(); }
 
 inline Layout imageHistogramRow() {
@@ -68,21 +68,22 @@ inline Layout stripHistogramRow() {
 inline Layout percentileRow() {
   return {right(3), right(6), right(6), right(6), right(6)};
 }
-// The readings after the four values: colour values and the luminance.
+// The readings after the four values: colour values of 2 significant digits
+// and the luminance (3 digits in the RGB system, 2 in the YCGM system).
 inline Layout readingsRgb() {
-  return {text("        "), left(7), text("  "), left(7), text("  "), left(7), text("  "), left(7)};
+  return {text("        "), sig(1, 7), text("  "), sig(1, 7), text("  "), sig(1, 7), text("  "), sig(2, 7)};
 }
 inline Layout readingsYcgm() {
-  return {text("      "), left(7), text("  "), left(7), text("  "), left(7), text("  "),
-          left(7), text("  "), left(7)};
+  return {text("      "), sig(1, 7), text("  "), sig(1, 7), text("  "), sig(1, 7), text("  "),
+          sig(1, 7), text("  "), sig(1, 7)};
 }
 
 // A line of the per-colour summary for the colour named `name` (4 characters),
 // without and with its share of zero values.
 inline Layout summaryLine(const std::string& name) {
-  return {text("# " + name + " average="), right(6, Number::Real), text("  minimum="), right(5),
+  return {text("# " + name + " average="), fixed(6, 1), text("  minimum="), right(5),
           text("  maximum="), right(5), text("   over "), right(4), text(": "), right(3)};
 }
-inline Layout summaryZero() { return {text(" zero:"), right(5, Number::Real), text(" %")}; }
+inline Layout summaryZero() { return {text(" zero:"), fixed(5, 1), text(" %")}; }
 
 }  // namespace tables

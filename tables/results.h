@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,20 @@ struct Results {
   std::vector<Quantity> quantities;
   std::vector<ColourSummary> summary;
   std::optional<bool> darkStrip;      // tile column 0 is the DarkStrip, when known
+
+  // The run's facts from the parameter echo and the EXIF echo; empty when
+  // the output does not tell. The numbers of the EXIF echo are worked out
+  // from the echoed lines as glowtab reads them, written as the shortest text
+  // that reads back to the same double.
+  std::string frame;                  // the main frame's name without directory and extension
+  std::string darkFrame;              // the dark frame's name as given
+  std::string blackLevel;             // the dark level subtracted without a dark frame
+  std::string tileWidth, tileHeight;  // cells and double lines
+  std::string date, time;             // of the Date/Time line, as echoed
+  std::string exposureTime, fNumber, iso, focalLength;
+  // The cell position (1 to 4) of each colour, from -C: the histogram's
+  // columns are the positions in order, the other tables go by colour.
+  std::array<int, 4> colourPositions{1, 2, 3, 4};
 };
 
 enum class ReadOutcome {
@@ -75,9 +90,31 @@ enum class ReadOutcome {
 struct ReadReport {
   ReadOutcome outcome = ReadOutcome::NotGlowtab;
   std::string message;  // why the run counts as stopped, or what does not fit
+  // A stopped run: the stop's line (an orderly stop's message, the
+  // "Runtime Error N: ..." line), or "output cut off". A text that is a single
+  // line without the results heading (glowtab stopped before it, as with
+  // "The Main Frame not found.") is NotGlowtab with that line here.
+  std::string stopLine = {};
+  std::size_t line = 0;    // the line the message is about, from 1; 0 for none
+  bool ambiguous = false;  // NotGlowtab because a line can be read in more than one way
 };
 
-// Reads a standard output of glowtab into results.
+// Reads a standard output of glowtab into results. A text longer than
+// kMaxOutputBytes, or a line longer than kMaxLineBytes, is not glowtab's output.
 ReadReport readResults(const std::string& text, Results& results);
+
+// The largest standard output read: many times that of the largest tile table
+// of the classic limits. A larger one is refused (glowtab -X writes its CSV
+// files during the run itself).
+inline constexpr std::size_t kMaxOutputBytes = std::size_t{256} << 20;
+// No line of glowtab's output is longer (the longest hold a few file names of
+// at most 255 characters).
+inline constexpr std::size_t kMaxLineBytes = 4096;
+// Characters of a line quoted in a message.
+inline constexpr std::size_t kMaxQuotedBytes = 120;
+// The longest line taken as the message of a run that stopped before its
+// results heading (glowtab's messages are short; a file name in one has at
+// most 255 characters).
+inline constexpr std::size_t kMaxStopLineBytes = 512;
 
 }  // namespace tables

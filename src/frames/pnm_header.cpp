@@ -1,5 +1,6 @@
 #include "frames/pnm_header.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "table_limits.h"
@@ -40,6 +41,10 @@ struct HeaderReader {
     if (c != '#') return c;
     std::string comment = "#";
     for (;;) {
+      // Beyond the part that is held, the comment is read past a buffer at a time.
+      if (comment.size() >= limits::kMaxText)
+        headerBytes += file.skipToLineEnd(limits::kMaxHeaderBytes -
+                                          std::min(headerBytes, limits::kMaxHeaderBytes));
       c = next();
       if (c < 0) return -1;
       if (c == '\n' || c == '\r') break;

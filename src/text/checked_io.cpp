@@ -341,6 +341,23 @@ int InFile::readByte() {
   return buffer_[begin_++];
 }
 
+std::uint64_t InFile::skipToLineEnd(std::uint64_t limit) {
+  std::uint64_t skipped = 0;
+  while (skipped < limit) {
+    if (begin_ == end_ && !fill()) break;
+    const std::size_t room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(end_ - begin_, limit - skipped));
+    const unsigned char* start = buffer_ + begin_;
+    std::size_t n = 0;
+    while (n < room && start[n] != '\n' && start[n] != '\r') ++n;
+    begin_ += n;
+    position_ += n;
+    skipped += n;
+    if (n < room) break;  // a line end is next
+  }
+  return skipped;
+}
+
 std::size_t InFile::peek(unsigned char* data, std::size_t n) {
   if (n > 64) n = 64;
   if (end_ - begin_ < n && !eof_) {

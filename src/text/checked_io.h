@@ -126,6 +126,11 @@ class InFile {
   bool readLine(std::string& line, std::uint64_t stopAt = UINT64_MAX);
   // Reads one byte; -1 at the end of the file.
   int readByte();
+  // Reads past the bytes before the next line feed or carriage return, which
+  // is left unread, or before the end of the file, at most `limit` bytes;
+  // returns how many bytes it read past. A long comment of a header is passed
+  // over this way a buffer at a time.
+  std::uint64_t skipToLineEnd(std::uint64_t limit);
   // Copies the next bytes, up to n (at most 64), into data without taking
   // them; returns how many there were (fewer only at the end of the file).
   std::size_t peek(unsigned char* data, std::size_t n);

@@ -535,6 +535,25 @@ unsigned sampleValue(int x, int y) { return 1000u * static_cast<unsigned>(y) + 2
 
 class FrameReading : public FrameFiles {
  protected:
+  // Opens file `name` of the test folder as standard input, opens the main
+  // frame from it and positions it, and forms cell c of its first double line.
+  Ending openFromStandardInput(const std::string& name, int c, CellSamples& cell) {
+    const int saved = ::dup(STDIN_FILENO);
+    const int fd = ::open(path(name).c_str(), O_RDONLY);
+    if (fd < 0) return Ending{-2, "cannot open " + name};
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+    s.mainFrameFile.clear();
+    s.tileWidth = 32;
+    const Ending e = capture([&] {
+      openMainFrame(s, g, *in);
+      positionInputs(s, g, *in);
+    });
+    if (e.code == -1) cell = readAndForm(c);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    return e;
+  }
   // Opens the frames named so far and positions them.
   void openAndPosition() {
     ASSERT_EQ(capture([&] {
@@ -744,21 +763,8 @@ TEST_F(FrameReading, WidePixmapRowsKeepWhatFitsAndStayAligned) {
 
 TEST_F(FrameReading, StandardInputIsReadAsAHeaderlessFrame) {
   write("in.raw", e2e::headerless(3152, 2068, [](int x, int y) { return sampleValue(x, y); }));
-  const int saved = ::dup(STDIN_FILENO);
-  const int fd = ::open(path("in.raw").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ::dup2(fd, STDIN_FILENO);
-  ::close(fd);
-  s.mainFrameFile.clear();
-  s.tileWidth = 32;
-  const Ending e = capture([&] {
-    openMainFrame(s, g, *in);
-    positionInputs(s, g, *in);
-  });
   CellSamples cell;
-  if (e.code == -1) cell = readAndForm(4);
-  ::dup2(saved, STDIN_FILENO);
-  ::close(saved);
+  const Ending e = openFromStandardInput("in.raw", 4, cell);
   ASSERT_EQ(e.code, -1);
   EXPECT_FALSE(g.pgmFormat);
   EXPECT_EQ(g.mainBaseName, "");
@@ -838,20 +844,8 @@ namespace {
 // the graymap it is.
 TEST_F(FrameReading, StandardInputGraymap) {
   write("in.pgm", e2e::pgm(16, 8, 65535, [](int x, int y) { return sampleValue(x, y); }));
-  const int saved = ::dup(STDIN_FILENO);
-  const int fd = ::open(path("in.pgm").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ::dup2(fd, STDIN_FILENO);
-  ::close(fd);
-  s.mainFrameFile.clear();
-  const Ending e = capture([&] {
-    openMainFrame(s, g, *in);
-    positionInputs(s, g, *in);
-  });
   CellSamples cell;
-  if (e.code == -1) cell = readAndForm(3);
-  ::dup2(saved, STDIN_FILENO);
-  ::close(saved);
+  const Ending e = openFromStandardInput("in.pgm", 3, cell);
   ASSERT_EQ(e.code, -1) << e.printed;
   EXPECT_TRUE(g.pgmFormat);
   EXPECT_EQ(g.rowSamples, 16);

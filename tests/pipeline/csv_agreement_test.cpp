@@ -68,11 +68,17 @@ const std::vector<AgreementCase> kCases = {
     {"Canon5D3Walkthrough", Frame::Canon5D3, {"-IINFO", "-D2048"}, "canon-300d.jpg"},
     {"Canon5D3Sony", Frame::Canon5D3, {"-IINFO", "-D2048", "-S16"}, "sony.jpg"},
     {"Canon5D3Olympus", Frame::Canon5D3, {"-IINFO", "-D2048", "-T1"}, "olympus.jpg"},
+    {"Canon5D3DigitalRebel", Frame::Canon5D3, {"-IINFO", "-D2048", "-T0.01"}, "digital-rebel.jpg"},
+    {"Canon5D3FujiDx10", Frame::Canon5D3, {"-IINFO", "-D2048", "-S16:4"}, "fuji-dx10.jpg"},
+    {"Bmpcc1440Minolta", Frame::Bmpcc1440, {"-IINFO", "-D256", "-G"}, "minolta-dimage-e223.jpg"},
     {"Bmpcc1440S100", Frame::Bmpcc1440, {"-IINFO", "-D256", "-S16:8"}, "S100.jpg"},
     {"AboveTheTop", Frame::AboveTop, {"-O65535", "-S4"}, ""},
     {"TallFrameSevenDigitCounts", Frame::Tall, {"-O65535"}, ""},
     // The whole width in the tiles of 43 cells that keep it within 50 tile columns.
     {"BmpccS43Wide", Frame::Bmpcc, {"-IINFO", "-D512", "-S43"}, "powershot_g2.jpg"},
+    // More than 100 tile rows and columns (258 x 136 tiles of 8 cells), where the
+    // build has the tile columns for it (GLOWTAB_MAX_TILE_COLUMNS).
+    {"BmpccS8ManyTiles", Frame::Bmpcc, {"-IINFO", "-D512", "-S8"}, "powershot_g2.jpg"},
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
@@ -362,6 +368,9 @@ TEST_P(CsvAgreementPipeline, TextEqualsTheCsvRounded) {
     case Frame::Bmpcc:
       if (limits::kLastCellLimit < 2063)
         GTEST_SKIP() << "the frame is wider than this build's row limit";
+      if (std::find(c.options.begin(), c.options.end(), "-S8") != c.options.end() &&
+          limits::kMaxTileColumns < 258)
+        GTEST_SKIP() << "this build has fewer tile columns than the 258 of tiles of 8 cells";
       frame = decoded("bmpcc4k-4128x2176.dng", false);
       break;
     case Frame::AboveTop:

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "line_layouts.h"
+#include "text/text.h"
 
 namespace {
 
@@ -87,6 +91,27 @@ const LineCase kLines[] = {
      std::nullopt},
     {"WiderThanAFittedField", " 1  3 1024" + fourTimes("    -5    5123456    0"), tables::tileFirstLine(),
      std::nullopt},
+    // A tile luminance of 100 to 999 is written "  123": two blanks before it.
+    {"SecondLineValueOfThreeDigits", "     123    2519 3060 3611 1024" + fourTimes("  2519 3060 3611 1024").substr(21),
+     tables::tileSecondLineWithValue(),
+     Fields{"123", "2519", "3060", "3611", "1024", "2519", "3060", "3611", "1024", "2519", "3060", "3611",
+            "1024", "2519", "3060", "3611", "1024"}},
+    // Readings of 10 to 99 with 2 digits ("  11"), and a luminance rounded up
+    // to "10.0" that fills its sign place.
+    {"ReadingsOfTwoDigits", "100  3965  3964  3966  3965          11      3.9      4.2      5.96  ",
+     tables::percentileRow() + tables::readingsRgb(),
+     Fields{"100", "3965", "3964", "3966", "3965", "11", "3.9", "4.2", "5.96"}},
+    // 9.97 with 2 digits is "10.0"; -99700 is "-10.E5", its mantissa cut to
+    // 4 characters; 99960 with 3 digits is "10.00E4".
+    {"ReadingsRoundedUp", " 99   302   353   346   222        10.0     -10.E5    1.2E6   10.00E4",
+     tables::percentileRow() + tables::readingsRgb(),
+     Fields{"99", "302", "353", "346", "222", "10.0", "-10.E5", "1.2E6", "10.00E4"}},
+    {"ReadingsMantissaWithoutDecimals", " 99   302   353   346   222        10.0     -10.E5   12E6     10.00E4",
+     tables::percentileRow() + tables::readingsRgb(), std::nullopt},
+    {"ReadingsWithOneBlankTooMany", "100  3965  3964  3966  3965           11     3.9      4.2      5.96  ",
+     tables::percentileRow() + tables::readingsRgb(), std::nullopt},
+    {"SummaryAverageWithTwoDecimals", "# Red  average= 28.10  minimum=  -10  maximum= 3965   over 4095:  47",
+     tables::summaryLine("Red "), std::nullopt},
 };
 
 class LineLayouts : public ::testing::TestWithParam<LineCase> {};
@@ -115,6 +140,55 @@ TEST(Numbers, AsGlowtabWritesThem) {
       {"1.2e-3", Number::Real, false},   {"-", Number::Real, false},       {"00.5", Number::Real, false},
   };
   for (const Case& c : cases) EXPECT_EQ(tables::isNumber(c.text, c.number), c.valid) << c.text;
+}
+
+// Every text the significant-digit writer makes, for values around every
+// power of ten where its forms change, rounded up across them, negative,
+// tiny, huge and not finite, is taken; with blanks appended, in its field.
+TEST(Numbers, EverySignificantDigitText) {
+  std::vector<long double> values = {0.0L, std::numeric_limits<long double>::infinity(),
+                                     -std::numeric_limits<long double>::infinity(),
+                                     std::numeric_limits<long double>::quiet_NaN(), 1e-300L, 3.7e250L};
+  for (int e = -12; e <= 12; ++e) {
+    const long double p = std::pow(10.0L, e);
+    for (long double m : {1.0L, 1.234567L, 5.0L, 9.94L, 9.95L, 9.96L, 9.994L, 9.995L, 9.9996L, 9.99999999999L})
+      values.push_back(m * p);
+  }
+  for (int n = 0; n <= 3; ++n) {
+    for (long double v : values) {
+      for (long double x : {v, -v}) {
+        const std::string t = sigText(n, x);
+        EXPECT_TRUE(tables::isSigText(n, t)) << "n=" << n << " \"" << t << "\"";
+        const std::string padded = sigTextPadded(n, 9, x);
+        EXPECT_EQ(readFields("#" + padded + "|", {tables::text("#"), tables::sig(n, 9), tables::text("|")}),
+                  Fields{t.substr(t.find_first_not_of(' '))})
+            << "n=" << n << " \"" << padded << "\"";
+      }
+    }
+  }
+}
+
+// Fixed notation with its count of decimals: "-0.00" for a small negative
+// value, the whole number when longer than its field.
+TEST(Numbers, EveryFixedText) {
+  for (int d = 0; d <= 3; ++d) {
+    for (long double x : {0.0L, -0.001L, 0.05L, -12.25L, 1371628.9L, 99.96L, -99.96L}) {
+      const std::string t = fixedText(x, 5, d);
+      EXPECT_EQ(readFields(t, {tables::fixed(5, d)}), Fields{t.substr(t.find_first_not_of(' '))}) << t;
+      EXPECT_EQ(readFields(t, {tables::fixed(5, d + 1)}), std::nullopt) << t;
+    }
+  }
+}
+
+// Texts that no writer makes for that count of digits.
+TEST(Numbers, NotSignificantDigitTexts) {
+  const std::pair<int, const char*> cases[] = {
+      {2, "123"},      {2, " 123"},     {2, "   123"},   {2, " 12.30"},  {2, "  12.3"},   {2, "1.23E3"},
+      {2, " 1.23E2"},  {2, " 1.23E-3"}, {2, " 0.012"},   {2, " 0.01234"}, {2, "-0.00"},   {2, " 01.2"},
+      {2, " 1.2E3"},   {2, " 1.23E+3"}, {2, " 1.23e3"},  {2, " 1.23E03"}, {1, " 12.3"},   {1, " 1.23E4"},
+      {2, "NaN"},      {2, "  NaN"},    {2, " -Inf"},    {2, " 12.3 "},  {3, "  123"},    {1, "100.0"},
+  };
+  for (const auto& [n, text] : cases) EXPECT_FALSE(tables::isSigText(n, text)) << n << " \"" << text << "\"";
 }
 
 // A significant-digit number whose mantissa rounded up to 10 fills its field

@@ -1,19 +1,20 @@
 // The README's commands for glowtab-tables, run as written on the sample scene
 // (in a folder that holds the built programs as build/ does): they must make
-// the CSV files and a real PNG picture.
+// the CSV files and a real PNG picture; and its series table of the sample
+// series, with the plot of the median luminance against the time of exposure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "e2e/e2e_util.h"
+#include "tables_util.h"
 
 namespace {
 
-std::string sibling(const std::string& name) {
-  const std::string glowtab = GLOWTAB_BINARY;
-  return glowtab.substr(0, glowtab.rfind('/') + 1) + name;
-}
+using tables_test::csvHeader;
+using tables_test::csvRows;
+using tables_test::sibling;
+using tables_test::words;
 
 // The shell block of the README that contains `needle`.
 std::string readmeBlock(const std::string& needle) {
@@ -103,6 +104,56 @@ TEST(Readme, PandasOneLinerMakesAPicture) {
   if (pythonDir != ".") commands += "PATH=" + pythonDir + ":$PATH\n";
   const std::string dir = runOnTheSample(commands + readmeBlock("import pandas"), false);
   expectPicture(dir, "night_pandas.png", 1000, 400);
+}
+
+// The README's series on one machine: 16 frames of the sample, night_7.pgm
+// lost. The series table has a row for each: 15 complete, in the order of the
+// frame numbers, and night_7's run marked by glowtab's message. The median
+// luminance of each row is the 50 % reading of its run's text.
+TEST(Readme, SeriesTableAndPlot) {
+  if (!e2e::haveTool("parallel")) SKIP_FOR_MISSING("GNU parallel is not installed");
+  const std::string dir = e2e::makeTempDir();
+  for (const std::string program : {"glowtab", "glowtab-tables", "make_sample"})
+    std::filesystem::create_symlink(sibling(program), dir + "/" + program);
+  std::string script = "export PATH=$PWD:$PATH\n";
+  const std::string readme = e2e::readFile(std::string(GLOWTAB_SOURCE_DIR) + "/README.md");
+  for (const char* marker : {"<!-- tested recipe: sample series -->", "<!-- tested recipe: series on one machine -->",
+                             "<!-- tested recipe: series table -->"}) {
+    const std::size_t at = readme.find(marker);
+    ASSERT_NE(at, std::string::npos) << marker;
+    const std::size_t start = readme.find("```sh\n", at) + 6;
+    script += readme.substr(start, readme.find("```", start) - start);
+  }
+  // parallel's own status is the number of failed jobs: the recipe goes on.
+  e2e::writeFile(dir + "/recipe.sh", script);
+  const auto run = e2e::runProgram("bash", {"recipe.sh"}, dir);
+  const std::string night = dir + "/night";
+  ASSERT_TRUE(e2e::fileExists(night + "/series.csv")) << run.err;
+  EXPECT_EQ(csvHeader(night + "/series.csv").rfind("file,frame,date,time,", 0), 0u);
+  const auto rows = csvRows(night + "/series.csv");
+  ASSERT_EQ(rows.size(), 16u);
+  int complete = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    ASSERT_EQ(row.size(), 29u);
+    const std::string name = "night_" + std::to_string(i + 1);
+    EXPECT_EQ(row[0], "tables/" + name + ".txt");
+    if (i + 1 == 7) {
+      EXPECT_EQ(row[1], "");
+      EXPECT_EQ(row[27] + "|" + row[28], "false|The Main Frame not found.");
+      continue;
+    }
+    EXPECT_EQ(row[1], name);
+    complete += row[27] == "true";
+    std::string median;
+    for (const auto& l : e2e::lines(e2e::readFile(night + "/" + row[0])))
+      if (l.starts_with(" 50 ")) median = words(l).back();
+    EXPECT_EQ(row[14], median) << name;
+    EXPECT_NE(median, "");
+  }
+  EXPECT_EQ(complete, 15);
+  if (!e2e::haveTool("gnuplot")) SKIP_FOR_MISSING("gnuplot is not installed");
+  expectPicture(night, "series.png", 800, 400);
 }
 
 }  // namespace
