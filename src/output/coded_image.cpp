@@ -34,14 +34,41 @@ void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
     for (int c = 0; c < 3; ++c) p[k * 3 + c] = rgb[c];
 }
 
+// Whether L lies between the edges that give code k (edge 2k - 1 and edge 2k).
+bool betweenEdgesOf(const CodedImage& image, int k, double L) {
+  const double* edges = image.codeEdges;
+  return (k == 0 || edges[2 * k - 1] <= L) && (k == kTopCode || L < edges[2 * k]);
+}
+
+// The code of L by the edges alone (L a number, the edges ready), or -1 when L
+// lies within a pair and needs the logarithm.
+int codeByEdges(const CodedImage& image, double L) {
+  // i: the number of edges at or below L (edges[0 .. i) <= L); an even number
+  // puts L between two pairs.
+  const double* edges = image.codeEdges;
+  int i = 0;
+  for (int step = 64; step > 0; step /= 2)
+    if (i + step <= 2 * kTopCode && edges[i + step - 1] <= L) i += step;
+  return i % 2 == 0 ? i / 2 : -1;
+}
+
 void paintLuminance(CodedImage& image, int x, long double L) {
   // Below the floor, and an undefined luminance, is black.
   if (!(L >= image.codeFloor)) {
     paintCell(image, x, kBlack);
     return;
   }
+  const double l = static_cast<double>(L);
+  int q;
+  if (image.codeEdgesReady && image.lastCode >= 0 && betweenEdgesOf(image, image.lastCode, l)) {
+    q = image.lastCode;
+  } else {
+    const int byEdges = image.codeEdgesReady && !std::isnan(l) ? codeByEdges(image, l) : -1;
+    q = byEdges >= 0 ? byEdges : colourCode(image, l);
+    image.lastCode = byEdges;
+  }
   unsigned char rgb[3];
-  codeColour(colourCode(image, static_cast<double>(L)), rgb);
+  codeColour(q, rgb);
   paintCell(image, x, rgb);
 }
 
@@ -148,13 +175,8 @@ int colourCodeByLogarithm(const CodedImage& image, double L) {
 
 int colourCode(const CodedImage& image, double L) {
   if (image.codeEdgesReady && !std::isnan(L)) {
-    // i: the number of edges at or below L (edges[0 .. i) <= L); an even
-    // number puts L between two pairs.
-    const double* edges = image.codeEdges;
-    int i = 0;
-    for (int step = 64; step > 0; step /= 2)
-      if (i + step <= 2 * kTopCode && edges[i + step - 1] <= L) i += step;
-    if (i % 2 == 0) return i / 2;
+    const int q = codeByEdges(image, L);
+    if (q >= 0) return q;
   }
   return colourCodeByLogarithm(image, L);
 }
@@ -180,6 +202,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 
   setCodingConstants(image, settings, calibration);
   prepareCodeEdges(image);
+  image.lastCode = -1;
   for (std::size_t c = 0; c < 3; ++c)
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
   image.baseGiven = settings.baseGiven;

@@ -39,6 +39,9 @@ struct CodedImage {
   // has code k with no logarithm; only those within a pair need it.
   double codeEdges[2 * kTopCode] = {};
   bool codeEdgesReady = false;
+  // The code the edges gave the last luminance painted (-1 for none): a cell's
+  // luminance mostly lies between the same edges as its neighbour's.
+  int lastCode = -1;
 };
 
 // The nine colours (components 0..2 for red, green, blue) and the five

@@ -162,6 +162,33 @@ TEST_F(CodedImageTest, CodesAgreeWithTheLogarithmOverEverySixteenBitValue) {
   }
 }
 
+// A painted cell takes its neighbour's code when its luminance lies between the
+// same edges: luminances that stay, rise and fall by small and large steps,
+// and that fall within the edges of a half, paint as their own codes do.
+TEST_F(CodedImageTest, PaintedCodesFollowEachLuminance) {
+  g = outtest::geometryFor(2 * 400, 1, 32, false);  // 400 cells
+  open();
+  std::vector<double> lums;
+  double l = 4e-05;
+  for (int i = 0; i < 120; ++i) lums.push_back(l *= 1.07);   // rising slowly
+  for (int i = 0; i < 60; ++i) lums.push_back(l /= 1.3);     // falling fast
+  for (int i = 0; i < 60; ++i) lums.push_back(i % 2 ? 1e-3 : 2.5);  // jumping
+  for (int q = 0; q < 44 && lums.size() < 400; ++q) {
+    // Either side of a half, and on it.
+    const double half = static_cast<double>(std::exp(img.logBase + (q + 0.5L) * img.codeStep));
+    for (double f : {1.0, 1.0 - 1e-12, 1.0 + 1e-12}) lums.push_back(half * f);
+  }
+  while (lums.size() < 400) lums.push_back(lums[lums.size() % 50] * 3.0);
+  for (int x = 0; x < 400; ++x) counted(x, lums[static_cast<std::size_t>(x)]);
+  endCodedRow(img, 1);
+  finish();
+  for (int x = 0; x < 400; ++x) {
+    const double L = lums[static_cast<std::size_t>(x)];
+    const Rgb want = L < img.codeFloor ? kBlackPx : codeRgb(colourCode(img, L));
+    ASSERT_EQ(pixel(0, x), want) << x << " " << L;
+  }
+}
+
 TEST_F(CodedImageTest, HeaderAndRowsFollowTheImageGeometry) {
   g = outtest::geometryFor(1442, 494, 32, false);
   open();
