@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <map>
 #include <memory>
@@ -301,6 +302,119 @@ std::vector<std::string> expectPercentiles(const std::string& dir,
   return luminances;
 }
 
+// ---------------------------------------------------------------------------
+// glowtab-tables' reading of the same text, compared with glowtab's own files:
+// integers and names equal, reals equal once glowtab's are rounded the way the
+// text rounds them.
+
+// How the text rounds a real: significant digits (sigText) or decimals.
+struct Rounding {
+  bool significant = true;
+  int digits = 2;
+};
+
+std::string trimmed(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  const std::size_t b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// True when the field of glowtab-tables is glowtab's real, rounded.
+bool sameRounded(const std::string& converted, const std::string& exact, Rounding r) {
+  if (converted.empty() || exact.empty()) return converted == exact;
+  const long double v = real(exact);
+  const std::string text =
+      r.significant ? trimmed(sigText(r.digits, v)) : trimmed(fixedText(v, 0, r.digits));
+  return real(converted) == real(text);
+}
+
+const std::map<std::string, Rounding>& lightRoundings() {
+  static const std::map<std::string, Rounding> m = {{"veiling luminance", {true, 1}},
+                                                    {"solid angle", {true, 2}},
+                                                    {"non-zero green share", {false, 2}},
+                                                    {"solid angle of a cell", {true, 2}},
+                                                    {"illuminance", {true, 2}},
+                                                    {"SQM luminance", {true, 2}},
+                                                    {"SQM magnitude", {false, 2}},
+                                                    {"average luminance", {true, 3}},
+                                                    {"some illum", {true, 1}},
+                                                    {"luminances over", {true, 1}},
+                                                    {"luminances below", {true, 1}},
+                                                    {"non-zero green", {false, 1}},
+                                                    {"dark frame scale", {true, 3}},
+                                                    {"DarkStrip average", {false, 1}},
+                                                    {"dark average", {false, 1}}};
+  return m;
+}
+
+// Compares two CSV files row by row; `rounding` gives the rule of column i
+// (none: the field is an integer or a name and must be equal).
+void expectSameTable(const std::string& name, const Csv& converted, const Csv& exact,
+                     const std::function<std::optional<Rounding>(
+                         const std::vector<std::string>& row, std::size_t column)>& rounding) {
+  EXPECT_EQ(converted.size(), exact.size()) << name;
+  int differing = 0;
+  for (std::size_t r = 0; r < std::min(converted.size(), exact.size()); ++r) {
+    const auto& a = converted[r];
+    const auto& b = exact[r];
+    bool same = a.size() == b.size();
+    for (std::size_t i = 0; same && i < a.size(); ++i) {
+      const std::optional<Rounding> rule = r == 0 ? std::nullopt : rounding(b, i);
+      same = rule ? sameRounded(a[i], b[i], *rule) : a[i] == b[i];
+    }
+    if (!same && ++differing <= 3) {
+      std::string ta, tb;
+      for (const auto& f : a) ta += f + ",";
+      for (const auto& f : b) tb += f + ",";
+      ADD_FAILURE() << name << " row " << r << "\n glowtab-tables: " << ta
+                    << "\n        glowtab: " << tb;
+    }
+  }
+  EXPECT_EQ(differing, 0) << name;
+}
+
+void expectGlowtabTablesAgrees(const std::string& dir, bool ycgm) {
+  const auto conv = e2e::runProgram(GLOWTAB_TABLES_BINARY, {"-p", "t", "out.txt"}, dir);
+  if (conv.status != 0) {
+    // A refusal names the line it could not read.
+    EXPECT_EQ(conv.status, 65) << conv.err;
+    EXPECT_NE(conv.err.find("line "), std::string::npos) << conv.err;
+    return;
+  }
+  using Rule = std::optional<Rounding>;
+  const auto none = [](const std::vector<std::string>&, std::size_t) { return Rule{}; };
+  const Csv tiles = readCsv(dir + "/x_tiles.csv");
+  Csv convertedTiles = readCsv(dir + "/t_tiles.csv");
+  // glowtab knows the DarkStrip column where the text may not tell.
+  for (std::size_t r = 1; r < convertedTiles.size() && r < tiles.size(); ++r)
+    if (convertedTiles[r].size() > 2 && convertedTiles[r][2].empty())
+      convertedTiles[r][2] = tiles[r][2];
+  expectSameTable("tiles", convertedTiles, tiles,
+                  [](const std::vector<std::string>&, std::size_t i) {
+                    return i == 13 ? Rule{Rounding{true, 2}} : Rule{};
+                  });
+  expectSameTable("histogram", readCsv(dir + "/t_histogram.csv"), readCsv(dir + "/x_histogram.csv"),
+                  none);
+  expectSameTable("DarkStrip histogram", readCsv(dir + "/t_darkstrip_histogram.csv"),
+                  readCsv(dir + "/x_darkstrip_histogram.csv"), none);
+  const Csv percentiles = readCsv(dir + "/x_percentiles.csv");
+  expectSameTable("percentiles", readCsv(dir + "/t_percentiles.csv"), percentiles,
+                  [ycgm](const std::vector<std::string>& row, std::size_t i) {
+                    if (i < 5) return Rule{};
+                    return Rule{Rounding{true, (i + 1 == row.size() && !ycgm) ? 2 : 1}};
+                  });
+  expectSameTable("light", readCsv(dir + "/t_light.csv"), readCsv(dir + "/x_light.csv"),
+                  [](const std::vector<std::string>& row, std::size_t i) {
+                    const auto& m = lightRoundings();
+                    const auto at = m.find(row[0]);
+                    return (i == 1 && at != m.end()) ? Rule{at->second} : Rule{};
+                  });
+  expectSameTable("summary", readCsv(dir + "/t_summary.csv"), readCsv(dir + "/x_summary.csv"),
+                  [](const std::vector<std::string>&, std::size_t i) {
+                    return (i == 1 || i == 6) ? Rule{Rounding{false, 1}} : Rule{};
+                  });
+}
+
 class CsvAgreementPipeline : public ::testing::TestWithParam<AgreementCase> {
  protected:
   static void SetUpTestSuite() { work_ = std::make_unique<TempDir>(); }
@@ -450,6 +564,9 @@ TEST_P(CsvAgreementPipeline, TextEqualsTheCsvRounded) {
   const std::vector<std::string> luminances = expectPercentiles(dir.path(), lines, ycgm);
   EXPECT_EQ(luminances.empty(), !exposure);
   expectLightAndSummary(dir.path(), lines, ycgm, exposure);
+
+  e2e::writeFile(dir / "out.txt", run.out);
+  expectGlowtabTablesAgrees(dir.path(), ycgm);
 
   // The run's row repeats the tables' numbers, digit for digit.
   const Csv runCsv = readCsv(dir / "x_run.csv");
