@@ -174,12 +174,12 @@ TEST_F(ReportBrowser, RealCameraFrameWithPartialTiles) {
   if (!e2e::fileExists(dng)) SKIP_FOR_MISSING("no camera files at " << GLOWTAB_DATA_DIR);
   for (const char* tool : {"dcraw", "pamcut"})
     if (!e2e::haveTool(tool)) SKIP_FOR_MISSING(tool << " is not installed");
-  // A night exposure of the 5D3 frame, cut to the default row limit: 720 cells
-  // of 409 double lines make 23 tile columns and 13 tile rows, the last of
-  // each narrower.
+  // The 5D3 frame as an indoor exposure, cut to the default row limit: 720
+  // cells of 409 double lines make 23 tile columns and 13 tile rows, the last
+  // of each narrower; its tile luminances reach the hundreds of cd/m2.
   e2e::writeFile(dir_ + "/img.txt",
                  "Date/Time    : 2026:11:02 19:05:33\nResolution   : 1920 x 818\nFocal length : 35.0mm\n"
-                 "CCD width    : 36.00mm\nExposure time: 15.000 s\nAperture     : f/2.8\nISO equiv.   : 1600\n");
+                 "CCD width    : 36.00mm\nExposure time: 0.020 s  (1/50)\nAperture     : f/2.8\nISO equiv.   : 400\n");
   ASSERT_TRUE(shell(dir_, "dcraw -D -4 -c " + dng +
                               " | pamcut -left 0 -width 1440 > img.pgm && glowtab img.pgm -Iimg.txt -D2048 "
                               "-Nimg_lum.ppm -Kimg_half.ppm -nr > img_tables.txt"));
@@ -197,7 +197,7 @@ TEST_F(ReportBrowser, RealCameraFrameWithPartialTiles) {
   EXPECT_NE(dom.find("data-row=\"13\" data-column=\"22\"><title>"), std::string::npos);
   EXPECT_TRUE(std::regex_search(dom, std::regex("data-column=\"22\"><title>[^<]*</title><rect x=\"704\" y=\"384\" "
                                                 "width=\"16\" height=\"25\"")));
-  EXPECT_NE(dom.find("# ISO equiv.   : 1600"), std::string::npos);
+  EXPECT_NE(dom.find("# ISO equiv.   : 400"), std::string::npos);
 }
 
 TEST_F(ReportBrowser, ReadmeSeriesWithAMissingFrame) {
