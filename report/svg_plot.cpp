@@ -161,13 +161,22 @@ std::string svgPlot(const Plot& plot) {
         continue;
       }
       const double X = px(x), Y = py(y);
+      // Appended piece by piece (a temporary "M" + text trips a false
+      // overlap warning of g++ 12 in optimised builds).
       if (!open) {
-        path += "M" + number(X) + " " + number(Y);
+        path += 'M';
+        path += number(X);
+        path += ' ';
       } else if (ser.steps) {
-        path += "H" + number(X) + "V" + number(Y);
+        path += 'H';
+        path += number(X);
+        path += 'V';
       } else {
-        path += "L" + number(X) + " " + number(Y);
+        path += 'L';
+        path += number(X);
+        path += ' ';
       }
+      path += number(Y);
       open = true;
     }
     s += "<path class=\"series\" d=\"" + path + "\" stroke=\"" + ser.colour + "\"/>\n";

@@ -85,7 +85,10 @@ bool isSigMantissa(std::size_t n, std::string_view m) {
   const std::string_view body = m.substr(start);
   const bool negative = body[0] == '-';
   std::string carried = negative ? "-10" : "10";
-  if (n > 0) carried += "." + std::string(n, '0');
+  if (n > 0) {
+    carried += '.';
+    carried.append(n, '0');
+  }
   carried = padded(carried, n + 3).substr(0, n + 3);
   if (m == carried) return true;
   std::string_view digits = negative ? body.substr(1) : body;
