@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "pixmap.h"
+#include "exit_status.h"
 #include "results.h"
 #include "run_context.h"
 #include "run_page.h"
@@ -35,11 +36,11 @@
 
 namespace {
 
-constexpr int kUsageError = 64;
-constexpr int kDataError = 65;
-constexpr int kNoInput = 66;
-constexpr int kCannotCreate = 73;
-constexpr int kIoError = 74;
+using tables::kCannotCreate;
+using tables::kDataError;
+using tables::kIoError;
+using tables::kNoInput;
+using tables::kUsageError;
 // The largest tables file read; glowtab's outputs stay far below it.
 constexpr std::size_t kMaxInput = 512u * 1024 * 1024;
 // The columns of glowtab's scale bar at the right of the luminance image.

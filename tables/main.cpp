@@ -28,16 +28,17 @@
 #include <vector>
 
 #include "csv_files.h"
+#include "exit_status.h"
 #include "results.h"
 #include "series.h"
 
 namespace {
 
-constexpr int kUsageError = 64;
-constexpr int kDataError = 65;
-constexpr int kNoInput = 66;
-constexpr int kCannotCreate = 73;
-constexpr int kIoError = 74;
+using tables::kCannotCreate;
+using tables::kDataError;
+using tables::kIoError;
+using tables::kNoInput;
+using tables::kUsageError;
 
 const char* const kUsage =
     "Usage: glowtab-tables [-p PREFIX] [FILE]\n"
