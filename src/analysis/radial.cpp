@@ -108,10 +108,11 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
   addRadialCell(table, settings, full);
 }
 
-void setupCylinder(CylinderImage& image, const LensModel& lens) {
+void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest) {
   image.pixelSum.assign(kPixels, 0.0);
   image.pixelCount.assign(kPixels, 0);
   setupCylinderReach(image.reach, lens);
+  image.reachTest = reachTest;
 }
 
 void addCylinderCell(CylinderImage& image, const Settings& settings, const LensModel& lens,
@@ -122,7 +123,7 @@ void addCylinderCell(CylinderImage& image, const Settings& settings, const LensM
   // Only a few cells can fall on the image; the others need no horizon frame.
   const int x = cell.x;
   const int d = cell.doubleLine;
-  if (!mayReachCylinder(image.reach, lens, x, d, pg)) return;
+  if (image.reachTest && !mayReachCylinder(image.reach, lens, x, d, pg)) return;
   const std::int32_t own = cylinderPixelAt(lens, x, d);
   if (own < 0) return;
   const double L = cell.cellOverfull ? settings.cylinderValue : cell.cellLuminance;

@@ -40,14 +40,17 @@ struct CylinderImage {
   // Contributions per pixel. 32 bits: a pixel can receive far more than 255.
   std::vector<std::uint32_t> pixelCount;
   CylinderReach reach;
+  // Whether a cell is first tested for whether it can reach the image at all;
+  // without the test every cell's own pixel is evaluated (the general path).
+  bool reachTest = true;
 };
 
 // Cylinder pixel (column * kCylinderRows + row) of the evaluated direction, or -1
 // when the direction falls outside the image.
 std::int32_t cylinderPixelOf(const PointGeometry& pg);
 
-// Allocates and clears the accumulators.
-void setupCylinder(CylinderImage& image, const LensModel& lens);
+// Allocates and clears the accumulators; reachTest as in CylinderImage.
+void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest = true);
 // Adds a cell (every cell, counted or not) by its own geometry (the results of
 // its off-axis angle). The few cells that can reach the image get their
 // horizon-frame direction, and those that do their neighbours' for the gap

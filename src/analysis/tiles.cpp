@@ -318,13 +318,15 @@ struct TilePartSums {
 
 }  // namespace
 
-void addTileLine(TileTables& tiles, const CellSamples* line, int cells, int tileWidth,
-                 std::uint16_t overfullLimit, bool darkStripFlag) {
+void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
+                 std::uint16_t overfullLimit) {
+  const int tileWidth = grid.width;
+  const bool darkStripFlag = grid.isDarkStrip(0);
   // The pass takes whole lines only with stored values and a grid of tiles.
   assert(tiles.storedValues && tileWidth > 0);
   // Only the tile columns that have tables take values (as cell by cell).
-  cells = static_cast<int>(std::min<long>(std::min(cells, tiles.rowValues.cells),
-                                          static_cast<long>(limits::kMaxTileColumns) * tileWidth));
+  cells = static_cast<int>(std::min<long long>(std::min(cells, tiles.rowValues.cells),
+                                               grid.cellsOfColumns(0, limits::kMaxTileColumns - 1)));
   std::uint16_t* out = tiles.rowValues.line;
   // A tile's part of a line sums to at most kMaxCells x 65535 per position.
   static_assert(static_cast<std::uint64_t>(limits::kMaxCells) * 65535u < (1ull << 32));

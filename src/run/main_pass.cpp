@@ -232,8 +232,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     bool lineBegun = false;
     formLine(s, g, to.inputs, cell.doubleLine);
     if (plan.tilesByLine)
-      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid.width, plan.overfullLimit,
-                  g.darkStripFlag);
+      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid, plan.overfullLimit);
     if (plan.cellsUnread) {
       // A cell that is not overfull has a zero luminance; it is counted when the
       // zero lies within the limits.

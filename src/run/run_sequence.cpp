@@ -107,7 +107,9 @@ void openOutputs(RunState& r, OutChannel& o) {
   // Forced to the general path, the tile percentiles come from per-value counts.
   setupTiles(r.tiles, r.geometry, generalPassForced() ? 0 : r.geometry.grid.height);
   setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
-  if (s.cylinderImage) setupCylinder(r.cylinder, r.lens);
+  // Forced to the general path, the cylinder image evaluates every cell's own
+  // pixel instead of first testing whether the cell can reach it.
+  if (s.cylinderImage) setupCylinder(r.cylinder, r.lens, !generalPassForced());
   if (s.radialTable && s.horizonMode) setupHorizonReach(r.radial.band, r.lens, s);
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);

@@ -519,8 +519,8 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
           }
           addTileCell(*byCell, cell, false, darkStrip);
         }
-        addTileLine(*byLine, line.data(), geometry.lastCell + 1, tileWidth, overfullLimit,
-                    darkStrip);
+        addTileLine(*byLine, line.data(), geometry.lastCell + 1,
+                    makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip), overfullLimit);
         endTileLine(*byCell);
         endTileLine(*byLine);
         for (int t = 0; t <= geometry.grid.lastTile; ++t) {
