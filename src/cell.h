@@ -26,15 +26,36 @@ struct CellState {
   PointGeometry geometry;
 };
 
-// What a consumer reads of the cells, stated beside its add function. The pass
-// plans its shortcuts from these statements alone: a double line whose cells
-// no enabled consumer reads one by one needs no cell loop, and a luminance
-// that is always a zero need not be formed when none reads its value.
+// What a consumer reads of the cells, stated beside its add function (as a
+// constant, or a small function of the settings and the calibration where it
+// depends on them). The pass plans its shortcuts from these statements alone: a
+// double line whose cells no enabled consumer reads one by one needs no cell
+// loop, a luminance that is always a zero need not be formed when none reads
+// its value, and the point geometry delivers only the fields some consumer
+// reads, at each cell's own position only where one reads a field that differs
+// from cell to cell.
 struct CellReads {
-  bool values = false;         // the values of each cell (raw or corrected), cell by cell
-  bool luminance = false;      // the value of each cell's luminance, beyond its comparisons with -L and -U
-  bool everyCell = false;      // the point geometry of every cell, overfull and excluded ones too
+  bool values = false;     // the values of each cell (raw or corrected), cell by cell
+  bool luminance = false;  // the value of each cell's luminance, beyond its comparisons
+                           // with -L and -U (a consumer that only counts the cells reads
+                           // neither)
+  // Of the point geometry:
+  bool everyCell = false;  // that of every cell, overfull and excluded ones too
+  // Fields that differ from cell to cell: with the geometry known every field
+  // does; without it every position lies on the axis and only the distance from
+  // the centre still differs. Without it the axis's geometry serves every cell.
+  bool positionsDiffer = false;
+  bool azimuth = false;       // imageAzimuth
+  bool horizonFrame = false;  // horizonLongitude and horizonLatitude
+  bool falloff = false;       // the falloff factor of each cell
   constexpr CellReads operator|(CellReads o) const {
-    return CellReads{values || o.values, luminance || o.luminance, everyCell || o.everyCell};
+    return CellReads{values || o.values,
+                     luminance || o.luminance,
+                     everyCell || o.everyCell,
+                     positionsDiffer || o.positionsDiffer,
+                     azimuth || o.azimuth,
+                     horizonFrame || o.horizonFrame,
+                     falloff || o.falloff};
   }
+  constexpr bool operator==(const CellReads&) const = default;
 };

@@ -20,7 +20,16 @@ struct LightSums {
   double veilingSum = 0.0;
 };
 
-// Adds a counted cell by its luminance, point geometry and place.
+// Adds a counted cell by its luminance, point geometry and place. It reads the
+// luminance and, with the geometry known, each cell's own geometry (the
+// azimuth too for the veiling luminance toward a seeing point off the centre;
+// with the geometry unknown the axis's geometry is every cell's).
+inline CellReads lightCellReads(const Settings& settings, const Calibration& calibration) {
+  return CellReads{.luminance = true,
+                   .positionsDiffer = calibration.geometryKnown,
+                   .azimuth = calibration.veilingLuminance && settings.focalMultiplier > 0.0 &&
+                              !settings.seeingPointCentre};
+}
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
                   const CellState& cell);
 
@@ -31,12 +40,14 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
 // luminance is a zero (which leaves the luminance sum at +0), only the count,
 // and finishAxisLightSums copies the luminance sum to the other two after the
 // last cell.
-// What the light sums read of a cell: its luminance and point geometry, or on
-// the axis (lightSumsOnTheAxis) its luminance alone, and of a luminance that is
-// always a zero only the count.
+// Whether the light sums take the cells on the axis (addAxisLightCell, and
+// countAxisLightCell for luminances that are all zeros); addAxisLightCell reads
+// a cell's luminance alone, countAxisLightCell nothing but that it is counted.
 inline bool lightSumsOnTheAxis(const Calibration& calibration) {
   return !calibration.geometryKnown && !calibration.veilingLuminance;
 }
+inline constexpr CellReads kAxisLightCellReads{.luminance = true};
+inline constexpr CellReads kCountedLightCellReads{};
 inline void addAxisLightCell(LightSums& sums, double L) {
   sums.luminanceSum =
       static_cast<double>(static_cast<long double>(sums.luminanceSum) + static_cast<long double>(L));

@@ -25,13 +25,33 @@ struct RadialTable {
   HorizonReach band;  // set up for the horizon band
 };
 
-// Adds a counted cell to its bin, by its luminance and point geometry.
-// The radial table sums the luminances of the counted cells by their place.
-inline constexpr CellReads kRadialCellReads{.luminance = true};
+// Whether the table takes the cells of the horizon band (-h without an azimuth
+// range, which selects first).
+inline bool radialTakesHorizonBand(const Settings& settings) {
+  return settings.horizonMode && !settings.azimuthRange;
+}
+
+// Adds a counted cell to its bin, by its luminance and point geometry. It reads
+// the luminance and the cell's own geometry: the off-axis angle of its ring, or
+// its distance from the centre (rings of 10 or fewer divisions), which differs
+// from cell to cell even with the geometry unknown; the azimuth for an azimuth
+// range, the horizon frame for the horizon band.
+inline CellReads radialCellReads(const Settings& settings, const Calibration& calibration) {
+  return CellReads{.luminance = true,
+                   .positionsDiffer = calibration.geometryKnown || settings.radialDivisions <= 10,
+                   .azimuth = settings.azimuthRange,
+                   .horizonFrame = radialTakesHorizonBand(settings)};
+}
 void addRadialCell(RadialTable& table, const Settings& settings, const CellState& cell);
 // The same for the horizon band, for a cell whose point geometry lacks the
 // horizon frame: the few cells that can lie in the band get it, evaluated with
-// the lens model (which turns directions into the horizon frame).
+// the lens model (which turns directions into the horizon frame). It reads the
+// luminance and, for its reach test, the cell's off-axis angle and radius
+// (the same on the axis for every cell when the geometry is unknown, and then
+// no cell lies in the band); the rest it evaluates itself.
+inline CellReads horizonBandCellReads(const Calibration& calibration) {
+  return CellReads{.luminance = true, .positionsDiffer = calibration.geometryKnown};
+}
 void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,
                         const CellState& cell);
 
@@ -56,8 +76,13 @@ void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest =
 // horizon-frame direction, and those that do their neighbours' for the gap
 // filling, each evaluated with the lens model (which turns directions into the
 // horizon frame).
-// The cylinder image takes the luminance and the point geometry of every cell.
-inline constexpr CellReads kCylinderCellReads{.luminance = true, .everyCell = true};
+// It reads the luminance of every cell and its off-axis angle and radius (the
+// same on the axis for every cell when the geometry is unknown); the horizon
+// frame it evaluates itself.
+inline CellReads cylinderCellReads(const Calibration& calibration) {
+  return CellReads{
+      .luminance = true, .everyCell = true, .positionsDiffer = calibration.geometryKnown};
+}
 void addCylinderCell(CylinderImage& image, const Settings& settings, const LensModel& lens,
                      const CellState& cell);
 

@@ -215,10 +215,6 @@ CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration&
   for (int k = 0; k < 4; ++k) form.positions[k] = positionOf(settings, k);
   form.weights = luminanceWeights(settings, calibration);
   form.black = black;
-  const long double* w = form.weights.w;
-  form.alwaysZero = form.dmspPower ? calibration.luminanceBase == 0.0
-                                   : (w[0] == 0.0L && w[1] == 0.0L && w[3] == 0.0L &&
-                                      (!form.weights.ycgm || w[2] == 0.0L));
   return form;
 }
 

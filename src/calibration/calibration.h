@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "calibration/exif_info.h"
+#include "cell.h"
 #include "colour_model.h"
 #include "frames/frame_geometry.h"
 #include "geometry/geometry.h"
@@ -84,14 +85,36 @@ struct CellLuminanceForm {
   int positions[4] = {0, 1, 2, 3};  // of the colours 0..3
   ColourWeights weights;
   long double black = 0.0L;
-  // Every luminance is a zero (of one sign or the other): the DMSP base or every
-  // weight is 0, as without an info file.
-  bool alwaysZero = false;
 };
 // black: the blacks record's luminanceBlack.
 CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration& calibration,
                                     double black);
 double dmspLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]);
+
+// Whether the pass divides each cell luminance by the light falloff at the
+// cell (the DMSP power form takes none).
+inline bool luminanceFalloffCompensated(const Settings& settings, const Calibration& calibration) {
+  return calibration.falloffCompensation && !settings.dmspPower;
+}
+// What forming a cell's luminance reads of its point geometry: the falloff
+// factor when the falloff is compensated, at each cell's own position where it
+// differs from cell to cell (the fuji layout's by the distance from the centre,
+// the fisheye converter's by the off-axis angle of a known geometry).
+inline CellReads cellLuminanceReads(const Settings& settings, const Calibration& calibration) {
+  const bool falloff = luminanceFalloffCompensated(settings, calibration);
+  return CellReads{.positionsDiffer = falloff && (settings.fujiLayout || calibration.geometryKnown),
+                   .falloff = falloff};
+}
+// Every cell luminance of the pass is a zero (of one sign or the other): the
+// DMSP base or every weight is 0, as without an info file, and no falloff
+// factor divides it.
+inline bool cellLuminanceAlwaysZero(const Settings& settings, const Calibration& calibration) {
+  if (luminanceFalloffCompensated(settings, calibration)) return false;
+  if (settings.dmspPower) return calibration.luminanceBase == 0.0;
+  const ColourWeights weights = luminanceWeights(settings, calibration);
+  const long double* w = weights.w;
+  return w[0] == 0.0L && w[1] == 0.0L && w[3] == 0.0L && (!weights.ycgm || w[2] == 0.0L);
+}
 
 inline double cellLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]) {
   if (form.dmspPower) return dmspLuminance(form, v);

@@ -21,12 +21,12 @@ struct PassPlan {
   bool checkLimits = false;  // -L and -U exclude cells (not with the DMSP power form)
   double lowerLimit = 0.0, upperLimit = 0.0;  // -L and -U
   std::uint16_t overfullLimit = 0;            // -O
-  // Positions differ from cell to cell. Without a known geometry every position
-  // lies on the axis; only the distance from the centre still varies, and it is
-  // read by rings by distance and by the fuji falloff.
+  // Positions differ from cell to cell for some consumer: each cell's own point
+  // geometry is evaluated, with the fields below; otherwise the axis's serves.
   bool perCellGeometry = false;
-  // The light sums of cells on the axis (geometry unknown), and of luminances
-  // that are all zeros (no falloff to divide them by).
+  GeometryFields geometryFields;
+  // The light sums take the cells on the axis (geometry unknown), and of
+  // luminances that are all zeros only their count.
   bool axisLight = false;
   bool zeroLight = false;
   // Every luminance is a zero and only its comparisons with the limits are read
@@ -44,18 +44,40 @@ struct PassPlan {
   bool geometryForEveryCell = false;     // a consumer reads the geometry of every cell
 };
 
-// The plan of the pass. Forced to the general path, every cell goes through
-// every enabled consumer one by one, its luminance formed and its geometry
-// evaluated for every cell where positions differ, as without any shortcut.
+// What the enabled consumers read of a cell, each from the statement beside
+// the add function the pass calls for it. The tile tables and the histograms
+// take every cell's values (or the whole formed line), whatever the others read.
+CellReads enabledCellReads(const PassPlan& plan, const Settings& s, const Calibration& c) {
+  CellReads reads = plan.zeroLight   ? kCountedLightCellReads
+                    : plan.axisLight ? kAxisLightCellReads
+                                     : lightCellReads(s, c);
+  reads = reads | cellLuminanceReads(s, c);
+  if (plan.jpeg) reads = reads | kJpegCellReads;
+  if (plan.spectral) reads = reads | kSpectralCellReads;
+  if (plan.radial)
+    reads = reads | (plan.horizonBand ? horizonBandCellReads(c) : radialCellReads(s, c));
+  if (plan.cylinder) reads = reads | cylinderCellReads(c);
+  if (plan.coded) reads = reads | kCodedCellReads;
+  if (plan.smoothing) reads = reads | kSmoothingCellReads;
+  if (plan.half) reads = reads | kHalfImageCellReads;
+  return reads;
+}
+
+// The plan of the pass: which consumers it feeds and by which add function,
+// then the shortcuts their combined statements allow. Forced to the general
+// path, no shortcut is taken: every cell goes through every enabled consumer
+// one by one, its luminance formed, and its point geometry evaluated at its own
+// position with every field, whatever the statements say, so that comparing
+// both ways vouches for the statements as well.
 PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   const Settings& s = in.settings;
   const Calibration& c = in.calibration;
   PassPlan plan;
-  const PassGeometry geometry = passGeometry(s, c);
   plan.jpeg = s.jpegComparison;
   plan.spectral = s.spectralSums;
   plan.radial = s.radialTable;
-  plan.horizonBand = s.radialTable && s.horizonMode && !s.azimuthRange;
+  // Forced, every cell of the band gets its horizon frame from the line geometry.
+  plan.horizonBand = !forced && plan.radial && radialTakesHorizonBand(s);
   plan.cylinder = s.cylinderImage;
   plan.coded = to.coded.active;
   plan.smoothing = plan.coded && s.smoothing;
@@ -66,32 +88,22 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.lowerLimit = s.lowerLuminanceLimit;
   plan.upperLimit = s.upperLuminanceLimit;
   plan.overfullLimit = s.overfullLimit;
-  plan.perCellGeometry = geometry.perCell;
-  plan.geometryBeforeLuminance = geometry.fields.falloff;
   plan.zeroPassesLimits = !plan.checkLimits || !(0.0 < plan.lowerLimit || 0.0 > plan.upperLimit);
-  if (forced) {
-    plan.geometryForEveryCell = true;
-    plan.horizonBand = false;  // every cell's horizon frame from the line geometry
-    return plan;
-  }
-
-  // What the enabled consumers read of the cells, from their own statements;
-  // the tiles, the histograms and the light sums are always fed.
-  CellReads reads;
-  if (plan.jpeg) reads = reads | kJpegCellReads;
-  if (plan.spectral) reads = reads | kSpectralCellReads;
-  if (plan.radial) reads = reads | kRadialCellReads;
-  if (plan.cylinder) reads = reads | kCylinderCellReads;
-  if (plan.coded) reads = reads | kCodedCellReads;
-  if (plan.smoothing) reads = reads | kSmoothingCellReads;
-  if (plan.half) reads = reads | kHalfImageCellReads;
-  plan.geometryForEveryCell = reads.everyCell;
-  plan.axisLight = lightSumsOnTheAxis(c);
-  plan.zeroLight = plan.axisLight && !plan.geometryBeforeLuminance &&
-                   cellLuminanceForm(s, c, in.dark.luminanceBlack).alwaysZero;
-  plan.zeroUnread = plan.zeroLight && !reads.luminance;
+  plan.geometryBeforeLuminance = luminanceFalloffCompensated(s, c);
+  plan.axisLight = !forced && lightSumsOnTheAxis(c);
+  plan.zeroLight = plan.axisLight && cellLuminanceAlwaysZero(s, c);
+  // Forced, the tiles store no values (setupTiles), so they take no whole lines.
   plan.tilesByLine = tilesTakeWholeLines(to.tiles, plan.darkFrame, s.dmspPower);
-  plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !reads.values;
+
+  const CellReads reads = enabledCellReads(plan, s, c);
+  plan.perCellGeometry = forced || reads.positionsDiffer;
+  plan.geometryFields = forced ? GeometryFields{.azimuth = true, .horizon = true, .falloff = true}
+                               : GeometryFields{.azimuth = reads.azimuth,
+                                                .horizon = reads.horizonFrame,
+                                                .falloff = reads.falloff};
+  plan.geometryForEveryCell = forced || reads.everyCell;
+  plan.zeroUnread = cellLuminanceAlwaysZero(s, c) && !reads.luminance;
+  plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && reads == CellReads{};
   return plan;
 }
 
@@ -178,28 +190,11 @@ bool generalPassForced() {
 #endif
 }
 
-PassGeometry passGeometry(const Settings& s, const Calibration& c) {
-  PassGeometry g;
-  g.perCell = c.geometryKnown || (s.radialTable && s.radialDivisions <= 10) ||
-              (c.falloffCompensation && s.fujiLayout) || s.cylinderImage;
-  // The azimuth for an azimuth range and for the angular distance to a seeing
-  // point off the centre. The horizon band and the cylinder image form the
-  // horizon frame themselves for the few cells that can reach them; forced to
-  // the general path, every cell of the horizon band gets it.
-  g.fields.azimuth = (s.radialTable && s.azimuthRange) ||
-                     (c.veilingLuminance && s.focalMultiplier > 0.0 && !s.seeingPointCentre);
-  g.fields.horizon = generalPassForced() && s.radialTable && s.horizonMode && !s.azimuthRange;
-  g.fields.falloff = c.falloffCompensation && !s.dmspPower;
-  return g;
-}
-
-void setupLineGeometry(SymmetricGeometry& lines, const Settings& settings,
-                       const Calibration& calibration, const LensModel& lens,
-                       const FrameGeometry& geometry) {
-  const PassGeometry g = passGeometry(settings, calibration);
-  if (!g.perCell) return;
-  setupSymmetricGeometry(lines, lens, g.fields, geometry.lastCell, geometry.doubleLines,
-                         limits::kLineGeometryBytes);
+void setupLineGeometry(const PassInputs& in, PassOutputs& to) {
+  const PassPlan plan = planPass(in, to, generalPassForced());
+  if (!plan.perCellGeometry) return;
+  setupSymmetricGeometry(to.lineGeometry, in.lens, plan.geometryFields, in.geometry.lastCell,
+                         in.geometry.doubleLines, limits::kLineGeometryBytes);
 }
 
 void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {

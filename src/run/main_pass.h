@@ -56,19 +56,10 @@ struct PassOutputs {
 // compare them); only the speed differs.
 bool generalPassForced();
 
-// What the pass asks of the point geometry: whether positions differ from cell
-// to cell, and which fields beyond those of the off-axis angle it reads.
-struct PassGeometry {
-  bool perCell = false;
-  GeometryFields fields;
-};
-PassGeometry passGeometry(const Settings& settings, const Calibration& calibration);
-
-// Prepares the point geometry of whole double lines for the pass (before it),
-// when positions differ from cell to cell.
-void setupLineGeometry(SymmetricGeometry& lines, const Settings& settings,
-                       const Calibration& calibration, const LensModel& lens,
-                       const FrameGeometry& geometry);
+// Prepares the point geometry of whole double lines for the pass (before it):
+// the fields the enabled consumers read, when positions differ from cell to
+// cell for one of them, as the pass plans it. Every output must be opened.
+void setupLineGeometry(const PassInputs& in, PassOutputs& to);
 
 // Runs the pass over every double line, then the tile-row step of a partial last
 // tile row. The inputs must be positioned, every output opened and the line

@@ -98,7 +98,17 @@ void calibrateRun(const Settings& s, const FrameGeometry& geometry, ExifInfo& in
   calibrate(s, geometry, info, calibration, lens);
 }
 
-// The output images, the spectral file, the tile table heading and the EPS prologue.
+// What the pass reads, and what it reads from and fills.
+PassInputs passInputs(const RunState& r) {
+  return PassInputs{r.settings, r.geometry, r.calibration, r.lens, r.dark};
+}
+PassOutputs passOutputs(RunState& r) {
+  return PassOutputs{r.inputs, r.lineGeometry, r.tiles, r.histograms, r.light, r.radial,
+                     r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded, r.csv};
+}
+
+// The output images, the spectral file, the tile table heading and the EPS
+// prologue; then the line geometry, as the pass plans it for the outputs opened.
 void openOutputs(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
@@ -106,7 +116,6 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (s.spectralSums) openSpectral(r.spectral, s);
   // Forced to the general path, the tile percentiles come from per-value counts.
   setupTiles(r.tiles, r.geometry, generalPassForced() ? 0 : r.geometry.grid.height);
-  setupLineGeometry(r.lineGeometry, s, r.calibration, r.lens, r.geometry);
   // Forced to the general path, the cylinder image evaluates every cell's own
   // pixel instead of first testing whether the cell can reach it.
   if (s.cylinderImage) setupCylinder(r.cylinder, r.lens, !generalPassForced());
@@ -114,16 +123,16 @@ void openOutputs(RunState& r, OutChannel& o) {
   writeTileHeading(s, r.calibration, o);
   if (!s.epsFile.empty()) openEpsGrid(r.eps, s, r.geometry, r.calibration);
   if (!s.csvPrefix.empty()) openCsvTables(r.csv, s, r.geometry, r.info, r.calibration);
+  PassOutputs to = passOutputs(r);
+  setupLineGeometry(passInputs(r), to);
 }
 
 // The inputs placed at their first image row, then the one pass over the image.
 void passOverImage(RunState& r, OutChannel& o) {
   const Settings& s = r.settings;
   positionInputs(s, r.geometry, r.inputs);
-  PassInputs in{s, r.geometry, r.calibration, r.lens, r.dark};
-  PassOutputs to{r.inputs, r.lineGeometry, r.tiles, r.histograms, r.light, r.radial,
-                 r.cylinder, r.spectral, r.jpeg, r.eps, r.half, r.coded, r.csv};
-  mainPass(in, to, o);
+  PassOutputs to = passOutputs(r);
+  mainPass(passInputs(r), to, o);
 }
 
 // The CSV files of the tables after the pass, from the same figures the text
