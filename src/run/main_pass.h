@@ -48,7 +48,8 @@ struct PassOutputs {
 };
 
 // The switch that forces the general per-cell path of the pass: every cell
-// through every enabled consumer one by one, no shortcut taken, and the tile
+// through every enabled consumer one by one, no shortcut taken, every cell's
+// point geometry evaluated at its own position with every field, and the tile
 // percentiles from per-value counts instead of the stored values of each tile
 // row. On in a build configured with -DGLOWTAB_GENERAL_PASS=ON, or in a run
 // whose environment sets GLOWTAB_GENERAL_PASS to anything but "" or "0". The
