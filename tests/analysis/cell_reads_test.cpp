@@ -18,24 +18,23 @@
 
 namespace {
 
-constexpr int kCells = 60;        // a frame of 120 samples
-constexpr int kDoubleLines = 40;
-
 struct CalibratedRun {
   std::string name;
   Settings settings;
   Calibration calibration;
   LensModel lens;
+  int cells = 60;  // a frame of 120 samples
+  int doubleLines = 40;
 };
 
-// A run on the small frame, calibrated as calibrate() does it; a focal length
-// of 0 leaves the geometry unknown.
+// A run on a small frame, calibrated as calibrate() does it; a focal length of
+// 0 leaves the geometry unknown.
 CalibratedRun calibratedRun(const std::string& name, Settings s, double focal) {
   CalibratedRun r{name, s, {}, {}};
   FrameGeometry geometry;
-  geometry.rowSamples = 2 * kCells;
-  geometry.doubleLines = kDoubleLines;
-  geometry.lastCell = kCells - 1;
+  geometry.rowSamples = static_cast<std::uint16_t>(2 * r.cells);
+  geometry.doubleLines = static_cast<std::uint16_t>(r.doubleLines);
+  geometry.lastCell = static_cast<std::uint16_t>(r.cells - 1);
   ExifInfo info;
   info.focalLength = focal;
   info.sensorWidth = 7.18;
@@ -87,6 +86,33 @@ std::vector<CalibratedRun> runs() {
     s.cylinderImage = true;
     s.horizonAzimuth = 0.3;
   });
+  // A corner of a fisheye frame far from its centre, where the horizon band
+  // and the cylinder image's strip cross the frame.
+  add("fisheye corner, horizon band and cylinder", 2.0, [&](Settings& s) {
+    fisheye(s);
+    s.radialTable = true;
+    s.horizonMode = true;
+    s.cylinderImage = true;
+    s.cylinderValue = 50.0;
+  });
+  CalibratedRun& corner = all.back();
+  corner.lens.imageCentreX = 562;
+  corner.lens.imageCentreY = 3123;
+  corner.lens.cellAngleX = 0.0005;
+  corner.lens.cellAngleY = 0.0005;
+  corner.cells = 201;
+  corner.doubleLines = 200;
+  // The centre on the frame's first cell, where the pass's stand-in for every
+  // cell, the geometry of position (0, 0), is the optical axis.
+  add("fisheye centred on the first cell, horizon band", 2.0, [&](Settings& s) {
+    fisheye(s);
+    s.radialTable = true;
+    s.horizonMode = true;
+    s.minHeight = -0.5;
+    s.maxHeight = 0.5;
+  });
+  all.back().lens.imageCentreX = 0;
+  all.back().lens.imageCentreY = 0;
   add("fisheye, horizon band by distance", 2.0, [&](Settings& s) {
     fisheye(s);
     s.radialTable = true;
@@ -155,8 +181,8 @@ void appendBytes(std::string& out, double v) {
 // Every cell of the frame, counted and not overfull, its luminance its own.
 template <typename Add>
 void feedEveryCell(const CalibratedRun& r, Fed fed, Add&& add) {
-  for (int d = 1; d <= kDoubleLines; ++d)
-    for (int x = 0; x < kCells; ++x) {
+  for (int d = 1; d <= r.doubleLines; ++d)
+    for (int x = 0; x < r.cells; ++x) {
       CellState cell;
       cell.x = static_cast<std::uint16_t>(x);
       cell.doubleLine = static_cast<std::uint16_t>(d);
