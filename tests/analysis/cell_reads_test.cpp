@@ -51,6 +51,12 @@ std::vector<CalibratedRun> runs() {
     all.push_back(calibratedRun(name, s, focal));
   };
   const auto fisheye = [](Settings& s) { s.focalMultiplier = 0.21; };
+  const auto horizonBand = [](Settings& s, double low, double high) {
+    s.radialTable = true;
+    s.horizonMode = true;
+    s.minHeight = low;
+    s.maxHeight = high;
+  };
   // The geometry unknown: every position on the axis, the distance from the
   // centre alone differing.
   add("unknown, rings by angle", 0.0, [](Settings& s) { s.radialTable = true; });
@@ -64,9 +70,8 @@ std::vector<CalibratedRun> runs() {
     s.minAzimuth = 1.0;
     s.maxAzimuth = 3.0;
   });
-  add("unknown, horizon band and cylinder", 0.0, [](Settings& s) {
-    s.radialTable = true;
-    s.horizonMode = true;
+  add("unknown, horizon band and cylinder", 0.0, [&](Settings& s) {
+    horizonBand(s, -0.1, 0.1);
     s.cylinderImage = true;
   });
   add("unknown, fuji falloff", 0.0, [](Settings& s) { s.fujiLayout = true; });
@@ -90,8 +95,7 @@ std::vector<CalibratedRun> runs() {
   // and the cylinder image's strip cross the frame.
   add("fisheye corner, horizon band and cylinder", 2.0, [&](Settings& s) {
     fisheye(s);
-    s.radialTable = true;
-    s.horizonMode = true;
+    horizonBand(s, -0.1, 0.1);
     s.cylinderImage = true;
     s.cylinderValue = 50.0;
   });
@@ -106,25 +110,18 @@ std::vector<CalibratedRun> runs() {
   // cell, the geometry of position (0, 0), is the optical axis.
   add("fisheye centred on the first cell, horizon band", 2.0, [&](Settings& s) {
     fisheye(s);
-    s.radialTable = true;
-    s.horizonMode = true;
-    s.minHeight = -0.5;
-    s.maxHeight = 0.5;
+    horizonBand(s, -0.5, 0.5);
   });
   all.back().lens.imageCentreX = 0;
   all.back().lens.imageCentreY = 0;
   add("fisheye, horizon band by distance", 2.0, [&](Settings& s) {
     fisheye(s);
-    s.radialTable = true;
+    horizonBand(s, -0.3, 0.2);
     s.radialDivisions = 5;
-    s.horizonMode = true;
-    s.minHeight = -0.3;
-    s.maxHeight = 0.2;
   });
   add("fisheye, horizon band within an azimuth range", 2.0, [&](Settings& s) {
     fisheye(s);
-    s.radialTable = true;
-    s.horizonMode = true;
+    horizonBand(s, -0.1, 0.1);
     s.azimuthRange = true;
     s.minAzimuth = 5.0;
     s.maxAzimuth = 1.0;
