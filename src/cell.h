@@ -41,9 +41,10 @@ struct CellReads {
                            // neither)
   // Of the point geometry:
   bool everyCell = false;  // that of every cell, overfull and excluded ones too
-  // Fields that differ from cell to cell: with the geometry known every field
-  // does; without it every position lies on the axis and only the distance from
-  // the centre still differs. Without it the axis's geometry serves every cell.
+  // Fields that differ from cell to cell, so that each cell's own geometry
+  // must be evaluated (where no consumer reads such a field, the axis's serves
+  // every cell). With the geometry known every field differs; without it every
+  // position lies on the axis, and only the distance from the centre differs.
   bool positionsDiffer = false;
   bool azimuth = false;       // imageAzimuth
   bool horizonFrame = false;  // horizonLongitude and horizonLatitude

@@ -40,19 +40,18 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
 // luminance is a zero (which leaves the luminance sum at +0), only the count,
 // and finishAxisLightSums copies the luminance sum to the other two after the
 // last cell.
-// Whether the light sums take the cells on the axis (addAxisLightCell, and
-// countAxisLightCell for luminances that are all zeros); addAxisLightCell reads
-// a cell's luminance alone, countAxisLightCell nothing but that it is counted.
 inline bool lightSumsOnTheAxis(const Calibration& calibration) {
   return !calibration.geometryKnown && !calibration.veilingLuminance;
 }
+// It reads a cell's luminance alone.
 inline constexpr CellReads kAxisLightCellReads{.luminance = true};
-inline constexpr CellReads kCountedLightCellReads{};
 inline void addAxisLightCell(LightSums& sums, double L) {
   sums.luminanceSum =
       static_cast<double>(static_cast<long double>(sums.luminanceSum) + static_cast<long double>(L));
   sums.solidAngleSum += 1.0;
 }
+// It reads nothing of a cell but that it is counted.
+inline constexpr CellReads kCountedLightCellReads{};
 inline void countAxisLightCell(LightSums& sums) { sums.solidAngleSum += 1.0; }
 // The same for n cells at once: the count is a whole number far below 2^53, so
 // adding n gives the sum that n additions of 1 give.

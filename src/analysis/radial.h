@@ -25,8 +25,8 @@ struct RadialTable {
   HorizonReach band;  // set up for the horizon band
 };
 
-// Whether the table takes the cells of the horizon band (-h without an azimuth
-// range, which selects first).
+// Whether the table takes the cells of the horizon band: its horizon form,
+// unless an azimuth range selects the cells instead.
 inline bool radialTakesHorizonBand(const Settings& settings) {
   return settings.horizonMode && !settings.azimuthRange;
 }
