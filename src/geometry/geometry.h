@@ -66,6 +66,9 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
 void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
 // Light-falloff factor of the evaluated position; the caller divides by it.
 double falloffFactor(const LensModel& lens, const PointGeometry& pg);
+// The same straight from the library's cosl; falloffFactor gives these bits
+// (see geometry.cpp).
+double falloffFactorByLibrary(const LensModel& lens, const PointGeometry& pg);
 // The light falloff is compensated only at off-axis angles below 95 degrees.
 inline constexpr double kFalloffCutOffDeg = 95.0;
 inline bool falloffCompensatedAt(const PointGeometry& pg) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "geometry/geometry_terms.h"
+#include "geometry/reduced_sincos.h"
 
 namespace {
 
@@ -83,9 +84,61 @@ void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
                                             static_cast<long double>(std::fabs(u)));
 }
 
+// The results of theta that need no sine or cosine.
+void commonAngleResults(double theta, RadialGeometry& r) {
+  const long double lt = theta;
+  r.offAxisAngle = theta;
+  const long double t = stored(lt * lt);
+  r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
+  r.offAxisAngleDeg = radToDeg(theta);
+}
+
+// The cosine of theta and the solid-angle divisor from sinCosAboveQuarter, for
+// theta above pi/4, where each lies well inside one double's rounding
+// interval; false otherwise (the caller then takes the library's values).
+//
+// Bounds, in units of 2^-63 relative, of the difference from the library's
+// chain of the same operations, when the library's sine and cosine are within
+// E units of the last place: each reduced sine or cosine differs from the
+// library's by at most 2E + 1, and each rounding of the chain by 1/2 in either.
+// - cos theta: 2E + 1, within kSineCosineBound = 32 for E up to 15.
+// - the fisheye divisor 1.2 sin(theta / 1.2) / sin theta: two inputs and two
+//   roundings, 2 (2E + 1) + 2; the rectilinear one
+//   1.4 sin(theta / 1.4) / (cos(theta / 1.4))^2 / sin theta: the cosine counts
+//   twice, 4 (2E + 1) + 4. Within kDivisorBound = 64 for E up to 7.
+constexpr long double kDivisorBound = 64.0L * kUnit63;
+
+bool reducedAngleResults(const LensModel& lens, double theta, bool divisorApplies,
+                         RadialGeometry& r) {
+  const long double lt = theta;
+  SinCos t;
+  if (!sinCosAboveQuarter(lt, t)) return false;
+  if (!roundsAlike(t.cosine, std::fabs(t.cosine) * kSineCosineBound)) return false;
+  double s = 1.0;
+  if (divisorApplies) {
+    long double y;
+    SinCos a;
+    if (fisheyeLensModel(lens)) {
+      const long double la = lt / 1.2L;
+      if (!sinCosAboveQuarter(la, a)) a.sine = std::sin(la);
+      y = 1.2L * a.sine / t.sine;
+    } else {
+      const long double la = lt / 1.4L;
+      if (!sinCosAboveQuarter(la, a)) sincosl(la, &a.sine, &a.cosine);
+      y = 1.4L * a.sine / (a.cosine * a.cosine) / t.sine;
+    }
+    if (!roundsAlike(y, std::fabs(y) * kDivisorBound)) return false;
+    s = stored(y);
+  }
+  r.cosOffAxis = stored(t.cosine);
+  r.solidAngleDivisor = s;
+  return true;
+}
+
 }  // namespace
 
-void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
+void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorApplies,
+                           RadialGeometry& r) {
   const long double lt = theta;
   // sin theta and cos theta in one call: the same reduction and kernels as sin
   // and cos apart, so the same bits.
@@ -103,12 +156,17 @@ void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, Ra
       s = stored(1.4L * sine / (c * c) / sinTheta);
     }
   }
-  r.offAxisAngle = theta;
-  r.solidAngleDivisor = s;
   r.cosOffAxis = stored(cosTheta);
-  const long double t = stored(lt * lt);
-  r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
-  r.offAxisAngleDeg = radToDeg(theta);
+  r.solidAngleDivisor = s;
+  commonAngleResults(theta, r);
+}
+
+void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
+  if (!reducedAngleResults(lens, theta, divisorApplies, r)) {
+    angleResultsByLibrary(lens, theta, divisorApplies, r);
+    return;
+  }
+  commonAngleResults(theta, r);
 }
 
 void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,
@@ -120,11 +178,24 @@ void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, 
   r.centreDistance = centreDistanceOf(dx, dy);
 }
 
-void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
+void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h) {
   h.latitude = stored(kHalfPi - static_cast<long double>(offAxisAngle));
   const long double lat = h.latitude;
   h.sine = stored(std::sin(lat));
   h.cosine = stored(std::cos(lat));
+}
+
+void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
+  h.latitude = stored(kHalfPi - static_cast<long double>(offAxisAngle));
+  SinCos l;
+  if (sinCosAboveQuarter(h.latitude, l) &&
+      roundsAlike(l.sine, std::fabs(l.sine) * kSineCosineBound) &&
+      roundsAlike(l.cosine, std::fabs(l.cosine) * kSineCosineBound)) {
+    h.sine = stored(l.sine);
+    h.cosine = stored(l.cosine);
+    return;
+  }
+  horizonLatitudeByLibrary(offAxisAngle, h);
 }
 
 double azimuthFromArc(double u, double v, long double arc) {

@@ -113,6 +113,13 @@ void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, 
                          RadialGeometry& r);
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r);
 void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h);
+// The same two straight from the library's sinl, cosl and sincosl on theta
+// itself. The two above give these bits: above pi/4 they take the sine and
+// cosine from one exact reduction (geometry/reduced_sincos.h) wherever that
+// provably rounds to the same double, and these everywhere else.
+void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorApplies,
+                           RadialGeometry& r);
+void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h);
 // The image azimuth of (u, v) from atan(|v| / |u|) of the same u and v.
 double azimuthFromArc(double u, double v, long double arc);
 // The horizon-frame direction of a cell from its azimuth and horizon latitude.
