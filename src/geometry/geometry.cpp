@@ -166,7 +166,7 @@ void prepareFixedRotation(LensModel& lens) {
   rotationMatrix(2, stored(-kHalfPi), lens.fixedRotation);
 }
 
-void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
   const long double lrho = rho;
   if (fisheyeLensModel(lens)) {
     const double h = stored(lrho / 2.4L);
@@ -174,7 +174,7 @@ void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divi
     if (lh < 0.717L) {
       theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
     } else {
-      theta = stored(0.63L * kPi);
+      theta = kFisheyeEdgeAngle;
     }
     divisorApplies = lh > 0.01L;
   } else {
@@ -243,9 +243,9 @@ double falloffFactorByLibrary(const LensModel& lens, const PointGeometry& pg) {
 double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
   if (!lens.fujiLayout) {
     const long double theta = pg.offAxisAngle;
-    SinCos k;
-    if (sinCosAboveQuarter(kFalloffK * theta, k)) {
-      const long double q = kFalloffA / k.cosine;
+    long double cosine;
+    if (cosineAboveQuarter(kFalloffK * theta, cosine)) {
+      const long double q = kFalloffA / cosine;
       const long double p = q + 1.0L;
       const long double f = p - kFalloffA;
       const long double bound = (32.0L * std::fabs(q) + 2.0L * std::fabs(p) + 2.0L * std::fabs(f)) *

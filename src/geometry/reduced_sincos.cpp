@@ -19,19 +19,51 @@ constexpr long double kTooNear = 0x1p-30L;
 
 }  // namespace
 
-bool sinCosAboveQuarter(long double a, SinCos& out) {
+namespace {
+
+// a - pi/2 as r + e, r a long double and |e| below half its last place; false
+// outside the range or too near pi/2.
+bool reduced(long double a, long double& r, long double& e) {
   if (!(a > kReducedLow && a < kReducedHigh)) return false;
   // Exact: P1 / 2 < a < 2 P1.
   const long double r1 = a - kP1;
   if (std::fabs(r1) < kTooNear) return false;
   // r + rLow = r1 - P2 exactly (|r1| > |P2|).
-  const long double r = r1 - kP2;
+  r = r1 - kP2;
   const long double rLow = (r1 - r) - kP2;
-  const long double e = rLow - kP3;
+  e = rLow - kP3;
+  return true;
+}
+
+}  // namespace
+
+bool sinCosAboveQuarter(long double a, SinCos& out) {
+  long double r;
+  long double e;
+  if (!reduced(a, r, e)) return false;
   long double sr;
   long double cr;
   sincosl(r, &sr, &cr);
   out.sine = cr - e * sr;
   out.cosine = -(sr + e * cr);
+  return true;
+}
+
+// With one of sin r and cos r only, the other in the correction term is its
+// first term (r, or 1 - r^2 / 2): |e| < 2^-64 |r|, so what that leaves out is
+// below 2^-66 of the result.
+bool sineAboveQuarter(long double a, long double& sine) {
+  long double r;
+  long double e;
+  if (!reduced(a, r, e)) return false;
+  sine = std::cos(r) - e * r;
+  return true;
+}
+
+bool cosineAboveQuarter(long double a, long double& cosine) {
+  long double r;
+  long double e;
+  if (!reduced(a, r, e)) return false;
+  cosine = -(std::sin(r) + e * (1.0L - 0.5L * r * r));
   return true;
 }

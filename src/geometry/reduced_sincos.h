@@ -39,6 +39,9 @@ inline constexpr long double kReducedHigh = 3.0L * kReducedHalfPi / 2.0L;
 // of 2^-63 of its true value (relative). False outside that range and within
 // 2^-30 of pi/2, where the caller takes the library's values.
 bool sinCosAboveQuarter(long double a, SinCos& out);
+// The same for one of the two, with one call of the library instead of two.
+bool sineAboveQuarter(long double a, long double& sine);
+bool cosineAboveQuarter(long double a, long double& cosine);
 
 // Whether every value within bound of y (bound > 0, at least a few units of
 // y's last place) rounds to the same double as y: the ends of that interval

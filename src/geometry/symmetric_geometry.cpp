@@ -35,11 +35,10 @@ double vOf(const LensModel& lens, int d) {
 // Entry |dx| of the line at |dy|, evaluated from scratch; the results of the
 // off-axis angle are taken from the last entry when its angle was the same
 // (beyond the fisheye model's edge every angle is 0.63 pi).
-void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady, double v) {
+void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
   const LensModel& lens = g.lens;
-  const double u = stored(static_cast<long double>(adx) * static_cast<long double>(lens.cellAngleX));
   RadialGeometry& r = g.radial[at];
-  radiusAndDistanceOf(lens, adx, ady, u, v, r);
+  radiusAndDistanceOf(lens, adx, ady, g.uSquared[static_cast<std::size_t>(adx)], g.vSquared, r);
   double theta;
   bool divisorApplies;
   offAxisAngleOf(lens, r.offAxisRadius, theta, divisorApplies);
@@ -120,7 +119,7 @@ bool reducedAngleResults(const LensModel& lens, double theta, bool divisorApplie
     SinCos a;
     if (fisheyeLensModel(lens)) {
       const long double la = lt / 1.2L;
-      if (!sinCosAboveQuarter(la, a)) a.sine = std::sin(la);
+      if (!sineAboveQuarter(la, a.sine)) a.sine = std::sin(la);
       y = 1.2L * a.sine / t.sine;
     } else {
       const long double la = lt / 1.4L;
@@ -169,13 +168,10 @@ void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, Ra
   commonAngleResults(theta, r);
 }
 
-void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,
-                         RadialGeometry& r) {
-  const long double lu = u;
-  const long double lv = v;
-  r.offAxisRadius = stored(std::sqrt(lu * lu + lv * lv));
-  if (lens.fujiLayout) dy /= 2.0L;
-  r.centreDistance = centreDistanceOf(dx, dy);
+void radiusAndDistanceOf(const LensModel& lens, int adx, int ady, long double uSquared,
+                         long double vSquared, RadialGeometry& r) {
+  r.offAxisRadius = stored(std::sqrt(uSquared + vSquared));
+  r.centreDistance = centreDistanceOfCells(adx, ady, lens.fujiLayout);
 }
 
 void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h) {
@@ -245,6 +241,14 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   g.swapSymmetric = !lens.fujiLayout && lens.cellAngleX == lens.cellAngleY;
   g.uOfCell.resize(static_cast<std::size_t>(g.lastCell + 1));
   for (int x = 0; x <= g.lastCell; ++x) g.uOfCell[static_cast<std::size_t>(x)] = uOf(lens, x);
+  g.uOfDx.resize(static_cast<std::size_t>(g.rowLength));
+  g.uSquared.resize(static_cast<std::size_t>(g.rowLength));
+  for (int adx = 0; adx <= g.highDx; ++adx) {
+    const double u = stored(static_cast<long double>(adx) * static_cast<long double>(lens.cellAngleX));
+    const long double lu = u;
+    g.uOfDx[static_cast<std::size_t>(adx)] = u;
+    g.uSquared[static_cast<std::size_t>(adx)] = lu * lu;
+  }
 
   // A line at |dy| serves a later one only when both d = cy - |dy| and
   // d = cy + |dy| lie in 1 .. doubleLines.
@@ -270,6 +274,8 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
   const int ady = dy < 0 ? -dy : dy;
   g.line = d;
   g.v = vOf(g.lens, d);
+  const long double lv = g.v;
+  g.vSquared = lv * lv;
   const bool kept = ady < g.keptLines;
   const std::size_t row = kept ? static_cast<std::size_t>(ady) : static_cast<std::size_t>(g.keptLines);
   g.rowStart = row * static_cast<std::size_t>(g.rowLength);
@@ -278,7 +284,7 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
   const double absV = std::fabs(g.v);
   for (int adx = g.lowDx; adx <= g.highDx; ++adx) {
     const std::size_t at = g.rowStart + static_cast<std::size_t>(adx);
-    const double u = stored(static_cast<long double>(adx) * static_cast<long double>(g.lens.cellAngleX));
+    const double u = g.uOfDx[static_cast<std::size_t>(adx)];
     // The mirror entry (|dx|, |dy|) = (ady, adx) of a kept line, when there is one.
     if (g.swapSymmetric && adx != ady && adx < g.keptLines && g.filled[static_cast<std::size_t>(adx)] &&
         ady >= g.lowDx && ady <= g.highDx) {
@@ -288,7 +294,7 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
       if (g.needs.falloff) g.falloff[at] = g.falloff[from];
       if (g.needs.horizon) g.horizon[at] = g.horizon[from];
     } else {
-      evaluateEntry(g, at, adx, ady, absV);
+      evaluateEntry(g, at, adx, ady);
     }
     azimuthArcOf(g, at, u, absV);
   }
