@@ -7,7 +7,7 @@
 #include "geometry/reduced_sincos.h"
 #include "geometry/symmetric_geometry.h"
 
-#include "calibration/calibration.h"
+#include "geometry/calibrated_lens.h"
 #include "geometry/geometry_terms.h"
 
 #include <gtest/gtest.h>
@@ -24,22 +24,10 @@ namespace {
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-LensModel lensOf(int width, int doubleLines, double focal, double sensor, double multiplier,
-                 bool fuji = false) {
+LensModel lensOf(int width, int doubleLines, double focal, double sensor, double multiplier) {
   Settings settings;
   settings.focalMultiplier = multiplier;
-  settings.fujiLayout = fuji;
-  FrameGeometry geometry;
-  geometry.rowSamples = static_cast<std::uint16_t>(width);
-  geometry.doubleLines = static_cast<std::uint16_t>(doubleLines);
-  ExifInfo info;
-  info.focalLength = focal;
-  info.sensorWidth = sensor;
-  LensModel lens;
-  prepareFixedRotation(lens);
-  Calibration calibration;
-  calibrate(settings, geometry, info, calibration, lens);
-  return lens;
+  return calibratedLens(settings, width, doubleLines, focal, sensor);
 }
 
 // Every result that depends on theta, both ways; the text says where on failure.
