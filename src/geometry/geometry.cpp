@@ -4,8 +4,8 @@
 // Every routine works in long double and rounds to double exactly where a value
 // is kept: the results, the coordinates handed between routines (their
 // parameters are doubles), and the few intermediates that are stored on purpose
-// (q in toSpherical, c in unitVector and rotationMatrix, h in offAxisAngleOf, t in the meter weight,
-// the accumulator of rotateVector).
+// (q in toSpherical, c in unitVector and rotationMatrix, h in offAxisAngleByModel,
+// t in the meter weight, the accumulator of rotateVector).
 #include "geometry/geometry.h"
 
 #include <cmath>
@@ -256,4 +256,3 @@ double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
   }
   return fujiFalloff(lens, pg);
 }
-

@@ -71,7 +71,7 @@ inline constexpr double kFisheyeEdgeAngle =
     static_cast<double>(0.63L * geometry_terms::kPi);
 
 // Beyond the fisheye model's edge: every off-axis radius rho at or above this
-// one has h = rho / 2.4, rounded as offAxisAngleOf rounds it, at or above the
+// one has h = rho / 2.4, rounded as offAxisAngleByModel rounds it, at or above the
 // edge of 0.717, because the division and both roundings never decrease. It
 // lies 2^-40 (relative) above 2.4 x 0.717, far more than those roundings.
 inline constexpr double kFisheyeEdgeRadius =

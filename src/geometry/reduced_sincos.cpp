@@ -17,10 +17,6 @@ static_assert(kP1 == geometry_terms::kHalfPi, "pi/2 in three parts starts with t
 // Below this distance from pi/2 the remainder would need more of pi/2.
 constexpr long double kTooNear = 0x1p-30L;
 
-}  // namespace
-
-namespace {
-
 // a - pi/2 as r + e, r a long double and |e| below half its last place; false
 // outside the range or too near pi/2.
 bool reduced(long double a, long double& r, long double& e) {
