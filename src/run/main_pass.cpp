@@ -1,5 +1,7 @@
 #include "run/main_pass.h"
 
+#include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <string_view>
 
@@ -39,6 +41,10 @@ struct PassPlan {
   // (every luminance a zero, no per-cell output): the double line needs no cell
   // loop, only its count of the cells that are not overfull.
   bool cellsUnread = false;
+  // The geometry is known, and of every cell only the tile tables (by line) and
+  // the light sums read anything: the double line's cells go through
+  // addKnownGeometryLine instead of the general cell loop.
+  bool lightByLine = false;
   bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
   bool geometryForEveryCell = false;     // a consumer reads the geometry of every cell
@@ -92,6 +98,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.zeroUnread = plan.zeroLight && !reads.luminance;
   plan.tilesByLine = tilesTakeWholeLines(to.tiles, plan.darkFrame, s.dmspPower);
   plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !reads.values;
+  plan.lightByLine = plan.tilesByLine && plan.perCellGeometry && !plan.axisLight &&
+                     !c.veilingLuminance && !plan.jpeg && !plan.spectral && !plan.radial &&
+                     !plan.cylinder && !plan.coded && !plan.half;
   return plan;
 }
 
@@ -165,6 +174,55 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
     n += 1 - over;
   }
   return n;
+}
+
+// The results of cell x of the current line that depend on rho alone, read in
+// place (symmetricCellGeometry copies them into a PointGeometry).
+inline const RadialGeometry& radialOfCell(const SymmetricGeometry& lines, int x) {
+  return lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
+}
+
+// The cells of a double line in the row range, for the light sums alone.
+// Precondition (plan.lightByLine): no dark frame (the corrected values are the
+// raw ones, and the tile tables have taken the line already), the geometry is
+// known and differs from cell to cell, no veiling luminance, the luminance is
+// not the DMSP power form, and no consumer but the light sums reads a cell.
+// A cell is then read for nothing but its light: the cells that are not
+// overfull get their luminance (falloff compensated where the general path
+// compensates it) and, when it lies within -L and -U, add their terms in the
+// order of x, as the general loop adds them. The line's geometry is begun
+// when its first cell asks for it, as there.
+void addKnownGeometryLine(const PassPlan& plan, const CellLuminanceForm& luminance,
+                          const CellSamples* line, int lastCell, int doubleLine,
+                          SymmetricGeometry& lines, LightSums& light) {
+  assert(plan.lightByLine && !luminance.dmspPower);
+  bool lineBegun = false;
+  PointGeometry angle;  // the off-axis angle the falloff's cut-off reads
+  for (int x = 0; x <= lastCell; ++x) {
+    const std::uint16_t* v = line[x].cellValue;
+    const int over = static_cast<int>(isOverfull(v[0], plan.overfullLimit)) |
+                     static_cast<int>(isOverfull(v[1], plan.overfullLimit)) |
+                     static_cast<int>(isOverfull(v[2], plan.overfullLimit)) |
+                     static_cast<int>(isOverfull(v[3], plan.overfullLimit));
+    if (over != 0) continue;
+    if (plan.geometryBeforeLuminance && !lineBegun) {
+      beginSymmetricLine(lines, doubleLine);
+      lineBegun = true;
+    }
+    long double L = cellLuminance(luminance, v);
+    if (plan.geometryBeforeLuminance) {
+      angle.offAxisAngleDeg = radialOfCell(lines, x).offAxisAngleDeg;
+      if (falloffCompensatedAt(angle)) L /= falloffOfCell(lines, x);
+    }
+    const double l = static_cast<double>(L);
+    if (plan.checkLimits && (l < plan.lowerLimit || l > plan.upperLimit)) continue;
+    if (!lineBegun) {
+      beginSymmetricLine(lines, doubleLine);
+      lineBegun = true;
+    }
+    const RadialGeometry& r = radialOfCell(lines, x);
+    addLightTerms(light, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
+  }
 }
 
 }  // namespace
@@ -241,7 +299,11 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
                             cellsNotOverfull(to.inputs.lineCells, g.lastCell + 1, plan.overfullLimit));
     }
 
-    for (int x = 0; x <= g.lastCell && !plan.cellsUnread; ++x) {
+    if (plan.lightByLine && cell.inRowRange)
+      addKnownGeometryLine(plan, luminance, to.inputs.lineCells, g.lastCell, doubleLine,
+                           to.lineGeometry, to.light);
+
+    for (int x = 0; x <= g.lastCell && !plan.cellsUnread && !plan.lightByLine; ++x) {
       const int t = grid.columnOf(x);
       cell.x = static_cast<std::uint16_t>(x);
       cell.tileColumn = static_cast<std::uint16_t>(t);
