@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "table_limits.h"
+
 namespace {
 
 // What the pass feeds, and what the point geometry must deliver, decided once
@@ -100,7 +102,8 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !reads.values;
   plan.lightByLine = plan.tilesByLine && plan.perCellGeometry && !plan.axisLight &&
                      !c.veilingLuminance && !plan.jpeg && !plan.spectral && !plan.radial &&
-                     !plan.cylinder && !plan.coded && !plan.half;
+                     !plan.cylinder && !plan.coded && !plan.half &&
+                     wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
   return plan;
 }
 
@@ -160,20 +163,13 @@ void luminanceAndLimits(const PassPlan& plan,
   }
 }
 
-// Cells 0 .. cells - 1 of the formed double line with no value at or above the
-// overfull limit.
-int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullLimit) {
-  int n = 0;
-  for (int x = 0; x < cells; ++x) {
-    const std::uint16_t* v = line[x].cellValue;
-    // The four tests combined without branches.
-    const int over = static_cast<int>(isOverfull(v[0], overfullLimit)) |
-                     static_cast<int>(isOverfull(v[1], overfullLimit)) |
-                     static_cast<int>(isOverfull(v[2], overfullLimit)) |
-                     static_cast<int>(isOverfull(v[3], overfullLimit));
-    n += 1 - over;
-  }
-  return n;
+// Whether a value of the cell lies at or above the overfull limit: the four
+// tests combined without branches.
+inline bool anyOverfull(const std::uint16_t v[4], std::uint16_t overfullLimit) {
+  return (static_cast<int>(isOverfull(v[0], overfullLimit)) |
+          static_cast<int>(isOverfull(v[1], overfullLimit)) |
+          static_cast<int>(isOverfull(v[2], overfullLimit)) |
+          static_cast<int>(isOverfull(v[3], overfullLimit))) != 0;
 }
 
 // The results of cell x of the current line that depend on rho alone, read in
@@ -182,34 +178,41 @@ inline const RadialGeometry& radialOfCell(const SymmetricGeometry& lines, int x)
   return lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
 }
 
+// Cells 0 .. cells - 1 of the formed double line with no value at or above the
+// overfull limit.
+int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullLimit) {
+  int n = 0;
+  for (int x = 0; x < cells; ++x) {
+    n += 1 - static_cast<int>(anyOverfull(line[x].cellValue, overfullLimit));
+  }
+  return n;
+}
+
 // The cells of a double line in the row range, for the light sums alone.
 // Precondition (plan.lightByLine): no dark frame (the corrected values are the
 // raw ones, and the tile tables have taken the line already), the geometry is
-// known and differs from cell to cell, no veiling luminance, the luminance is
-// not the DMSP power form, and no consumer but the light sums reads a cell.
-// A cell is then read for nothing but its light: the cells that are not
-// overfull get their luminance (falloff compensated where the general path
-// compensates it) and, when it lies within -L and -U, add their terms in the
-// order of x, as the general loop adds them. The line's geometry is begun
-// when its first cell asks for it, as there.
-void addKnownGeometryLine(const PassPlan& plan, const CellLuminanceForm& luminance,
+// known and differs from cell to cell, no veiling luminance, the luminance has
+// a whole-number form (so not the DMSP power form), and no consumer but the
+// light sums reads a cell. A cell is then read for nothing but its light: a
+// cell that is not overfull gets its luminance (falloff compensated where the
+// general loop compensates it), and when that lies within -L and -U it adds
+// its terms, in the order of x as there. The line's geometry is begun when its
+// first cell asks for it, as there too.
+void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
                           const CellSamples* line, int lastCell, int doubleLine,
                           SymmetricGeometry& lines, LightSums& light) {
-  assert(plan.lightByLine && !luminance.dmspPower);
+  assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells);
+  LightSums sums = light;  // in locals for the line, each in one place between its cells
   bool lineBegun = false;
-  PointGeometry angle;  // the off-axis angle the falloff's cut-off reads
+  PointGeometry angle;  // the off-axis angle that the falloff's cut-off reads
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    const int over = static_cast<int>(isOverfull(v[0], plan.overfullLimit)) |
-                     static_cast<int>(isOverfull(v[1], plan.overfullLimit)) |
-                     static_cast<int>(isOverfull(v[2], plan.overfullLimit)) |
-                     static_cast<int>(isOverfull(v[3], plan.overfullLimit));
-    if (over != 0) continue;
-    if (plan.geometryBeforeLuminance && !lineBegun) {
+    if (anyOverfull(v, plan.overfullLimit)) continue;
+    if (!lineBegun && plan.geometryBeforeLuminance) {
       beginSymmetricLine(lines, doubleLine);
       lineBegun = true;
     }
-    long double L = cellLuminance(luminance, v);
+    long double L = luminanceOf(luminance, v);
     if (plan.geometryBeforeLuminance) {
       angle.offAxisAngleDeg = radialOfCell(lines, x).offAxisAngleDeg;
       if (falloffCompensatedAt(angle)) L /= falloffOfCell(lines, x);
@@ -221,8 +224,9 @@ void addKnownGeometryLine(const PassPlan& plan, const CellLuminanceForm& luminan
       lineBegun = true;
     }
     const RadialGeometry& r = radialOfCell(lines, x);
-    addLightTerms(light, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
+    addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
   }
+  light = sums;
 }
 
 }  // namespace
@@ -281,6 +285,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
   const double axisFalloff = falloffFactor(in.lens, cell.geometry);
   const CellLuminanceForm luminance = cellLuminanceForm(s, cal, in.dark.luminanceBlack);
+  const WholeLuminanceForm wholeLuminance = wholeLuminanceForm(luminance);
   int doubleLine = 0;
   while (doubleLine < g.doubleLines) {
     readDoubleLine(s, g, to.inputs, doubleLine);
@@ -300,7 +305,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     }
 
     if (plan.lightByLine && cell.inRowRange)
-      addKnownGeometryLine(plan, luminance, to.inputs.lineCells, g.lastCell, doubleLine,
+      addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine,
                            to.lineGeometry, to.light);
 
     for (int x = 0; x <= g.lastCell && !plan.cellsUnread && !plan.lightByLine; ++x) {
