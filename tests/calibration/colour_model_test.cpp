@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "calibration/calibration.h"
 
@@ -20,12 +21,16 @@ TEST(ColourModel, WeightedSumsOfBothSystems) {
             100.0L + 60.0L - 51.0L + 10.0L);
 }
 
+// A calibration with the RGB weights r, g (each green) and b.
+Calibration rgbWeights(double r, double g, double b) {
+  Calibration c;
+  std::tie(c.kR, c.kG, c.kB) = std::tie(r, g, b);
+  return c;
+}
+
 TEST(ColourModel, CellLuminanceReadsTheColoursAtTheirPositions) {
   Settings s;
-  Calibration c;
-  c.kR = 1.0;
-  c.kG = 0.25;
-  c.kB = 4.0;
+  Calibration c = rgbWeights(1.0, 0.25, 4.0);
   const double black = 2.0;
   const std::uint16_t byPosition[4] = {10, 20, 30, 40};
   EXPECT_EQ(cellLuminance(cellLuminanceForm(s, c, black), byPosition), 8.0 + 11.5 + 152.0);
@@ -61,10 +66,7 @@ TEST(ColourModel, WholeNumberLuminanceHasTheBitsOfTheCellLuminance) {
           Settings s;
           s.ycgmColours = ycgm;
           if (swapped) s.colourPositions = {3, 1, 4, 2};
-          Calibration c;
-          c.kR = w[0];
-          c.kG = w[1];
-          c.kB = w[2];
+          Calibration c = rgbWeights(w[0], w[1], w[2]);
           c.kY = w[2];
           c.kC = -w[0];
           c.kM = w[1] * 3.0;
@@ -97,10 +99,7 @@ TEST(ColourModel, WholeNumberLuminanceHasTheBitsOfTheCellLuminance) {
 // model take the whole-number form.
 TEST(ColourModel, WholeNumberLuminanceOnlyWhereItIsExact) {
   Settings s;
-  Calibration c;
-  c.kR = 0.25;
-  c.kG = 0.5;
-  c.kB = 0.125;
+  const Calibration c = rgbWeights(0.25, 0.5, 0.125);
   EXPECT_TRUE(wholeLuminanceForm(cellLuminanceForm(s, c, 65535.0)).usable);
   EXPECT_TRUE(wholeLuminanceForm(cellLuminanceForm(s, c, -3.0)).usable);
   for (double black : {0.5, 65536.0, -70000.0, std::numeric_limits<double>::infinity(),
