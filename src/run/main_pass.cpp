@@ -47,6 +47,12 @@ struct PassPlan {
   // the light sums read anything: the double line's cells go through
   // addKnownGeometryLine instead of the general cell loop.
   bool lightByLine = false;
+  // In the general loop: the luminance from its whole-number form, and the
+  // light sums of a known geometry from the line geometry's results in place,
+  // when no consumer but the light sums reads a cell's geometry after its
+  // luminance (no radial table, cylinder image or veiling luminance).
+  bool wholeLuminance = false;
+  bool lightFromLines = false;
   bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
   bool geometryForEveryCell = false;     // a consumer reads the geometry of every cell
@@ -100,10 +106,11 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.zeroUnread = plan.zeroLight && !reads.luminance;
   plan.tilesByLine = tilesTakeWholeLines(to.tiles, plan.darkFrame, s.dmspPower);
   plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && !reads.values;
-  plan.lightByLine = plan.tilesByLine && plan.perCellGeometry && !plan.axisLight &&
-                     !c.veilingLuminance && !plan.jpeg && !plan.spectral && !plan.radial &&
-                     !plan.cylinder && !plan.coded && !plan.half &&
-                     wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
+  plan.wholeLuminance = wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
+  plan.lightFromLines = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
+                        !plan.radial && !plan.cylinder && !plan.geometryForEveryCell;
+  plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
+                     !plan.jpeg && !plan.spectral && !plan.coded && !plan.half;
   return plan;
 }
 
@@ -145,13 +152,14 @@ void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& line
 // The luminance of a cell that is not overfull, compensated for the light
 // falloff (the cell's own factor, or the axis's when positions do not differ),
 // and the luminance limits.
-void luminanceAndLimits(const PassPlan& plan,
-                        const CellLuminanceForm& luminance, const SymmetricGeometry& lines,
+void luminanceAndLimits(const PassPlan& plan, const CellLuminanceForm& luminance,
+                        const WholeLuminanceForm& whole, const SymmetricGeometry& lines,
                         double axisFalloff, CellState& cell) {
   if (plan.zeroUnread) {
     cell.cellLuminance = 0.0;
   } else {
-    long double L = cellLuminance(luminance, cell.cellValue);
+    long double L = plan.wholeLuminance ? luminanceOf(whole, cell.cellValue)
+                                        : cellLuminance(luminance, cell.cellValue);
     if (plan.geometryBeforeLuminance && falloffCompensatedAt(cell.geometry))
       L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
     cell.cellLuminance = static_cast<double>(L);
@@ -176,6 +184,13 @@ inline bool anyOverfull(const std::uint16_t v[4], std::uint16_t overfullLimit) {
 // place (symmetricCellGeometry copies them into a PointGeometry).
 inline const RadialGeometry& radialOfCell(const SymmetricGeometry& lines, int x) {
   return lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
+}
+
+// The light terms of counted cell x of the current line, of luminance l, from
+// the line geometry's results in place.
+inline void addLightOfLines(LightSums& sums, double l, const SymmetricGeometry& lines, int x) {
+  const RadialGeometry& r = radialOfCell(lines, x);
+  addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
 }
 
 // Cells 0 .. cells - 1 of the formed double line with no value at or above the
@@ -223,8 +238,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
       beginSymmetricLine(lines, doubleLine);
       lineBegun = true;
     }
-    const RadialGeometry& r = radialOfCell(lines, x);
-    addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
+    addLightOfLines(sums, l, lines, x);
   }
   light = sums;
 }
@@ -329,10 +343,17 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         geometryDone = true;
       }
-      if (!cell.cellOverfull) luminanceAndLimits(plan, luminance, to.lineGeometry, axisFalloff, cell);
+      if (!cell.cellOverfull)
+        luminanceAndLimits(plan, luminance, wholeLuminance, to.lineGeometry, axisFalloff, cell);
       if (plan.smoothing) addSmoothingCell(to.coded, cell, in.dark.luminanceBlack);
 
-      if (!cell.cellExcluded && cell.inRowRange) {
+      if (!cell.cellExcluded && cell.inRowRange && plan.lightFromLines) {
+        if (!lineBegun) {
+          beginSymmetricLine(to.lineGeometry, cell.doubleLine);
+          lineBegun = true;
+        }
+        addLightOfLines(to.light, cell.cellLuminance, to.lineGeometry, x);
+      } else if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         if (plan.zeroLight)
           countAxisLightCell(to.light);
