@@ -136,16 +136,21 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   cell.aboveLimit = false;
 }
 
+// Makes double line d the line geometry's current one when its first cell
+// asks for it.
+inline void beginLineOnce(SymmetricGeometry& lines, int d, bool& lineBegun) {
+  if (lineBegun) return;
+  beginSymmetricLine(lines, d);
+  lineBegun = true;
+}
+
 // The point geometry of the cell from the geometry of its double line (the
 // line's shared results are formed when its first cell asks for them); with
 // positions that do not differ the axis geometry stays.
 void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& lineBegun,
                       CellState& cell) {
   if (!plan.perCellGeometry) return;
-  if (!lineBegun) {
-    beginSymmetricLine(lines, cell.doubleLine);
-    lineBegun = true;
-  }
+  beginLineOnce(lines, cell.doubleLine, lineBegun);
   symmetricCellGeometry(lines, cell.x, cell.geometry);
 }
 
@@ -223,10 +228,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
     if (anyOverfull(v, plan.overfullLimit)) continue;
-    if (!lineBegun && plan.geometryBeforeLuminance) {
-      beginSymmetricLine(lines, doubleLine);
-      lineBegun = true;
-    }
+    if (plan.geometryBeforeLuminance) beginLineOnce(lines, doubleLine, lineBegun);
     long double L = luminanceOf(luminance, v);
     if (plan.geometryBeforeLuminance) {
       angle.offAxisAngleDeg = radialOfCell(lines, x).offAxisAngleDeg;
@@ -234,10 +236,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     }
     const double l = static_cast<double>(L);
     if (plan.checkLimits && (l < plan.lowerLimit || l > plan.upperLimit)) continue;
-    if (!lineBegun) {
-      beginSymmetricLine(lines, doubleLine);
-      lineBegun = true;
-    }
+    beginLineOnce(lines, doubleLine, lineBegun);
     addLightOfLines(sums, l, lines, x);
   }
   light = sums;
@@ -348,10 +347,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       if (plan.smoothing) addSmoothingCell(to.coded, cell, in.dark.luminanceBlack);
 
       if (!cell.cellExcluded && cell.inRowRange && plan.lightFromLines) {
-        if (!lineBegun) {
-          beginSymmetricLine(to.lineGeometry, cell.doubleLine);
-          lineBegun = true;
-        }
+        beginLineOnce(to.lineGeometry, cell.doubleLine, lineBegun);
         addLightOfLines(to.light, cell.cellLuminance, to.lineGeometry, x);
       } else if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
