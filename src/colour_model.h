@@ -35,6 +35,17 @@ struct ColourWeights {
   long double w[4] = {0.0L, 0.0L, 0.0L, 0.0L};
 };
 
+// The weighing of colourSum, from the differences d0 .. d3 of the four colours
+// to the black (in the RGB system d1 is both greens' difference to twice the
+// black, and d2 is not read), each product and each sum in extended precision.
+// Weights given as doubles weigh as the same values in long double do.
+template <typename Weight>
+inline long double weighColourDifferences(bool ycgm, const Weight w[4], long double d0,
+                                          long double d1, long double d2, long double d3) {
+  if (ycgm) return d0 * w[0] + d1 * w[1] + d2 * w[2] + d3 * w[3];
+  return d0 * w[0] + d1 * w[1] + d3 * w[3];
+}
+
 // The weighted sum of four colour values (by colour) less a black, in extended
 // precision:
 //   RGB   (R - b) wR + (G1 + G2 - 2 b) wG + (B - b) wB
@@ -43,11 +54,9 @@ struct ColourWeights {
 // sum exactly. The values come one by one, so that they can stay in registers.
 inline long double colourSum(const ColourWeights& weights, long double v0, long double v1,
                              long double v2, long double v3, long double black) {
-  const long double* w = weights.w;
-  if (weights.ycgm) {
-    return (v0 - black) * w[0] + (v1 - black) * w[1] + (v2 - black) * w[2] + (v3 - black) * w[3];
-  }
-  return (v0 - black) * w[0] + ((v1 + v2) - 2.0L * black) * w[1] + (v3 - black) * w[3];
+  const long double green = weights.ycgm ? v1 - black : (v1 + v2) - 2.0L * black;
+  return weighColourDifferences(weights.ycgm, weights.w, v0 - black, green, v2 - black,
+                                v3 - black);
 }
 
 inline long double colourSum(const ColourWeights& weights, const long double v[4],

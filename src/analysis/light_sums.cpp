@@ -66,17 +66,11 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
   const PointGeometry& pg = cell.geometry;
   const int x = cell.x;
   const int d = cell.doubleLine;
-  const long double l = cell.cellLuminance;
-  sums.luminanceSum = stored(sums.luminanceSum + l);
-
-  const long double s = pg.solidAngleDivisor;
-  if (pg.cosOffAxis > 0.0) {
-    sums.illuminanceSum = stored(sums.illuminanceSum + l * pg.cosOffAxis / s);
-    sums.sqmSum = stored(sums.sqmSum + l * pg.sqmWeight / s);
-    sums.solidAngleSum = stored(sums.solidAngleSum + 1.0L / s);
-  }
+  addLightTerms(sums, cell.cellLuminance, pg.cosOffAxis, pg.sqmWeight, pg.solidAngleDivisor);
 
   if (!calibration.veilingLuminance) return;
+  const long double l = cell.cellLuminance;
+  const long double s = pg.solidAngleDivisor;
   if (settings.focalMultiplier > 0.0) {
     // Angular distance from the seeing point, in degrees.
     const long double tv =

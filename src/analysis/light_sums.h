@@ -33,6 +33,22 @@ inline CellReads lightCellReads(const Settings& settings, const Calibration& cal
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
                   const CellState& cell);
 
+// The sums of luminance, illuminance, meter reading and solid angle of a
+// counted cell of luminance l, from its cos theta, meter weight and divisor s
+// (addLightCell's terms before the veiling luminance). Each sum is formed in
+// extended precision and kept as a double after every cell.
+inline void addLightTerms(LightSums& sums, double l, double cosOffAxis, double sqmWeight,
+                          double solidAngleDivisor) {
+  const long double lum = l;
+  sums.luminanceSum = static_cast<double>(sums.luminanceSum + lum);
+  const long double s = solidAngleDivisor;
+  if (cosOffAxis > 0.0) {
+    sums.illuminanceSum = static_cast<double>(sums.illuminanceSum + lum * cosOffAxis / s);
+    sums.sqmSum = static_cast<double>(sums.sqmSum + lum * sqmWeight / s);
+    sums.solidAngleSum = static_cast<double>(sums.solidAngleSum + 1.0L / s);
+  }
+}
+
 // With the geometry unknown every cell lies on the optical axis, where cos theta,
 // the divisor s and the meter weight are 1: the illuminance and meter sums grow
 // exactly as the luminance sum does, and the solid-angle sum (1 / s per cell)

@@ -218,6 +218,21 @@ CellLuminanceForm cellLuminanceForm(const Settings& settings, const Calibration&
   return form;
 }
 
+WholeLuminanceForm wholeLuminanceForm(const CellLuminanceForm& form) {
+  WholeLuminanceForm whole;
+  whole.ycgm = form.weights.ycgm;
+  const long double b = form.black;
+  whole.usable = !form.dmspPower && b == std::trunc(b) && std::fabs(b) <= 65535.0L;
+  if (whole.usable) whole.black = static_cast<int>(b);
+  for (int k = 0; k < 4; ++k) {
+    whole.positions[k] = form.positions[k];
+    whole.w[k] = static_cast<double>(form.weights.w[k]);
+    // A weight that is no double (or a NaN) keeps the general form.
+    if (static_cast<long double>(whole.w[k]) != form.weights.w[k]) whole.usable = false;
+  }
+  return whole;
+}
+
 double dmspLuminance(const CellLuminanceForm& form, const std::uint16_t v[4]) {
   long double sum = 0.0L;
   for (int p = 0; p < 4; ++p)

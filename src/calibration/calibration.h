@@ -122,3 +122,29 @@ inline double cellLuminance(const CellLuminanceForm& form, const std::uint16_t v
   return static_cast<double>(colourSum(form.weights, v[at[0]], v[at[1]], v[at[2]], v[at[3]],
                                        form.black));
 }
+
+// The same luminances formed from whole numbers, for the pass's line kernels.
+// When the black is a whole number of at most 65535 in size, every value less
+// the black (and both greens less twice the black) is an int that long double
+// holds exactly, so the int converted is the difference that colourSum forms;
+// and weights that are doubles (as luminanceWeights makes them) weigh as
+// doubles alike. usable says whether both hold and the form is not the DMSP
+// power form; luminanceOf then gives cellLuminance's bits.
+struct WholeLuminanceForm {
+  bool usable = false;
+  bool ycgm = false;
+  int black = 0;
+  int positions[4] = {0, 1, 2, 3};  // of the colours 0..3
+  double w[4] = {0.0, 0.0, 0.0, 0.0};
+};
+WholeLuminanceForm wholeLuminanceForm(const CellLuminanceForm& form);
+
+inline double luminanceOf(const WholeLuminanceForm& form, const std::uint16_t v[4]) {
+  const int* at = form.positions;
+  const int b = form.black;
+  const int v1 = v[at[1]];
+  const int v2 = v[at[2]];
+  const int green = form.ycgm ? v1 - b : v1 + v2 - 2 * b;
+  return static_cast<double>(weighColourDifferences(form.ycgm, form.w, v[at[0]] - b, green,
+                                                    v2 - b, v[at[3]] - b));
+}

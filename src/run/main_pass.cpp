@@ -1,7 +1,11 @@
 #include "run/main_pass.h"
 
+#include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <string_view>
+
+#include "table_limits.h"
 
 namespace {
 
@@ -39,6 +43,16 @@ struct PassPlan {
   // (every luminance a zero, no per-cell output): the double line needs no cell
   // loop, only its count of the cells that are not overfull.
   bool cellsUnread = false;
+  // The geometry is known, and of every cell only the tile tables (by line) and
+  // the light sums read anything: the double line's cells go through
+  // addKnownGeometryLine instead of the general cell loop.
+  bool lightByLine = false;
+  // In the general loop: the luminance from its whole-number form, and the
+  // light sums of a known geometry from the line geometry's results in place,
+  // when no consumer but the light sums reads a cell's geometry after its
+  // luminance (no radial table, cylinder image or veiling luminance).
+  bool wholeLuminance = false;
+  bool lightFromLines = false;
   bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
   bool geometryBeforeLuminance = false;  // falloff compensation of the cell luminance
   bool geometryForEveryCell = false;     // a consumer reads the geometry of every cell
@@ -104,6 +118,14 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.geometryForEveryCell = forced || reads.everyCell;
   plan.zeroUnread = cellLuminanceAlwaysZero(s, c) && !reads.luminance;
   plan.cellsUnread = plan.tilesByLine && plan.zeroUnread && reads == CellReads{};
+  // Forced, the luminance keeps its general form and the light sums their
+  // general add function, so that comparing both ways checks these as well.
+  plan.wholeLuminance =
+      !forced && wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
+  plan.lightFromLines = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
+                        !plan.radial && !plan.cylinder && !plan.geometryForEveryCell;
+  plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
+                     !plan.jpeg && !plan.spectral && !plan.coded && !plan.half;
   return plan;
 }
 
@@ -129,29 +151,35 @@ void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& 
   cell.aboveLimit = false;
 }
 
+// Makes double line d the line geometry's current one when its first cell
+// asks for it.
+inline void beginLineOnce(SymmetricGeometry& lines, int d, bool& lineBegun) {
+  if (lineBegun) return;
+  beginSymmetricLine(lines, d);
+  lineBegun = true;
+}
+
 // The point geometry of the cell from the geometry of its double line (the
 // line's shared results are formed when its first cell asks for them); with
 // positions that do not differ the axis geometry stays.
 void evaluateGeometry(const PassPlan& plan, SymmetricGeometry& lines, bool& lineBegun,
                       CellState& cell) {
   if (!plan.perCellGeometry) return;
-  if (!lineBegun) {
-    beginSymmetricLine(lines, cell.doubleLine);
-    lineBegun = true;
-  }
+  beginLineOnce(lines, cell.doubleLine, lineBegun);
   symmetricCellGeometry(lines, cell.x, cell.geometry);
 }
 
 // The luminance of a cell that is not overfull, compensated for the light
 // falloff (the cell's own factor, or the axis's when positions do not differ),
 // and the luminance limits.
-void luminanceAndLimits(const PassPlan& plan,
-                        const CellLuminanceForm& luminance, const SymmetricGeometry& lines,
+void luminanceAndLimits(const PassPlan& plan, const CellLuminanceForm& luminance,
+                        const WholeLuminanceForm& whole, const SymmetricGeometry& lines,
                         double axisFalloff, CellState& cell) {
   if (plan.zeroUnread) {
     cell.cellLuminance = 0.0;
   } else {
-    long double L = cellLuminance(luminance, cell.cellValue);
+    long double L = plan.wholeLuminance ? luminanceOf(whole, cell.cellValue)
+                                        : cellLuminance(luminance, cell.cellValue);
     if (plan.geometryBeforeLuminance && falloffCompensatedAt(cell.geometry))
       L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
     cell.cellLuminance = static_cast<double>(L);
@@ -163,20 +191,70 @@ void luminanceAndLimits(const PassPlan& plan,
   }
 }
 
+// Whether a value of the cell lies at or above the overfull limit: the four
+// tests combined without branches.
+inline bool anyOverfull(const std::uint16_t v[4], std::uint16_t overfullLimit) {
+  return (static_cast<int>(isOverfull(v[0], overfullLimit)) |
+          static_cast<int>(isOverfull(v[1], overfullLimit)) |
+          static_cast<int>(isOverfull(v[2], overfullLimit)) |
+          static_cast<int>(isOverfull(v[3], overfullLimit))) != 0;
+}
+
+// The results of cell x of the current line that depend on rho alone, read in
+// place (symmetricCellGeometry copies them into a PointGeometry).
+inline const RadialGeometry& radialOfCell(const SymmetricGeometry& lines, int x) {
+  return lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
+}
+
+// The light terms of counted cell x of the current line, of luminance l, from
+// the line geometry's results in place.
+inline void addLightOfLines(LightSums& sums, double l, const SymmetricGeometry& lines, int x) {
+  const RadialGeometry& r = radialOfCell(lines, x);
+  addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
+}
+
 // Cells 0 .. cells - 1 of the formed double line with no value at or above the
 // overfull limit.
 int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullLimit) {
   int n = 0;
   for (int x = 0; x < cells; ++x) {
-    const std::uint16_t* v = line[x].cellValue;
-    // The four tests combined without branches.
-    const int over = static_cast<int>(isOverfull(v[0], overfullLimit)) |
-                     static_cast<int>(isOverfull(v[1], overfullLimit)) |
-                     static_cast<int>(isOverfull(v[2], overfullLimit)) |
-                     static_cast<int>(isOverfull(v[3], overfullLimit));
-    n += 1 - over;
+    n += 1 - static_cast<int>(anyOverfull(line[x].cellValue, overfullLimit));
   }
   return n;
+}
+
+// The cells of a double line in the row range, for the light sums alone.
+// Precondition (plan.lightByLine): no dark frame (the corrected values are the
+// raw ones, and the tile tables have taken the line already), the geometry is
+// known and differs from cell to cell, no veiling luminance, the luminance has
+// a whole-number form (so not the DMSP power form), and no consumer but the
+// light sums reads a cell. A cell is then read for nothing but its light: a
+// cell that is not overfull gets its luminance (falloff compensated where the
+// general loop compensates it), and when that lies within -L and -U it adds
+// its terms, in the order of x as there. The line's geometry is begun when its
+// first cell asks for it, as there too.
+void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
+                          const CellSamples* line, int lastCell, int doubleLine,
+                          SymmetricGeometry& lines, LightSums& light) {
+  assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells);
+  LightSums sums = light;  // in locals for the line, each in one place between its cells
+  bool lineBegun = false;
+  PointGeometry angle;  // the off-axis angle that the falloff's cut-off reads
+  for (int x = 0; x <= lastCell; ++x) {
+    const std::uint16_t* v = line[x].cellValue;
+    if (anyOverfull(v, plan.overfullLimit)) continue;
+    if (plan.geometryBeforeLuminance) beginLineOnce(lines, doubleLine, lineBegun);
+    long double L = luminanceOf(luminance, v);
+    if (plan.geometryBeforeLuminance) {
+      angle.offAxisAngleDeg = radialOfCell(lines, x).offAxisAngleDeg;
+      if (falloffCompensatedAt(angle)) L /= falloffOfCell(lines, x);
+    }
+    const double l = static_cast<double>(L);
+    if (plan.checkLimits && (l < plan.lowerLimit || l > plan.upperLimit)) continue;
+    beginLineOnce(lines, doubleLine, lineBegun);
+    addLightOfLines(sums, l, lines, x);
+  }
+  light = sums;
 }
 
 }  // namespace
@@ -218,6 +296,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
   pointGeometry(in.lens, 0.0, 0.0, cell.geometry);  // the axis
   const double axisFalloff = falloffFactor(in.lens, cell.geometry);
   const CellLuminanceForm luminance = cellLuminanceForm(s, cal, in.dark.luminanceBlack);
+  const WholeLuminanceForm wholeLuminance = wholeLuminanceForm(luminance);
   int doubleLine = 0;
   while (doubleLine < g.doubleLines) {
     readDoubleLine(s, g, to.inputs, doubleLine);
@@ -236,7 +315,11 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
                             cellsNotOverfull(to.inputs.lineCells, g.lastCell + 1, plan.overfullLimit));
     }
 
-    for (int x = 0; x <= g.lastCell && !plan.cellsUnread; ++x) {
+    if (plan.lightByLine && cell.inRowRange)
+      addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine,
+                           to.lineGeometry, to.light);
+
+    for (int x = 0; x <= g.lastCell && !plan.cellsUnread && !plan.lightByLine; ++x) {
       const int t = grid.columnOf(x);
       cell.x = static_cast<std::uint16_t>(x);
       cell.tileColumn = static_cast<std::uint16_t>(t);
@@ -257,10 +340,14 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
         evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         geometryDone = true;
       }
-      if (!cell.cellOverfull) luminanceAndLimits(plan, luminance, to.lineGeometry, axisFalloff, cell);
+      if (!cell.cellOverfull)
+        luminanceAndLimits(plan, luminance, wholeLuminance, to.lineGeometry, axisFalloff, cell);
       if (plan.smoothing) addSmoothingCell(to.coded, cell, in.dark.luminanceBlack);
 
-      if (!cell.cellExcluded && cell.inRowRange) {
+      if (!cell.cellExcluded && cell.inRowRange && plan.lightFromLines) {
+        beginLineOnce(to.lineGeometry, cell.doubleLine, lineBegun);
+        addLightOfLines(to.light, cell.cellLuminance, to.lineGeometry, x);
+      } else if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         if (plan.zeroLight)
           countAxisLightCell(to.light);
