@@ -11,6 +11,8 @@
 // within 1e-6 of either edge, far more than the rounding of either computation.
 #pragma once
 
+#include <cmath>
+
 #include "cell.h"
 #include "geometry/geometry.h"
 #include "point_geometry.h"
@@ -27,8 +29,20 @@ struct HorizonReach {
 
 void setupHorizonReach(HorizonReach& reach, const LensModel& lens, const Settings& settings);
 
-// False only when position (x, d), whose off-axis results pg holds, cannot lie
-// in the band; true when it may (its horizon-frame direction must then be
-// formed).
+// False only when the position at focal-plane u and v (as the point geometry
+// forms them), of off-axis radius rho and cos theta cosOffAxis, cannot lie in
+// the band; true when it may (its horizon-frame direction must then be formed).
+inline bool mayReachHorizonBandAt(const HorizonReach& reach, double u, double v, double rho,
+                                  double cosOffAxis) {
+  if (!(rho > 0.0)) return true;
+  const double c = cosOffAxis;
+  const double sinTheta = std::sqrt(std::fmax(0.0, 1.0 - c * c));
+  const double sinLatitude = sinTheta * (v * reach.cosAzimuth - u * reach.sinAzimuth) / rho;
+  // A latitude's sine that is not a number is let through.
+  return !(sinLatitude < reach.lowSine) && !(sinLatitude > reach.highSine);
+}
+
+// The same for position (x, d), whose off-axis results pg holds, u and v
+// formed from the lens model.
 bool mayReachHorizonBand(const HorizonReach& reach, const LensModel& lens, int x, int d,
                          const PointGeometry& pg);

@@ -70,6 +70,15 @@ std::int32_t cylinderPixelAt(const LensModel& lens, int x, int d) {
   return cylinderPixelOf(pg);
 }
 
+// Adds a cell that may lie in the horizon band, by its point geometry
+// evaluated afresh (with the horizon frame).
+void addBandCellEvaluated(RadialTable& table, const Settings& settings, const LensModel& lens,
+                          const CellState& cell) {
+  CellState full = cell;
+  pointGeometry(lens, cell.x, cell.doubleLine, full.geometry);
+  addRadialCell(table, settings, full);
+}
+
 // Removes line breaks, so that a text can sit in one header comment line.
 
 }  // namespace
@@ -103,9 +112,19 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
   // The optical axis is not taken (whatever the reach test says of it).
   if (cell.geometry.offAxisAngle == 0.0) return;
   if (!mayReachHorizonBand(table.band, lens, cell.x, cell.doubleLine, cell.geometry)) return;
-  CellState full = cell;
-  pointGeometry(lens, cell.x, cell.doubleLine, full.geometry);
-  addRadialCell(table, settings, full);
+  addBandCellEvaluated(table, settings, lens, cell);
+}
+
+void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
+                           const SymmetricGeometry& lines, const CellState& cell) {
+  const int x = cell.x;
+  const RadialGeometry& r =
+      lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
+  if (r.offAxisAngle == 0.0) return;
+  if (!mayReachHorizonBandAt(table.band, lines.uOfCell[static_cast<std::size_t>(x)], lines.v,
+                             r.offAxisRadius, r.cosOffAxis))
+    return;
+  addBandCellEvaluated(table, settings, lens, cell);
 }
 
 void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest) {

@@ -11,6 +11,7 @@
 #include "analysis/light_sums.h"
 #include "calibration/calibration.h"
 #include "geometry/geometry.h"
+#include "geometry/symmetric_geometry.h"
 #include "table_limits.h"
 #include "settings.h"
 
@@ -54,6 +55,12 @@ inline CellReads horizonBandCellReads(const Calibration& calibration) {
 }
 void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,
                         const CellState& cell);
+// The same for counted cell x of the line geometry's current line, the cell's
+// off-axis results read from the line geometry in place (cell.geometry is not
+// read for them), and u and v for the reach test taken from it too: they are
+// formed there as the point geometry forms them.
+void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
+                           const SymmetricGeometry& lines, const CellState& cell);
 
 struct CylinderImage {
   std::vector<double> pixelSum;  // [column * kCylinderRows + row]

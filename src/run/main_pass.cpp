@@ -50,7 +50,8 @@ struct PassPlan {
   // In the general loop: the luminance from its whole-number form, and the
   // light sums of a known geometry from the line geometry's results in place,
   // when no consumer but the light sums reads a cell's geometry after its
-  // luminance (no radial table, cylinder image or veiling luminance).
+  // luminance (no radial table, cylinder image or veiling luminance); the
+  // horizon band reads the line geometry's results in place as well.
   bool wholeLuminance = false;
   bool lightFromLines = false;
   bool zeroPassesLimits = true;  // a zero luminance lies within -L and -U
@@ -123,8 +124,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.wholeLuminance =
       !forced && wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
   plan.lightFromLines = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
-                        !plan.radial && !plan.cylinder && !plan.geometryForEveryCell;
-  plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
+                        (!plan.radial || plan.horizonBand) && !plan.cylinder &&
+                        !plan.geometryForEveryCell;
+  plan.lightByLine = plan.lightFromLines && !plan.radial && plan.wholeLuminance && plan.tilesByLine &&
                      !plan.jpeg && !plan.spectral && !plan.coded && !plan.half;
   return plan;
 }
@@ -347,6 +349,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       if (!cell.cellExcluded && cell.inRowRange && plan.lightFromLines) {
         beginLineOnce(to.lineGeometry, cell.doubleLine, lineBegun);
         addLightOfLines(to.light, cell.cellLuminance, to.lineGeometry, x);
+        if (plan.horizonBand) addHorizonBandOfLines(to.radial, s, in.lens, to.lineGeometry, cell);
       } else if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         if (plan.zeroLight)
