@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "table_limits.h"
@@ -66,7 +67,7 @@ inline ValueRange stripHistogramRange(const DarkStripTotals& strip) {
 
 // Whether value v of a histogram table (index p * kValueCount + v) is printed:
 // some position has a count there.
-inline bool histogramRowPresent(const std::vector<std::uint32_t>& table, int v) {
+inline bool histogramRowPresent(std::span<const std::uint32_t> table, int v) {
   for (int p = 0; p < 4; ++p) {
     const std::size_t i =
         static_cast<std::size_t>(p) * limits::kValueCount + static_cast<std::size_t>(v);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 namespace {
@@ -304,7 +305,7 @@ TEST(CountCellValue, DarkStripFirstCellAndValuesAboveTheRange) {
   countCellValue(h, 2, 40000, false, 3);  // above the range: counted at the top
   countCellValue(h, 1, 7, true, 0);       // first cell of the DarkStrip: not counted
   countCellValue(h, 1, 7, true, 1);
-  const auto at = [](const std::vector<std::uint32_t>& t, int p, int v) {
+  const auto at = [](std::span<const std::uint32_t> t, int p, int v) {
     return t[static_cast<std::size_t>(p) * limits::kValueCount + static_cast<std::size_t>(v)];
   };
   EXPECT_EQ(at(h.image, 2, limits::kValueTop), 1u);
