@@ -1,17 +1,80 @@
-// A table of counts or sums that starts at zero, for the tables a run sets up
-// before its pass. It is allocated with calloc: memory fresh from the system is
-// zero already, so a large table is neither written nor even paged in where the
+// The memory of the large tables a run sets up before its pass (histograms by
+// value, the JPEG comparison's sums). A table is either zeroed or left
+// uncleared, for one that clears the entries its values reach before reading
+// them.
+//
+// A zeroed table is allocated with calloc: memory fresh from the system is
+// zero already, so its pages are neither written nor even paged in where the
 // run never counts, and a run pays for the values it reaches rather than for
-// the whole range of values a table is indexed by.
+// the whole range of values the table is indexed by.
+//
+// A large table's block is kept when the table ends, for the next table of the
+// same size: a process that makes many runs (the fuzz
+// harness makes thousands) then takes no fresh memory from the system for
+// them, which costs a page fault for every page touched (and, under the
+// address sanitizer, the shadow of the whole block). A kept block is zeroed
+// again when a zeroed table takes it.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
+
+namespace table_blocks {
+
+// Blocks below this size go back to the allocator, which reuses them well.
+inline constexpr std::size_t kKeptFrom = std::size_t{1} << 16;
+
+// The kept blocks of the process. They stay until the process ends (the shelf
+// has no destructor, so that no table can outlive it), reachable from here.
+struct Shelf {
+  struct Kept {
+    void* block = nullptr;
+    std::size_t bytes = 0;
+  };
+  std::mutex lock;
+  Kept kept[6];
+};
+inline Shelf shelf;
+
+// A kept block of exactly `bytes`, or nullptr.
+inline void* take(std::size_t bytes) {
+  if (bytes < kKeptFrom) return nullptr;
+  std::lock_guard<std::mutex> hold(shelf.lock);
+  for (Shelf::Kept& k : shelf.kept) {
+    if (k.block != nullptr && k.bytes == bytes) {
+      void* block = k.block;
+      k.block = nullptr;
+      return block;
+    }
+  }
+  return nullptr;
+}
+
+// Keeps the block when it is large and there is room; frees it otherwise.
+inline void giveBack(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes >= kKeptFrom) {
+    std::lock_guard<std::mutex> hold(shelf.lock);
+    for (Shelf::Kept& k : shelf.kept) {
+      if (k.block == nullptr) {
+        k = {block, bytes};
+        return;
+      }
+    }
+  }
+  std::free(block);
+}
+
+}  // namespace table_blocks
+
+// How a table's entries start: 0, or of no defined value.
+enum class TableStart { zero, uncleared };
 
 template <typename T>
 class ZeroedTable {
@@ -21,32 +84,57 @@ class ZeroedTable {
 
  public:
   ZeroedTable() = default;
-  // n entries, every one 0; throws std::bad_alloc when the memory is not there.
-  explicit ZeroedTable(std::size_t n) : size_(n) {
+  // n entries, every one 0 (or, uncleared, of no defined value); throws
+  // std::bad_alloc when the memory is not there.
+  explicit ZeroedTable(std::size_t n, TableStart start = TableStart::zero) {
     if (n == 0) return;
-    data_.reset(static_cast<T*>(std::calloc(n, sizeof(T))));
-    if (!data_) throw std::bad_alloc();
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    const std::size_t bytes = n * sizeof(T);
+    void* block = table_blocks::take(bytes);
+    if (block != nullptr) {
+      if (start == TableStart::zero) std::memset(block, 0, bytes);
+    } else {
+      block = start == TableStart::zero ? std::calloc(n, sizeof(T)) : std::malloc(bytes);
+      if (block == nullptr) throw std::bad_alloc();
+    }
+    data_ = static_cast<T*>(block);
+    size_ = n;
   }
+  ZeroedTable(ZeroedTable&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  ZeroedTable& operator=(ZeroedTable&& other) noexcept {
+    if (this != &other) {
+      table_blocks::giveBack(data_, size_ * sizeof(T));
+      data_ = other.data_;
+      size_ = other.size_;
+      other.data_ = nullptr;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ZeroedTable(const ZeroedTable&) = delete;
+  ZeroedTable& operator=(const ZeroedTable&) = delete;
+  ~ZeroedTable() { table_blocks::giveBack(data_, size_ * sizeof(T)); }
 
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
+  explicit operator bool() const { return data_ != nullptr; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
-  T* begin() { return data(); }
-  T* end() { return data() + size_; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + size_; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
 
   friend bool operator==(const ZeroedTable& a, const ZeroedTable& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
  private:
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-  std::unique_ptr<T[], Free> data_;
+  T* data_ = nullptr;
   std::size_t size_ = 0;
 };
