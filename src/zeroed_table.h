@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -32,13 +33,17 @@ inline constexpr std::size_t kKeptFrom = std::size_t{1} << 16;
 
 // The kept blocks of the process. They stay until the process ends (the shelf
 // has no destructor, so that no table can outlive it), reachable from here.
+// When it is full, the block kept longest ago goes back to the allocator: a
+// run's own blocks then wait for the next run, whatever sizes earlier runs had.
 struct Shelf {
   struct Kept {
     void* block = nullptr;
     std::size_t bytes = 0;
+    std::uint64_t keptAt = 0;
   };
   std::mutex lock;
-  Kept kept[6];
+  std::uint64_t clock = 0;
+  Kept kept[12];
 };
 inline Shelf shelf;
 
@@ -56,19 +61,24 @@ inline void* take(std::size_t bytes) {
   return nullptr;
 }
 
-// Keeps the block when it is large and there is room; frees it otherwise.
+// Keeps a large block; frees a small one.
 inline void giveBack(void* block, std::size_t bytes) {
   if (block == nullptr) return;
-  if (bytes >= kKeptFrom) {
-    std::lock_guard<std::mutex> hold(shelf.lock);
-    for (Shelf::Kept& k : shelf.kept) {
-      if (k.block == nullptr) {
-        k = {block, bytes};
-        return;
-      }
-    }
+  if (bytes < kKeptFrom) {
+    std::free(block);
+    return;
   }
-  std::free(block);
+  std::lock_guard<std::mutex> hold(shelf.lock);
+  Shelf::Kept* slot = &shelf.kept[0];
+  for (Shelf::Kept& k : shelf.kept) {
+    if (k.block == nullptr) {
+      slot = &k;
+      break;
+    }
+    if (k.keptAt < slot->keptAt) slot = &k;
+  }
+  std::free(slot->block);
+  *slot = {block, bytes, ++shelf.clock};
 }
 
 }  // namespace table_blocks
