@@ -144,9 +144,8 @@ void OutChannel::create(const std::string& path) {
   if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) failClosing(fd);
   fd_ = fd;
   whole_ = false;
-  // The buffer grows with the file's text (most of a run's files are small)
-  // up to about the flush threshold.
   buffer_.clear();
+  buffer_.reserve(2 * kFlushThreshold);
 }
 
 void OutChannel::openAppendWhole(const std::string& path) {
