@@ -5,18 +5,19 @@
 //
 // Usage: glowtab_bench [--runs N] [--quick] [--wide PATH] [--baseline PATH [--baseline-wide PATH]]
 //                      [path to glowtab] [work folder]
-//   --wide PATH   a glowtab built with raised row limits (-DGLOWTAB_MAX_ROW_CELLS=4608),
-//                 run on a 6000 x 4000 frame for the wide-build memory figure
+//   --wide PATH   another glowtab for the 6000 x 4000 cases (default: the one timed; the
+//                 default build takes rows of up to 11648 samples)
 //   --baseline PATH  another glowtab (an earlier build) run in turn with the first
 //                 on every case, so that both meet the same load; each line then
-//                 gives both figures and the speed-up
+//                 gives both figures and the speed-up (--baseline-wide PATH: the
+//                 baseline of the 6000 x 4000 cases, default the baseline)
 //   --quick       only the cases of the goal table
 //
 // The frames are written to the work folder once (about 300 MB) and reused:
 //   big.pgm     1442 x 32767, maximum 4095: the largest frame of the default build
 //   bit14.pgm   1440 x 16000, maximum 65535, values spread over 2048..16000
 //   small.pgm   1440 x 960, maximum 4095
-//   wide.pgm    6000 x 4000, maximum 65535, values as bit14.pgm (only with --wide)
+//   wide.pgm    6000 x 4000, maximum 65535, values as bit14.pgm
 //   dark.pgm    a dark frame of the size of big.pgm
 //   geo.txt     an info file that gives exposure and geometry
 #include <fcntl.h>
@@ -285,7 +286,9 @@ int main(int argc, char** argv) {
   ensureFrame(dir, kDark, 2);
   ensureFrame(dir, kBit14, 3);
   ensureFrame(dir, kSmall, 4);
-  if (!wide.empty()) ensureFrame(dir, kWide, 5);
+  if (wide.empty()) wide = glowtab;
+  if (baselineWide.empty()) baselineWide = baseline;
+  ensureFrame(dir, kWide, 5);
   if (!exists(dir + "/geo.txt")) {
     std::ofstream info(dir + "/geo.txt");
     info << "Focal length : 7.1mm  (35mm equivalent: 35mm)\nCCD width    : 7.18mm\n"
@@ -367,16 +370,19 @@ int main(int argc, char** argv) {
                                    smallGeo.baseline.peakKb, bigGeo.baseline.peakKb,
                                    cylinder.baseline.peakKb, band.baseline.peakKb,
                                    images.baseline.peakKb});
-  if (!wide.empty()) {
+  {
     const bool wideBase = !baselineWide.empty();
     const Pair w = medians(wide, baselineWide, {kWide.name, "-nr"});
-    printRun("wide build, default run, 6000 x 4000", w, cellsOf(kWide), wideBase);
-    std::printf("  (goal <= 64 MB)\n");
+    printRun("default run, 6000 x 4000", w, cellsOf(kWide), wideBase);
+    std::printf("  (goal <= 32 MB)\n");
     const Pair wg = medians(wide, baselineWide, {kWide.name, "-Igeo.txt", "-nr"});
-    printRun("wide build, geometry known, 6000 x 4000", wg, cellsOf(kWide), wideBase);
-    std::printf("  %.2f x default run (goal <= 2, <= 64 MB)\n", wg.current.seconds / w.current.seconds);
+    printRun("geometry known, 6000 x 4000", wg, cellsOf(kWide), wideBase);
+    std::printf("  %.2f x default run (goal <= 2, <= 32 MB)\n", wg.current.seconds / w.current.seconds);
     if (wideBase && wg.baseline.seconds > 0 && w.baseline.seconds > 0)
       std::printf("%-40s baseline %.2f x default run\n", "", wg.baseline.seconds / w.baseline.seconds);
+    if (wide == glowtab) defaultPeak = std::max({defaultPeak, w.current.peakKb, wg.current.peakKb});
+    if (baselineWide == baseline)
+      defaultPeakBase = std::max({defaultPeakBase, w.baseline.peakKb, wg.baseline.peakKb});
   }
 
   if (!quick) {

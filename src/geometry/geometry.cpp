@@ -4,13 +4,14 @@
 // Every routine works in long double and rounds to double exactly where a value
 // is kept: the results, the coordinates handed between routines (their
 // parameters are doubles), and the few intermediates that are stored on purpose
-// (q in toSpherical, c in unitVector and rotationMatrix, h in offAxisAngleOf, t in the meter weight,
-// the accumulator of rotateVector).
+// (q in toSpherical, c in unitVector and rotationMatrix, h in offAxisAngleByModel,
+// t in the meter weight, the accumulator of rotateVector).
 #include "geometry/geometry.h"
 
 #include <cmath>
 
 #include "geometry/geometry_terms.h"
+#include "geometry/reduced_sincos.h"
 #include "geometry/symmetric_geometry.h"
 
 namespace {
@@ -20,6 +21,44 @@ using namespace geometry_terms;
 // Light falloff of the ordinary layout: F = a / cos(k theta) + 1 - a.
 constexpr long double kFalloffA = -0.0937959L;
 constexpr long double kFalloffK = 0.844643L;
+
+// Light falloff of the fuji layout: polynomial fits in the distance from the
+// centre, one per devignetting zone.
+double fujiFalloff(const LensModel& lens, const PointGeometry& pg) {
+  const long double q = static_cast<long double>(pg.centreDistance) / 3.0L;
+  long double f;
+  switch (lens.devignettingZone) {
+    case 1:
+      f = 1.0079L - 0.000255331L * q;
+      if (q > 105.0L) {
+        const long double e = q - 105.0L;
+        f = f - 0.000185811L * e * e;
+      }
+      break;
+    case 2:
+      f = 1.00733L - 0.000109419L * q;
+      if (q > 121.0L) {
+        const long double e = q - 121.0L;
+        f = f - 0.000370727L * e * e + 1.22305e-06L * e * e * e;
+      }
+      break;
+    case 3:
+      f = 1.00502L;
+      if (q > 39.0L) {
+        const long double e = q - 39.0L;
+        f = f - 0.00243771L * e - 3.1987e-05L * e * e + 1.38421e-07L * e * e * e;
+      }
+      if (q > 145.0L) {
+        const long double e = q - 145.0L;
+        f = f - 0.00018012L * e * e;
+      }
+      break;
+    default:
+      f = 1.0L;
+      break;
+  }
+  return stored(f);
+}
 
 }  // namespace
 
@@ -127,7 +166,7 @@ void prepareFixedRotation(LensModel& lens) {
   rotationMatrix(2, stored(-kHalfPi), lens.fixedRotation);
 }
 
-void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
   const long double lrho = rho;
   if (fisheyeLensModel(lens)) {
     const double h = stored(lrho / 2.4L);
@@ -135,7 +174,7 @@ void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divi
     if (lh < 0.717L) {
       theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
     } else {
-      theta = stored(0.63L * kPi);
+      theta = kFisheyeEdgeAngle;
     }
     divisorApplies = lh > 0.01L;
   } else {
@@ -187,44 +226,33 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
   horizonDirectionOf(lens, pg.imageAzimuth, h, pg.horizonLongitude, pg.horizonLatitude);
 }
 
-double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
+double falloffFactorByLibrary(const LensModel& lens, const PointGeometry& pg) {
   if (!lens.fujiLayout) {
     const long double theta = pg.offAxisAngle;
     return stored(kFalloffA / std::cos(kFalloffK * theta) + 1.0L - kFalloffA);
   }
-  // Fuji layout: polynomial fits in the distance from the centre, one per
-  // devignetting zone.
-  const long double q = static_cast<long double>(pg.centreDistance) / 3.0L;
-  long double f;
-  switch (lens.devignettingZone) {
-    case 1:
-      f = 1.0079L - 0.000255331L * q;
-      if (q > 105.0L) {
-        const long double e = q - 105.0L;
-        f = f - 0.000185811L * e * e;
-      }
-      break;
-    case 2:
-      f = 1.00733L - 0.000109419L * q;
-      if (q > 121.0L) {
-        const long double e = q - 121.0L;
-        f = f - 0.000370727L * e * e + 1.22305e-06L * e * e * e;
-      }
-      break;
-    case 3:
-      f = 1.00502L;
-      if (q > 39.0L) {
-        const long double e = q - 39.0L;
-        f = f - 0.00243771L * e - 3.1987e-05L * e * e + 1.38421e-07L * e * e * e;
-      }
-      if (q > 145.0L) {
-        const long double e = q - 145.0L;
-        f = f - 0.00018012L * e * e;
-      }
-      break;
-    default:
-      f = 1.0L;
-      break;
+  return fujiFalloff(lens, pg);
+}
+
+// Above pi/4, the cosine of k theta from one exact reduction, where the factor
+// provably rounds to the same double as with the library's cosine. With that
+// cosine within 2E + 1 units of 2^-63 of the library's (reduced_sincos.h), the
+// chain q = a / cos, p = q + 1, f = p - a differs from the library's by at most
+// |q| (2E + 2) + |p| + |f| units: 32 |q| covers E up to 15, and the doubled
+// |p| and |f| the rounding of the test itself.
+double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
+  if (!lens.fujiLayout) {
+    const long double theta = pg.offAxisAngle;
+    long double cosine;
+    if (cosineAboveQuarter(kFalloffK * theta, cosine)) {
+      const long double q = kFalloffA / cosine;
+      const long double p = q + 1.0L;
+      const long double f = p - kFalloffA;
+      const long double bound = (32.0L * std::fabs(q) + 2.0L * std::fabs(p) + 2.0L * std::fabs(f)) *
+                                kUnit63;
+      if (roundsAlike(f, bound)) return stored(f);
+    }
+    return falloffFactorByLibrary(lens, pg);
   }
-  return stored(f);
+  return fujiFalloff(lens, pg);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "geometry/geometry_terms.h"
 #include "point_geometry.h"
 
 struct Vector3 {
@@ -63,9 +64,37 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
 // The off-axis angle theta of off-axis radius rho by the lens model (a fisheye
 // converter below a focal multiplier of 0.4, a rectilinear-like lens otherwise),
 // and whether the solid-angle divisor differs from 1 there.
-void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
+void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
+
+// The fisheye model's angle beyond its edge (h of 0.717 or more): 0.63 pi.
+inline constexpr double kFisheyeEdgeAngle =
+    static_cast<double>(0.63L * geometry_terms::kPi);
+
+// Beyond the fisheye model's edge: every off-axis radius rho at or above this
+// one has h = rho / 2.4, rounded as offAxisAngleByModel rounds it, at or above the
+// edge of 0.717, because the division and both roundings never decrease. It
+// lies 2^-40 (relative) above 2.4 x 0.717, far more than those roundings.
+inline constexpr double kFisheyeEdgeRadius =
+    static_cast<double>(2.4L * 0.717L * (1.0L + 0x1p-40L));
+static_assert(static_cast<long double>(static_cast<double>(kFisheyeEdgeRadius / 2.4L)) >= 0.717L,
+              "the edge radius lies beyond the edge");
+
+// offAxisAngleByModel, with the fisheye model's far side, where most of a
+// wide-angle frame's cells lie, taken without a call or a division.
+inline void offAxisAngleOf(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+  if (fisheyeLensModel(lens) && rho >= kFisheyeEdgeRadius) {
+    theta = kFisheyeEdgeAngle;
+    divisorApplies = true;  // h >= 0.717 > 0.01
+    return;
+  }
+  offAxisAngleByModel(lens, rho, theta, divisorApplies);
+}
+
 // Light-falloff factor of the evaluated position; the caller divides by it.
 double falloffFactor(const LensModel& lens, const PointGeometry& pg);
+// The same straight from the library's cosl; falloffFactor gives these bits
+// (see geometry.cpp).
+double falloffFactorByLibrary(const LensModel& lens, const PointGeometry& pg);
 // The light falloff is compensated only at off-axis angles below 95 degrees.
 inline constexpr double kFalloffCutOffDeg = 95.0;
 inline bool falloffCompensatedAt(const PointGeometry& pg) {

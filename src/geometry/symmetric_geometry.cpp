@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "geometry/geometry_terms.h"
+#include "geometry/reduced_sincos.h"
 
 namespace {
 
@@ -34,11 +35,10 @@ double vOf(const LensModel& lens, int d) {
 // Entry |dx| of the line at |dy|, evaluated from scratch; the results of the
 // off-axis angle are taken from the last entry when its angle was the same
 // (beyond the fisheye model's edge every angle is 0.63 pi).
-void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady, double v) {
+void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
   const LensModel& lens = g.lens;
-  const double u = stored(static_cast<long double>(adx) * static_cast<long double>(lens.cellAngleX));
   RadialGeometry& r = g.radial[at];
-  radiusAndDistanceOf(lens, adx, ady, u, v, r);
+  radiusAndDistanceOf(lens, adx, ady, g.uSquared[static_cast<std::size_t>(adx)], g.vSquared, r);
   double theta;
   bool divisorApplies;
   offAxisAngleOf(lens, r.offAxisRadius, theta, divisorApplies);
@@ -83,9 +83,61 @@ void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
                                             static_cast<long double>(std::fabs(u)));
 }
 
+// The results of theta that need no sine or cosine.
+void commonAngleResults(double theta, RadialGeometry& r) {
+  const long double lt = theta;
+  r.offAxisAngle = theta;
+  const long double t = stored(lt * lt);
+  r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
+  r.offAxisAngleDeg = radToDeg(theta);
+}
+
+// The cosine of theta and the solid-angle divisor from sinCosAboveQuarter, for
+// theta above pi/4, where each lies well inside one double's rounding
+// interval; false otherwise (the caller then takes the library's values).
+//
+// Bounds, in units of 2^-63 relative, of the difference from the library's
+// chain of the same operations, when the library's sine and cosine are within
+// E units of the last place: each reduced sine or cosine differs from the
+// library's by at most 2E + 1, and each rounding of the chain by 1/2 in either.
+// - cos theta: 2E + 1, within kSineCosineBound = 32 for E up to 15.
+// - the fisheye divisor 1.2 sin(theta / 1.2) / sin theta: two inputs and two
+//   roundings, 2 (2E + 1) + 2; the rectilinear one
+//   1.4 sin(theta / 1.4) / (cos(theta / 1.4))^2 / sin theta: the cosine counts
+//   twice, 4 (2E + 1) + 4. Within kDivisorBound = 64 for E up to 7.
+constexpr long double kDivisorBound = 64.0L * kUnit63;
+
+bool reducedAngleResults(const LensModel& lens, double theta, bool divisorApplies,
+                         RadialGeometry& r) {
+  const long double lt = theta;
+  SinCos t;
+  if (!sinCosAboveQuarter(lt, t)) return false;
+  if (!roundsAlike(t.cosine, std::fabs(t.cosine) * kSineCosineBound)) return false;
+  double s = 1.0;
+  if (divisorApplies) {
+    long double y;
+    SinCos a;
+    if (fisheyeLensModel(lens)) {
+      const long double la = lt / 1.2L;
+      if (!sineAboveQuarter(la, a.sine)) a.sine = std::sin(la);
+      y = 1.2L * a.sine / t.sine;
+    } else {
+      const long double la = lt / 1.4L;
+      if (!sinCosAboveQuarter(la, a)) sincosl(la, &a.sine, &a.cosine);
+      y = 1.4L * a.sine / (a.cosine * a.cosine) / t.sine;
+    }
+    if (!roundsAlike(y, std::fabs(y) * kDivisorBound)) return false;
+    s = stored(y);
+  }
+  r.cosOffAxis = stored(t.cosine);
+  r.solidAngleDivisor = s;
+  return true;
+}
+
 }  // namespace
 
-void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
+void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorApplies,
+                           RadialGeometry& r) {
   const long double lt = theta;
   // sin theta and cos theta in one call: the same reduction and kernels as sin
   // and cos apart, so the same bits.
@@ -103,28 +155,43 @@ void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, Ra
       s = stored(1.4L * sine / (c * c) / sinTheta);
     }
   }
-  r.offAxisAngle = theta;
-  r.solidAngleDivisor = s;
   r.cosOffAxis = stored(cosTheta);
-  const long double t = stored(lt * lt);
-  r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
-  r.offAxisAngleDeg = radToDeg(theta);
+  r.solidAngleDivisor = s;
+  commonAngleResults(theta, r);
 }
 
-void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,
-                         RadialGeometry& r) {
-  const long double lu = u;
-  const long double lv = v;
-  r.offAxisRadius = stored(std::sqrt(lu * lu + lv * lv));
-  if (lens.fujiLayout) dy /= 2.0L;
-  r.centreDistance = centreDistanceOf(dx, dy);
+void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
+  if (!reducedAngleResults(lens, theta, divisorApplies, r)) {
+    angleResultsByLibrary(lens, theta, divisorApplies, r);
+    return;
+  }
+  commonAngleResults(theta, r);
 }
 
-void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
+void radiusAndDistanceOf(const LensModel& lens, int adx, int ady, long double uSquared,
+                         long double vSquared, RadialGeometry& r) {
+  r.offAxisRadius = stored(std::sqrt(uSquared + vSquared));
+  r.centreDistance = centreDistanceOfCells(adx, ady, lens.fujiLayout);
+}
+
+void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h) {
   h.latitude = stored(kHalfPi - static_cast<long double>(offAxisAngle));
   const long double lat = h.latitude;
   h.sine = stored(std::sin(lat));
   h.cosine = stored(std::cos(lat));
+}
+
+void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
+  h.latitude = stored(kHalfPi - static_cast<long double>(offAxisAngle));
+  SinCos l;
+  if (sinCosAboveQuarter(h.latitude, l) &&
+      roundsAlike(l.sine, std::fabs(l.sine) * kSineCosineBound) &&
+      roundsAlike(l.cosine, std::fabs(l.cosine) * kSineCosineBound)) {
+    h.sine = stored(l.sine);
+    h.cosine = stored(l.cosine);
+    return;
+  }
+  horizonLatitudeByLibrary(offAxisAngle, h);
 }
 
 double azimuthFromArc(double u, double v, long double arc) {
@@ -174,6 +241,14 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   g.swapSymmetric = !lens.fujiLayout && lens.cellAngleX == lens.cellAngleY;
   g.uOfCell.resize(static_cast<std::size_t>(g.lastCell + 1));
   for (int x = 0; x <= g.lastCell; ++x) g.uOfCell[static_cast<std::size_t>(x)] = uOf(lens, x);
+  g.uOfDx.resize(static_cast<std::size_t>(g.rowLength));
+  g.uSquared.resize(static_cast<std::size_t>(g.rowLength));
+  for (int adx = 0; adx <= g.highDx; ++adx) {
+    const double u = stored(static_cast<long double>(adx) * static_cast<long double>(lens.cellAngleX));
+    const long double lu = u;
+    g.uOfDx[static_cast<std::size_t>(adx)] = u;
+    g.uSquared[static_cast<std::size_t>(adx)] = lu * lu;
+  }
 
   // A line at |dy| serves a later one only when both d = cy - |dy| and
   // d = cy + |dy| lie in 1 .. doubleLines.
@@ -199,6 +274,8 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
   const int ady = dy < 0 ? -dy : dy;
   g.line = d;
   g.v = vOf(g.lens, d);
+  const long double lv = g.v;
+  g.vSquared = lv * lv;
   const bool kept = ady < g.keptLines;
   const std::size_t row = kept ? static_cast<std::size_t>(ady) : static_cast<std::size_t>(g.keptLines);
   g.rowStart = row * static_cast<std::size_t>(g.rowLength);
@@ -207,7 +284,7 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
   const double absV = std::fabs(g.v);
   for (int adx = g.lowDx; adx <= g.highDx; ++adx) {
     const std::size_t at = g.rowStart + static_cast<std::size_t>(adx);
-    const double u = stored(static_cast<long double>(adx) * static_cast<long double>(g.lens.cellAngleX));
+    const double u = g.uOfDx[static_cast<std::size_t>(adx)];
     // The mirror entry (|dx|, |dy|) = (ady, adx) of a kept line, when there is one.
     if (g.swapSymmetric && adx != ady && adx < g.keptLines && g.filled[static_cast<std::size_t>(adx)] &&
         ady >= g.lowDx && ady <= g.highDx) {
@@ -217,7 +294,7 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
       if (g.needs.falloff) g.falloff[at] = g.falloff[from];
       if (g.needs.horizon) g.horizon[at] = g.horizon[from];
     } else {
-      evaluateEntry(g, at, adx, ady, absV);
+      evaluateEntry(g, at, adx, ady);
     }
     azimuthArcOf(g, at, u, absV);
   }

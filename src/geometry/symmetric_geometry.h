@@ -61,6 +61,8 @@ struct SymmetricGeometry {
   int rowLength = 0;           // highDx + 1 entries per line, index |dx|
   bool swapSymmetric = false;  // (|dx|, |dy|) and (|dy|, |dx|) share their rho
   std::vector<double> uOfCell;  // u of every cell x
+  std::vector<double> uOfDx;    // u of |dx|: |dx| x cellAngleX, kept as a double
+  std::vector<long double> uSquared;  // its square, the product rho is formed from
 
   // Lines |dy| = 0 .. keptLines - 1 stay; row keptLines holds any other line.
   int keptLines = 0;
@@ -83,6 +85,7 @@ struct SymmetricGeometry {
   // The current line.
   int line = 0;        // double line d
   double v = 0.0;      // (cy - d) x cellAngleY
+  long double vSquared = 0.0L;
   std::size_t rowStart = 0;  // first entry of its row
 };
 
@@ -109,10 +112,19 @@ inline double falloffOfCell(const SymmetricGeometry& g, int x);
 // the centre; the results of theta (offAxisAngleOf, beside pointGeometry, gives
 // theta); the horizon frame. pointGeometry composes the same parts for a single
 // position, so that both give the same bits.
-void radiusAndDistanceOf(const LensModel& lens, long double dx, long double dy, double u, double v,
-                         RadialGeometry& r);
+// rho from the squares of the kept u and v (long double products of them), and
+// the distance of whole cells from the centre.
+void radiusAndDistanceOf(const LensModel& lens, int adx, int ady, long double uSquared,
+                         long double vSquared, RadialGeometry& r);
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r);
 void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h);
+// The same two straight from the library's sinl, cosl and sincosl on theta
+// itself. The two above give these bits: above pi/4 they take the sine and
+// cosine from one exact reduction (geometry/reduced_sincos.h) wherever that
+// provably rounds to the same double, and these everywhere else.
+void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorApplies,
+                           RadialGeometry& r);
+void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h);
 // The image azimuth of (u, v) from atan(|v| / |u|) of the same u and v.
 double azimuthFromArc(double u, double v, long double arc);
 // The horizon-frame direction of a cell from its azimuth and horizon latitude.

@@ -4,7 +4,7 @@
 // an unknown-geometry frame.
 #include "geometry/symmetric_geometry.h"
 
-#include "calibration/calibration.h"
+#include "geometry/calibrated_lens.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +32,7 @@ Frame makeFrame(const std::string& name, int width, int doubleLines, double foca
   settings.horizonAzimuth = 0.3;
   settings.radialTable = true;  // the horizon band: directions in the horizon frame
   settings.horizonMode = true;
-  FrameGeometry geometry;
-  geometry.rowSamples = static_cast<std::uint16_t>(width);
-  geometry.doubleLines = static_cast<std::uint16_t>(doubleLines);
-  ExifInfo info;
-  info.focalLength = focal;
-  info.sensorWidth = sensor;
-  Frame f{name, width / 2 - 1, doubleLines, {}};
-  prepareFixedRotation(f.lens);
-  Calibration calibration;
-  calibrate(settings, geometry, info, calibration, f.lens);
+  Frame f{name, width / 2 - 1, doubleLines, calibratedLens(settings, width, doubleLines, focal, sensor)};
   f.lens.imageCentreX = static_cast<std::uint16_t>(f.lens.imageCentreX + moveX);
   f.lens.imageCentreY = static_cast<std::uint16_t>(f.lens.imageCentreY + moveY);
   return f;
