@@ -100,7 +100,7 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   fillHalfImageMatrix(image, settings, multipliers);
   // The RGB system's tables by value, left uncleared until values reach them.
   if (!settings.ycgmColours) {
-    image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
     for (int& top : image.knownTop) top = -1;
   }
 
@@ -123,7 +123,8 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, cons
     // as it is (or give a zero for a zero, which is no sample either way). So
     // a channel's sample depends on one value (the green sum for green) and is
     // formed once per value.
-    if (!image.samplesByValue) image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    if (!image.samplesByValue)
+      image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
     if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
         image.tableMultiplier != multiplier) {
       for (int& top : image.knownTop) top = -1;
@@ -131,7 +132,7 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, cons
       image.tableMultiplier = multiplier;
     }
     const ColourWeights* w = image.channelWeights;
-    std::uint32_t* red = image.samplesByValue.get();
+    std::uint32_t* red = image.samplesByValue.data();
     std::uint32_t* green = red + kRedEntries;
     std::uint32_t* blue = green + kGreenEntries;
     const unsigned r = cell.cellValue[positionOf(settings, 0)];
