@@ -71,12 +71,12 @@ std::int32_t cylinderPixelAt(const LensModel& lens, int x, int d) {
 }
 
 // Adds a cell that may lie in the horizon band, by its point geometry
-// evaluated afresh (with the horizon frame).
+// evaluated afresh (with the horizon frame; a lens model without the frame
+// leaves the cell's own horizon fields).
 void addBandCellEvaluated(RadialTable& table, const Settings& settings, const LensModel& lens,
-                          const CellState& cell) {
-  CellState full = cell;
-  pointGeometry(lens, cell.x, cell.doubleLine, full.geometry);
-  addRadialCell(table, settings, full);
+                          CellState& cell) {
+  pointGeometry(lens, cell.x, cell.doubleLine, cell.geometry);
+  addRadialCell(table, settings, cell);
 }
 
 // Removes line breaks, so that a text can sit in one header comment line.
@@ -112,19 +112,25 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
   // The optical axis is not taken (whatever the reach test says of it).
   if (cell.geometry.offAxisAngle == 0.0) return;
   if (!mayReachHorizonBand(table.band, lens, cell.x, cell.doubleLine, cell.geometry)) return;
-  addBandCellEvaluated(table, settings, lens, cell);
+  CellState full = cell;
+  addBandCellEvaluated(table, settings, lens, full);
 }
 
 void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
-                           const SymmetricGeometry& lines, const CellState& cell) {
-  const int x = cell.x;
+                           const SymmetricGeometry& lines, int x, int d, double l) {
   const RadialGeometry& r =
       lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
   if (r.offAxisAngle == 0.0) return;
   if (!mayReachHorizonBandAt(table.band, lines.uOfCell[static_cast<std::size_t>(x)], lines.v,
                              r.offAxisRadius, r.cosOffAxis))
     return;
-  addBandCellEvaluated(table, settings, lens, cell);
+  // Every consumer on this path leaves a cell's horizon fields as the optical
+  // axis's evaluation left them: unset, or overwritten by the lens model here.
+  CellState full;
+  full.x = static_cast<std::uint16_t>(x);
+  full.doubleLine = static_cast<std::uint16_t>(d);
+  full.cellLuminance = l;
+  addBandCellEvaluated(table, settings, lens, full);
 }
 
 void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest) {

@@ -55,12 +55,12 @@ inline CellReads horizonBandCellReads(const Calibration& calibration) {
 }
 void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,
                         const CellState& cell);
-// The same for counted cell x of the line geometry's current line, the cell's
-// off-axis results read from the line geometry in place (cell.geometry is not
-// read for them), and u and v for the reach test taken from it too: they are
-// formed there as the point geometry forms them.
+// The same for counted cell x of luminance l on double line d, the line
+// geometry's current line: the cell's off-axis results are read from the line
+// geometry in place, and u and v for the reach test too (they are formed there
+// as the point geometry forms them).
 void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
-                           const SymmetricGeometry& lines, const CellState& cell);
+                           const SymmetricGeometry& lines, int x, int d, double l);
 
 struct CylinderImage {
   std::vector<double> pixelSum;  // [column * kCylinderRows + row]

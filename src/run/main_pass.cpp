@@ -43,8 +43,8 @@ struct PassPlan {
   // (every luminance a zero, no per-cell output): the double line needs no cell
   // loop, only its count of the cells that are not overfull.
   bool cellsUnread = false;
-  // The geometry is known, and of every cell only the tile tables (by line) and
-  // the light sums read anything: the double line's cells go through
+  // The geometry is known, and of every cell only the tile tables (by line),
+  // the light sums and the horizon band read anything: the double line's cells go through
   // addKnownGeometryLine instead of the general cell loop.
   bool lightByLine = false;
   // In the general loop: the luminance from its whole-number form, and the
@@ -126,7 +126,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.lightFromLines = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
                         (!plan.radial || plan.horizonBand) && !plan.cylinder &&
                         !plan.geometryForEveryCell;
-  plan.lightByLine = plan.lightFromLines && !plan.radial && plan.wholeLuminance && plan.tilesByLine &&
+  plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
                      !plan.jpeg && !plan.spectral && !plan.coded && !plan.half;
   return plan;
 }
@@ -230,14 +230,16 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
 // raw ones, and the tile tables have taken the line already), the geometry is
 // known and differs from cell to cell, no veiling luminance, the luminance has
 // a whole-number form (so not the DMSP power form), and no consumer but the
-// light sums reads a cell. A cell is then read for nothing but its light: a
+// light sums and the horizon band reads a cell. A cell is then read for
+// nothing but its light (and its place in the band): a
 // cell that is not overfull gets its luminance (falloff compensated where the
 // general loop compensates it), and when that lies within -L and -U it adds
-// its terms, in the order of x as there. The line's geometry is begun when its
-// first cell asks for it, as there too.
+// its terms (and goes to the band), in the order of x as there. The line's
+// geometry is begun when its first cell asks for it, as there too.
 void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
                           const CellSamples* line, int lastCell, int doubleLine,
-                          SymmetricGeometry& lines, LightSums& light) {
+                          const PassInputs& in, SymmetricGeometry& lines, LightSums& light,
+                          RadialTable& radial) {
   assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells);
   LightSums sums = light;  // in locals for the line, each in one place between its cells
   bool lineBegun = false;
@@ -255,6 +257,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     if (plan.checkLimits && (l < plan.lowerLimit || l > plan.upperLimit)) continue;
     beginLineOnce(lines, doubleLine, lineBegun);
     addLightOfLines(sums, l, lines, x);
+    if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
   }
   light = sums;
 }
@@ -318,8 +321,8 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     }
 
     if (plan.lightByLine && cell.inRowRange)
-      addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine,
-                           to.lineGeometry, to.light);
+      addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine, in,
+                           to.lineGeometry, to.light, to.radial);
 
     for (int x = 0; x <= g.lastCell && !plan.cellsUnread && !plan.lightByLine; ++x) {
       const int t = grid.columnOf(x);
@@ -349,7 +352,9 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       if (!cell.cellExcluded && cell.inRowRange && plan.lightFromLines) {
         beginLineOnce(to.lineGeometry, cell.doubleLine, lineBegun);
         addLightOfLines(to.light, cell.cellLuminance, to.lineGeometry, x);
-        if (plan.horizonBand) addHorizonBandOfLines(to.radial, s, in.lens, to.lineGeometry, cell);
+        if (plan.horizonBand)
+          addHorizonBandOfLines(to.radial, s, in.lens, to.lineGeometry, x, doubleLine,
+                                cell.cellLuminance);
       } else if (!cell.cellExcluded && cell.inRowRange) {
         if (!geometryDone) evaluateGeometry(plan, to.lineGeometry, lineBegun, cell);
         if (plan.zeroLight)
