@@ -79,8 +79,9 @@ TEST(HorizonReach, TurnsAwayOnlyCellsOutsideTheBand) {
   EXPECT_LT(letThrough, cells / 2);
 }
 
-// The pass's form of the band: a cell gets the full geometry only when it may
-// lie in the band, and then lands in the bin the full geometry gives.
+// The pass's forms of the band (from the cell's point geometry, and from the
+// line geometry in place): a cell gets the full geometry only when it may lie
+// in the band, and then lands in the bin the full geometry gives.
 TEST(HorizonReach, BandCellsGetTheirBinFromTheFullGeometry) {
   Settings s;
   s.radialTable = true;
@@ -94,7 +95,9 @@ TEST(HorizonReach, BandCellsGetTheirBinFromTheFullGeometry) {
   prepareFixedRotation(lens);
   RadialTable byBand;
   RadialTable byFull;
+  RadialTable byLines;
   setupHorizonReach(byBand.band, lens, s);
+  setupHorizonReach(byLines.band, lens, s);
   SymmetricGeometry g;
   setupSymmetricGeometry(g, lens, GeometryFields{}, 199, 160, 16u << 20);
   for (int d = 1; d <= 160; ++d) {
@@ -106,6 +109,7 @@ TEST(HorizonReach, BandCellsGetTheirBinFromTheFullGeometry) {
       cell.cellLuminance = 1.0 + x * 0.001 + d;
       symmetricCellGeometry(g, x, cell.geometry);
       addHorizonBandCell(byBand, s, lens, cell);
+      addHorizonBandOfLines(byLines, s, lens, g, x, d, cell.cellLuminance);
       pointGeometry(lens, x, d, cell.geometry);
       addRadialCell(byFull, s, cell);
     }
@@ -115,6 +119,9 @@ TEST(HorizonReach, BandCellsGetTheirBinFromTheFullGeometry) {
     EXPECT_EQ(byBand.bins[i].binCount, byFull.bins[i].binCount) << i;
     EXPECT_EQ(byBand.bins[i].lumSum, byFull.bins[i].lumSum) << i;
     EXPECT_EQ(byBand.bins[i].lumSquareSum, byFull.bins[i].lumSquareSum) << i;
+    EXPECT_EQ(byLines.bins[i].binCount, byFull.bins[i].binCount) << i;
+    EXPECT_EQ(byLines.bins[i].lumSum, byFull.bins[i].lumSum) << i;
+    EXPECT_EQ(byLines.bins[i].lumSquareSum, byFull.bins[i].lumSquareSum) << i;
     filled += byFull.bins[i].binCount > 0;
   }
   EXPECT_GT(filled, 10);
