@@ -199,6 +199,8 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.row.assign(static_cast<std::size_t>(image.width) * 3, 0);
   image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
+  image.lineKind.assign(static_cast<std::size_t>(image.cells), kCodedBlack);
+  image.lineLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
   setCodingConstants(image, settings, calibration);
   prepareCodeEdges(image);
@@ -218,14 +220,31 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.active = true;
 }
 
+namespace {
+
+void paintCodedCell(CodedImage& image, int x, CodedCellKind kind, double L) {
+  if (kind == kCodedLuminance)
+    paintLuminance(image, x, L);
+  else
+    paintCell(image, x, kind == kCodedOverfull ? image.overfull : kBlack);
+}
+
+}  // namespace
+
 void codedCellPixel(CodedImage& image, const CellState& cell) {
   if (cell.x >= image.cells) return;
-  if (!cell.cellExcluded && cell.inRowRange) {
-    paintLuminance(image, cell.x, cell.cellLuminance);
-  } else if (cell.cellOverfull || cell.aboveLimit) {
-    paintCell(image, cell.x, image.overfull);
-  } else {
-    paintCell(image, cell.x, kBlack);
+  const CodedCellKind kind = !cell.cellExcluded && cell.inRowRange      ? kCodedLuminance
+                             : cell.cellOverfull || cell.aboveLimit ? kCodedOverfull
+                                                                    : kCodedBlack;
+  paintCodedCell(image, cell.x, kind, cell.cellLuminance);
+}
+
+void paintCodedLine(CodedImage& image, int cells) {
+  const int n = cells < image.cells ? cells : image.cells;
+  for (int x = 0; x < n; ++x) {
+    const auto i = static_cast<std::size_t>(x);
+    paintCodedCell(image, x, static_cast<CodedCellKind>(image.lineKind[i]),
+                   image.lineLuminance[i]);
   }
 }
 
