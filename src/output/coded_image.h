@@ -43,6 +43,8 @@ struct CodedImage {
   // The code the edges gave the last luminance painted (-1 for none): a cell's
   // luminance mostly lies between the same edges as its neighbour's.
   int lastCode = -1;
+  // The colour of every code (codeColour), made when the image is opened.
+  unsigned char codeRgb[kTopCode + 1][3] = {};
   // The double line's cells as a line kernel forms them (what each shows, and
   // the luminance of a coded one), painted together by paintCodedLine.
   std::vector<unsigned char> lineKind;
