@@ -63,11 +63,16 @@ std::string frame(FuzzedDataProvider& p, int cells, int doubleLines) {
   const unsigned level = p.ConsumeIntegralInRange<unsigned>(0, 16000);
   Noise noise{p.ConsumeIntegral<std::uint32_t>() | 1u};
   const int bytes = maxval <= 255 ? 1 : 2;
+  // The samples written in place, the string sized for them once.
+  std::size_t at = s.size();
+  if (width > 0 && height > 0)
+    s.resize(at + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                      static_cast<std::size_t>(bytes));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const unsigned v = sampleOf(pattern, level, x, y, noise);
-      if (bytes == 2) s.push_back(static_cast<char>(v >> 8));
-      s.push_back(static_cast<char>(v & 0xFF));
+      if (bytes == 2) s[at++] = static_cast<char>(v >> 8);
+      s[at++] = static_cast<char>(v & 0xFF);
     }
   // A frame shorter than its header says.
   if (p.ConsumeIntegralInRange(0, 7) == 0 && !s.empty())
@@ -82,7 +87,9 @@ std::string pixmap(FuzzedDataProvider& p, int cells, int doubleLines) {
   std::string s = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   Noise noise{p.ConsumeIntegral<std::uint32_t>() | 1u};
   const long bytes = 3L * (width < 0 ? 0 : width) * height;
-  for (long i = 0; i < bytes; ++i) s.push_back(static_cast<char>(noise.next()));
+  const std::size_t at = s.size();
+  s.resize(at + static_cast<std::size_t>(bytes));
+  for (long i = 0; i < bytes; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(noise.next());
   if (p.ConsumeIntegralInRange(0, 7) == 0 && !s.empty())
     s.resize(p.ConsumeIntegralInRange<std::size_t>(0, s.size() - 1));
   return s;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "table_limits.h"
@@ -66,7 +67,13 @@ inline ValueRange stripHistogramRange(const DarkStripTotals& strip) {
 
 // Whether value v of a histogram table (index p * kValueCount + v) is printed:
 // some position has a count there.
-inline bool histogramRowPresent(const std::vector<std::uint32_t>& table, int v) {
+inline bool histogramRowPresent(std::span<const std::uint32_t> table, int v) {
+  constexpr std::size_t kCount = limits::kValueCount;
+  const std::size_t at = static_cast<std::size_t>(v);
+  // In a whole table, the four counts at once (the writers walk every value
+  // of the range).
+  if (v >= 0 && at < kCount && table.size() >= 4 * kCount)
+    return (table[at] | table[kCount + at] | table[2 * kCount + at] | table[3 * kCount + at]) != 0;
   for (int p = 0; p < 4; ++p) {
     const std::size_t i =
         static_cast<std::size_t>(p) * limits::kValueCount + static_cast<std::size_t>(v);

@@ -3,6 +3,7 @@
 #include "analysis/histograms.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "colour_model.h"
@@ -13,7 +14,7 @@ namespace {
 using tile_percentiles::kLevelCount;
 using tile_percentiles::kPercentileLevels;
 
-std::uint32_t countAt(const std::vector<std::uint32_t>& table, int p, int v) {
+std::uint32_t countAt(std::span<const std::uint32_t> table, int p, int v) {
   const std::size_t index = static_cast<std::size_t>(p) * limits::kValueCount +
                             static_cast<std::size_t>(v);
   return index < table.size() ? table[index] : 0u;
@@ -105,7 +106,7 @@ std::string luminancePart(const ImagePercentiles& percentiles, const PercentileR
 
 // The rows of a histogram: each value present less the dark level, then the
 // counts of positions 1 to 4 right-aligned in `width`.
-void writeHistogramRows(const std::vector<std::uint32_t>& table, ValueRange range,
+void writeHistogramRows(std::span<const std::uint32_t> table, ValueRange range,
                         std::int32_t darkLevel, int width, OutChannel& out) {
   std::string line;
   for (int v = range.low; v <= range.high; ++v) {
@@ -120,8 +121,8 @@ void writeHistogramRows(const std::vector<std::uint32_t>& table, ValueRange rang
 
 void setupHistograms(Histograms& histograms) {
   const std::size_t size = 4 * static_cast<std::size_t>(limits::kValueCount);
-  histograms.image.assign(size, 0u);
-  histograms.darkStrip.assign(size, 0u);
+  histograms.image = ZeroedTable<std::uint32_t>(size);
+  histograms.darkStrip = ZeroedTable<std::uint32_t>(size);
 }
 
 void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth) {

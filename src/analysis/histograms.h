@@ -15,13 +15,15 @@
 #include "settings.h"
 #include "table_rows.h"
 #include "text/checked_io.h"
+#include "zeroed_table.h"
 
 struct Histograms {
   // index p * kValueCount + v
-  std::vector<std::uint32_t> image;
-  std::vector<std::uint32_t> darkStrip;
+  ZeroedTable<std::uint32_t> image;
+  ZeroedTable<std::uint32_t> darkStrip;
 };
 
+// Both tables, every count 0 (a run touches only the pages of the values it counts).
 void setupHistograms(Histograms& histograms);
 
 // Counts corrected value v at position p of cell x (a value above kValueTop counts

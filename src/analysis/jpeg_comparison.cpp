@@ -26,8 +26,9 @@ int lastPairedCell(const FrameGeometry& geometry) {
 }  // namespace
 
 void setupJpegComparison(JpegComparison& comparison) {
-  comparison.jpegCount.reset(new std::int32_t[kPositions * kValues]);
-  comparison.jpegColourSum.reset(new double[kPositions * kValues * kChannels]);
+  comparison.jpegCount = ZeroedTable<std::int32_t>(kPositions * kValues, TableStart::uncleared);
+  comparison.jpegColourSum =
+      ZeroedTable<double>(kPositions * kValues * kChannels, TableStart::uncleared);
   comparison.knownTop = -1;
 }
 

@@ -4,23 +4,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "frames/frame_geometry.h"
 #include "frames/frame_input.h"
 #include "cell.h"
 #include "settings.h"
+#include "zeroed_table.h"
 
 struct JpegComparison {
-  std::unique_ptr<std::int32_t[]> jpegCount;  // [p * kJpegValueCount + v]
-  std::unique_ptr<double[]> jpegColourSum;    // [(p * kJpegValueCount + v) * 3 + channel]
+  ZeroedTable<std::int32_t> jpegCount;  // [p * kJpegValueCount + v]
+  ZeroedTable<double> jpegColourSum;    // [(p * kJpegValueCount + v) * 3 + channel]
   // The entries of values 0 .. knownTop (of every position) hold the sums; the
   // others are cleared only when a value reaches them, so that a run clears
   // only the range its values touch.
   int knownTop = -1;
 };
 
-// Allocates the sums, all of them zero (only when jpegComparison is on).
+// Allocates the sums, uncleared, with no value known yet (only when
+// jpegComparison is on).
 void setupJpegComparison(JpegComparison& comparison);
 // The count and the channel sum of raw value v at position p (0..3).
 std::int32_t jpegCountOf(const JpegComparison& comparison, std::size_t p, std::size_t v);

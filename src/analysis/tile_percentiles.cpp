@@ -149,11 +149,11 @@ void setupTileRowValues(TileRowValues& row, int cells, int tileHeight) {
   row.capacityLines = std::max(tileHeight, 0);
   const std::size_t perPosition =
       static_cast<std::size_t>(row.cells) * static_cast<std::size_t>(row.capacityLines);
-  row.values.assign(perPosition * 4, 0);
+  row.values = ZeroedTable<std::uint16_t>(perPosition * 4);
   row.lines = 0;
   row.line = tileRowLineStart(row);
-  row.counts.assign(limits::kValueCount, 0);
-  row.selected.assign(perPosition, 0);
+  row.counts = ZeroedTable<std::uint32_t>(limits::kValueCount);
+  row.selected = ZeroedTable<std::uint16_t>(perPosition);
 }
 
 void tilePercentileLevels(TileRowValues& row, const TileLevelsQuery& query,

@@ -14,10 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "table_limits.h"
 #include "table_rows.h"
+#include "zeroed_table.h"
 
 namespace tile_percentiles {
 
@@ -31,7 +31,7 @@ using ::kPercentileLevels;
 struct TileRowValues {
   // Corrected values, clamped to the value range: index (line * cells + x) * 4 + p,
   // line counted from 0 in the current tile row.
-  std::vector<std::uint16_t> values;
+  ZeroedTable<std::uint16_t> values;
   int cells = 0;          // cells per double line
   int capacityLines = 0;  // tileHeight
   int lines = 0;          // double lines stored in the current tile row
@@ -40,8 +40,8 @@ struct TileRowValues {
   // Work tables of the selection, all zero between two selections: counts by
   // value (or by value less the minimum), and the values of the buckets that
   // hold a level.
-  std::vector<std::uint32_t> counts;
-  std::vector<std::uint16_t> selected;
+  ZeroedTable<std::uint32_t> counts;
+  ZeroedTable<std::uint16_t> selected;
 };
 
 // Whether the values of a tile row of `cells` cells and `tileHeight` double lines

@@ -359,11 +359,10 @@ void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight)
   tiles.storedValues = rowHeight > 0 && tileRowValuesFit(cells, rowHeight);
   if (tiles.storedValues) {
     setupTileRowValues(tiles.rowValues, cells, rowHeight);
-    tiles.tileHistogram.clear();
-    tiles.tileHistogram.shrink_to_fit();
+    tiles.tileHistogram = {};
   } else {
     tiles.rowValues = TileRowValues{};
-    tiles.tileHistogram.assign(static_cast<std::size_t>(tileColumns) * kTileSlots, 0u);
+    tiles.tileHistogram = ZeroedTable<std::uint32_t>(static_cast<std::size_t>(tileColumns) * kTileSlots);
   }
   for (auto& column : tiles.acc) {
     for (auto& a : column) a = TileAccumulator{};

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "analysis/tile_percentiles.h"
 #include "cell.h"
@@ -21,6 +20,7 @@
 #include "tile_labels.h"
 #include "settings.h"
 #include "text/checked_io.h"
+#include "zeroed_table.h"
 
 struct TileAccumulator {
   std::int64_t valueSum = 0;
@@ -40,7 +40,7 @@ struct TileTables {
   // Counts of the current tile row, one tile's counts contiguous:
   // index ((t * 4) + p) * kValueCount + v. Sized for lastTile + 1 tiles at set-up,
   // and empty with stored values.
-  std::vector<std::uint32_t> tileHistogram;
+  ZeroedTable<std::uint32_t> tileHistogram;
   ImageTotals imageTotals[4];
   DarkStripTotals darkStrip;
   std::uint16_t tileRow = 0;

@@ -1,13 +1,17 @@
 #include "frames/camera_raw.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "ending/run_end.h"
 #include "table_limits.h"
+#include "zeroed_table.h"
 
 #if GLOWTAB_HAVE_LIBRAW
 #include <libraw/libraw.h>
@@ -179,7 +183,18 @@ struct CameraRawImage {
   DecodeErrors errors;
   const std::uint16_t* visible = nullptr;  // first visible sample
   std::size_t pitch = 0;                   // samples from one raw row to the next
+
+  // The decoder is large (most of a megabyte): its memory is kept for the
+  // process's next run, as a large table's is, and constructed afresh in it.
+  static void* operator new(std::size_t bytes) {
+    void* block = table_blocks::take(bytes);
+    if (block == nullptr) block = std::malloc(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+  }
+  static void operator delete(void* block, std::size_t bytes) { table_blocks::giveBack(block, bytes); }
 };
+static_assert(alignof(CameraRawImage) <= alignof(std::max_align_t));
 
 bool cameraRawSupported() { return true; }
 CameraRawSource::CameraRawSource() = default;

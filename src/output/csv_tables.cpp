@@ -234,12 +234,12 @@ void writeCsvTileRow(CsvTables& csv, const TileFigures* tiles, int count) {
 }
 
 void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeometry& geometry,
-                        const std::vector<std::uint32_t>& image, ValueRange imageRange,
-                        const std::vector<std::uint32_t>& strip, ValueRange stripRange,
+                        std::span<const std::uint32_t> image, ValueRange imageRange,
+                        std::span<const std::uint32_t> strip, ValueRange stripRange,
                         std::int32_t darkLevel) {
   if (!csv.active) return;
   if (!settings.writeHistograms) return;
-  auto rows = [&](OutChannel& file, const std::vector<std::uint32_t>& table, ValueRange range) {
+  auto rows = [&](OutChannel& file, std::span<const std::uint32_t> table, ValueRange range) {
     for (int v = range.low; v <= range.high; ++v) {
       if (!histogramRowPresent(table, v)) continue;
       for (int k = 0; k < 4; ++k) {

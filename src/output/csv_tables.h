@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +72,8 @@ void writeCsvTileRow(CsvTables& csv, const TileFigures* tiles, int count);
 // The rows of the image and DarkStrip histograms (value less the dark level,
 // colour, count), unless -nh; tables are indexed p * kValueCount + v.
 void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeometry& geometry,
-                        const std::vector<std::uint32_t>& image, ValueRange imageRange,
-                        const std::vector<std::uint32_t>& strip, ValueRange stripRange,
+                        std::span<const std::uint32_t> image, ValueRange imageRange,
+                        std::span<const std::uint32_t> strip, ValueRange stripRange,
                         std::int32_t darkLevel);
 
 // The percentile rows, and the count check's figures as the first rows of

@@ -100,7 +100,7 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   fillHalfImageMatrix(image, settings, multipliers);
   // The RGB system's tables by value, left uncleared until values reach them.
   if (!settings.ycgmColours) {
-    image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+    image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
     for (int& top : image.knownTop) top = -1;
   }
 
@@ -122,7 +122,8 @@ namespace {
 bool tablesServe(HalfImage& image, const Settings& settings, double black) {
   if (settings.ycgmColours || !std::isfinite(static_cast<long double>(black))) return false;
   const unsigned multiplier = settings.halfImageMultiplier;
-  if (!image.samplesByValue) image.samplesByValue.reset(new std::uint32_t[kTableEntries]);
+  if (!image.samplesByValue)
+    image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
   if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
       image.tableMultiplier != multiplier) {
     for (int& top : image.knownTop) top = -1;
@@ -146,7 +147,7 @@ ColourPositions colourPositions(const Settings& settings) {
 void tableSamples(HalfImage& image, unsigned multiplier, long double b, const ColourPositions& at,
                   const std::uint16_t* v, unsigned samples[3]) {
   const ColourWeights* w = image.channelWeights;
-  std::uint32_t* red = image.samplesByValue.get();
+  std::uint32_t* red = image.samplesByValue.data();
   std::uint32_t* green = red + kRedEntries;
   std::uint32_t* blue = green + kGreenEntries;
   const unsigned r = v[at.p[0]];

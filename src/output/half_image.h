@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "calibration/calibration.h"
@@ -13,6 +12,7 @@
 #include "frames/frame_input.h"
 #include "settings.h"
 #include "text/checked_io.h"
+#include "zeroed_table.h"
 
 struct HalfImage {
   OutChannel file;
@@ -25,7 +25,7 @@ struct HalfImage {
   // multiplier empties them). Entries 0 .. knownTop[c] of channel c are valid,
   // each a sample or kUnknown; the rest is never read, so only the range the
   // run's values reach is ever cleared.
-  std::unique_ptr<std::uint32_t[]> samplesByValue;
+  ZeroedTable<std::uint32_t> samplesByValue;
   int knownTop[3] = {-1, -1, -1};
   double tableBlack = 0.0;
   unsigned tableMultiplier = 0;

@@ -199,13 +199,32 @@ void writeStoppedRunCsv(CsvTables& csv, const RunEnd& end) {
   }
 }
 
+// The run state is large (its row buffers are sized for the widest frame), so
+// its memory is taken once and kept for the next run of the same process (the
+// fuzz harness makes thousands): memory fresh from the system costs a page
+// fault for every page the state's zeroing touches. Each run's state is
+// value-initialized in it, as a new allocation would be, and ended with it.
+struct RunStateBlock {
+  alignas(RunState) unsigned char bytes[sizeof(RunState)];
+};
+
+struct EndRunState {
+  void operator()(RunState* state) const { state->~RunState(); }
+};
+
+std::unique_ptr<RunState, EndRunState> beginRunState() {
+  static std::unique_ptr<RunStateBlock> block;
+  if (!block) block = std::make_unique_for_overwrite<RunStateBlock>();
+  return std::unique_ptr<RunState, EndRunState>(::new (block->bytes) RunState());
+}
+
 }  // namespace
 
 int runSequence(const std::vector<std::string>& arguments) {
   RunEnd ending{0};
-  std::unique_ptr<RunState> state;
+  std::unique_ptr<RunState, EndRunState> state;
   try {
-    state = std::make_unique<RunState>();
+    state = beginRunState();
     run(*state, arguments);
   } catch (RunEnd& end) {
     ending = std::move(end);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 
 namespace {
@@ -304,7 +306,7 @@ TEST(CountCellValue, DarkStripFirstCellAndValuesAboveTheRange) {
   countCellValue(h, 2, 40000, false, 3);  // above the range: counted at the top
   countCellValue(h, 1, 7, true, 0);       // first cell of the DarkStrip: not counted
   countCellValue(h, 1, 7, true, 1);
-  const auto at = [](const std::vector<std::uint32_t>& t, int p, int v) {
+  const auto at = [](std::span<const std::uint32_t> t, int p, int v) {
     return t[static_cast<std::size_t>(p) * limits::kValueCount + static_cast<std::size_t>(v)];
   };
   EXPECT_EQ(at(h.image, 2, limits::kValueTop), 1u);
@@ -347,6 +349,40 @@ TEST(HistogramRows, CountingARowOfStoredValuesEqualsCountingEveryCell) {
     EXPECT_EQ(std::count(byCell.darkStrip.begin(), byCell.darkStrip.end(), 0u) <
                   static_cast<long>(byCell.darkStrip.size()),
               darkStripFlag);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table's block is kept when the table ends and taken again by the next
+// table of its size: a zeroed table that takes one scribbled over starts at
+// zero all the same, as one fresh from calloc does; so do a run's histograms.
+TEST(ZeroedTable, ATableTakingAKeptBlockStartsAtZero) {
+  const std::size_t n = (std::size_t{1} << 16) + 7;  // a size no other table has
+  const std::uint32_t* first = nullptr;
+  {
+    ZeroedTable<std::uint32_t> table(n);
+    ASSERT_EQ(table.size(), n);
+    EXPECT_EQ(std::count(table.begin(), table.end(), 0u), static_cast<long>(n));
+    first = table.data();
+    std::memset(table.data(), 0x5A, n * sizeof(std::uint32_t));
+  }
+  ZeroedTable<std::uint32_t> again(n);
+  EXPECT_EQ(again.data(), first);  // the kept block
+  EXPECT_EQ(std::count(again.begin(), again.end(), 0u), static_cast<long>(n));
+
+  for (int run = 0; run < 2; ++run) {
+    Histograms h;
+    setupHistograms(h);
+    ASSERT_EQ(h.image.size(), 4u * limits::kValueCount);
+    ASSERT_EQ(h.darkStrip.size(), 4u * limits::kValueCount);
+    EXPECT_EQ(std::count(h.image.begin(), h.image.end(), 0u), static_cast<long>(h.image.size()));
+    EXPECT_EQ(std::count(h.darkStrip.begin(), h.darkStrip.end(), 0u),
+              static_cast<long>(h.darkStrip.size()));
+    std::memset(h.image.data(), 0x5A, h.image.size() * sizeof(std::uint32_t));
+    std::memset(h.darkStrip.data(), 0xA5, h.darkStrip.size() * sizeof(std::uint32_t));
   }
 }
 

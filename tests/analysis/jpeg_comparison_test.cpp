@@ -187,8 +187,8 @@ TEST_F(JpegComparisonTest, SumsClearedAsValuesReachThemMatchWholeTables) {
   pixmapWidth(8);
   for (int i = 0; i < 8; ++i) setPixel(inputs->jpegRowA, i, 10 * i, 1, 2);
   // Entries not yet reached may hold anything.
-  std::memset(comparison.jpegCount.get(), 0x5A, 4 * limits::kJpegValueCount * sizeof(std::int32_t));
-  std::memset(comparison.jpegColourSum.get(), 0x5A, 4 * limits::kJpegValueCount * 3 * sizeof(double));
+  std::memset(comparison.jpegCount.data(), 0x5A, 4 * limits::kJpegValueCount * sizeof(std::int32_t));
+  std::memset(comparison.jpegColourSum.data(), 0x5A, 4 * limits::kJpegValueCount * 3 * sizeof(double));
   std::vector<std::int32_t> counts(4 * limits::kJpegValueCount, 0);
   std::vector<double> reds(4 * limits::kJpegValueCount, 0.0);
   std::uint32_t noise = 7;
