@@ -168,6 +168,27 @@ void tableSamples(HalfImage& image, unsigned multiplier, long double b, const Co
   samples[2] = blue[bl];
 }
 
+// The samples of values v when the tables know all three already (what
+// tableSamples would give then, without its call); false otherwise.
+inline bool knownSamples(const HalfImage& image, const ColourPositions& at,
+                         const std::uint16_t* v, unsigned samples[3]) {
+  const std::uint32_t* red = image.samplesByValue.data();
+  const std::uint32_t* green = red + kRedEntries;
+  const std::uint32_t* blue = green + kGreenEntries;
+  const unsigned r = v[at.p[0]];
+  const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
+  const unsigned bl = v[at.p[3]];
+  if (static_cast<int>(r) > image.knownTop[0] || static_cast<int>(g) > image.knownTop[1] ||
+      static_cast<int>(bl) > image.knownTop[2])
+    return false;
+  if (red[r] == kUnknownSample || green[g] == kUnknownSample || blue[bl] == kUnknownSample)
+    return false;
+  samples[0] = red[r];
+  samples[1] = green[g];
+  samples[2] = blue[bl];
+  return true;
+}
+
 // The samples of values v by the colour model's sums.
 void modelSamples(const HalfImage& image, const Settings& settings, long double b,
                   const std::uint16_t* v, unsigned samples[3]) {
@@ -214,7 +235,8 @@ void setHalfLine(HalfImage& image, const Settings& settings, double black,
     const ColourPositions at = colourPositions(settings);
     const unsigned multiplier = settings.halfImageMultiplier;
     for (int x = 0; x < n; ++x) {
-      tableSamples(image, multiplier, b, at, line[x].cellValue, samples);
+      if (!knownSamples(image, at, line[x].cellValue, samples))
+        tableSamples(image, multiplier, b, at, line[x].cellValue, samples);
       writeHalfPixel(image, x, samples);
     }
   } else {
