@@ -30,7 +30,10 @@ constexpr int kBaseMarkPixel = 5;
 void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
   unsigned char* p =
       &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 3];
-  for (int k = 0; k < image.patternCount; ++k)
+  p[0] = rgb[0];
+  p[1] = rgb[1];
+  p[2] = rgb[2];
+  for (int k = 1; k < image.patternCount; ++k)
     for (int c = 0; c < 3; ++c) p[k * 3 + c] = rgb[c];
 }
 
@@ -52,13 +55,14 @@ int codeByEdges(const CodedImage& image, double L) {
   return i % 2 == 0 ? i / 2 : -1;
 }
 
-void paintLuminance(CodedImage& image, int x, long double L) {
+// The luminances come as doubles (a cell's luminance), so the comparison with
+// the floor is the one in double.
+void paintLuminance(CodedImage& image, int x, double l) {
   // Below the floor, and an undefined luminance, is black.
-  if (!(L >= image.codeFloor)) {
+  if (!(l >= image.codeFloor)) {
     paintCell(image, x, kBlack);
     return;
   }
-  const double l = static_cast<double>(L);
   int q;
   if (image.codeEdgesReady && image.lastCode >= 0 && betweenEdgesOf(image, image.lastCode, l)) {
     q = image.lastCode;
@@ -67,9 +71,7 @@ void paintLuminance(CodedImage& image, int x, long double L) {
     q = byEdges >= 0 ? byEdges : colourCode(image, l);
     image.lastCode = byEdges;
   }
-  unsigned char rgb[3];
-  codeColour(q, rgb);
-  paintCell(image, x, rgb);
+  paintCell(image, x, image.codeRgb[q]);
 }
 
 void drawScaleBar(CodedImage& image, int d) {
@@ -199,9 +201,12 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.row.assign(static_cast<std::size_t>(image.width) * 3, 0);
   image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
+  image.lineKind.assign(static_cast<std::size_t>(image.cells), kCodedBlack);
+  image.lineLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
   setCodingConstants(image, settings, calibration);
   prepareCodeEdges(image);
+  for (int q = 0; q <= kTopCode; ++q) codeColour(q, image.codeRgb[q]);
   image.lastCode = -1;
   for (std::size_t c = 0; c < 3; ++c)
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
@@ -218,14 +223,31 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.active = true;
 }
 
+namespace {
+
+void paintCodedCell(CodedImage& image, int x, CodedCellKind kind, double L) {
+  if (kind == kCodedLuminance)
+    paintLuminance(image, x, L);
+  else
+    paintCell(image, x, kind == kCodedOverfull ? image.overfull : kBlack);
+}
+
+}  // namespace
+
 void codedCellPixel(CodedImage& image, const CellState& cell) {
   if (cell.x >= image.cells) return;
-  if (!cell.cellExcluded && cell.inRowRange) {
-    paintLuminance(image, cell.x, cell.cellLuminance);
-  } else if (cell.cellOverfull || cell.aboveLimit) {
-    paintCell(image, cell.x, image.overfull);
-  } else {
-    paintCell(image, cell.x, kBlack);
+  const CodedCellKind kind = !cell.cellExcluded && cell.inRowRange      ? kCodedLuminance
+                             : cell.cellOverfull || cell.aboveLimit ? kCodedOverfull
+                                                                    : kCodedBlack;
+  paintCodedCell(image, cell.x, kind, cell.cellLuminance);
+}
+
+void paintCodedLine(CodedImage& image, int cells) {
+  const int n = cells < image.cells ? cells : image.cells;
+  for (int x = 0; x < n; ++x) {
+    const auto i = static_cast<std::size_t>(x);
+    paintCodedCell(image, x, static_cast<CodedCellKind>(image.lineKind[i]),
+                   image.lineLuminance[i]);
   }
 }
 

@@ -2,6 +2,7 @@
 // overfull colour and the smoothing of noisy dark segments.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,17 @@ struct CodedImage {
   // The code the edges gave the last luminance painted (-1 for none): a cell's
   // luminance mostly lies between the same edges as its neighbour's.
   int lastCode = -1;
+  // The colour of every code (codeColour), made when the image is opened.
+  unsigned char codeRgb[kTopCode + 1][3] = {};
+  // The double line's cells as a line kernel forms them (what each shows, and
+  // the luminance of a coded one), painted together by paintCodedLine.
+  std::vector<unsigned char> lineKind;
+  std::vector<double> lineLuminance;
 };
+
+// What the coded image shows of a cell: its luminance's code (counted and
+// within the row range), the overfull colour (overfull or above -U), or black.
+enum CodedCellKind : unsigned char { kCodedLuminance, kCodedOverfull, kCodedBlack };
 
 // The nine colours (components 0..2 for red, green, blue) and the five
 // brightness levels of the colour codes: code q shows colour q div 5 at
@@ -70,6 +81,15 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 inline constexpr CellReads kCodedCellReads{.luminance = true};
 inline constexpr CellReads kSmoothingCellReads{.values = true};
 void codedCellPixel(CodedImage& image, const CellState& cell);
+// Cell x of the current double line as a line kernel forms it, for
+// paintCodedLine (x below image.cells).
+inline void setCodedLineCell(CodedImage& image, int x, CodedCellKind kind, double L) {
+  image.lineKind[static_cast<std::size_t>(x)] = kind;
+  image.lineLuminance[static_cast<std::size_t>(x)] = L;
+}
+// Paints cells 0 .. cells - 1 (those of image.cells) from their setCodedLineCell
+// records, in the order of x, as codedCellPixel would one by one.
+void paintCodedLine(CodedImage& image, int cells);
 // The cell's part in the smoothing of its double line: a mark for a cell that
 // is not coded (excluded or outside -B), else its average value less the black
 // and its luminance.

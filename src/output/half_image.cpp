@@ -111,60 +111,138 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.active = true;
 }
 
-void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
-  const int x = cell.x;
-  if (x >= image.cells) return;
-  const unsigned multiplier = settings.halfImageMultiplier;
-  unsigned samples[3];
-  const long double b = black;
-  if (!settings.ycgmColours && std::isfinite(b)) {
-    // In the RGB system each channel has one weight and two weights of 0: with
-    // a finite black the two zero terms are zeros, which leave the third term
-    // as it is (or give a zero for a zero, which is no sample either way). So
-    // a channel's sample depends on one value (the green sum for green) and is
-    // formed once per value.
-    if (!image.samplesByValue)
-      image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
-    if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
-        image.tableMultiplier != multiplier) {
-      for (int& top : image.knownTop) top = -1;
-      image.tableBlack = black;
-      image.tableMultiplier = multiplier;
-    }
-    const ColourWeights* w = image.channelWeights;
-    std::uint32_t* red = image.samplesByValue.data();
-    std::uint32_t* green = red + kRedEntries;
-    std::uint32_t* blue = green + kGreenEntries;
-    const unsigned r = cell.cellValue[positionOf(settings, 0)];
-    const unsigned g = static_cast<unsigned>(cell.cellValue[positionOf(settings, 1)]) +
-                       cell.cellValue[positionOf(settings, 2)];
-    const unsigned bl = cell.cellValue[positionOf(settings, 3)];
-    reachValue(red, image.knownTop[0], r);
-    reachValue(green, image.knownTop[1], g);
-    reachValue(blue, image.knownTop[2], bl);
-    // The green sum of two integer values is exact in extended precision.
-    if (red[r] == kUnknownSample)
-      red[r] = halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier);
-    if (green[g] == kUnknownSample)
-      green[g] = halfSample((static_cast<long double>(g) - 2.0L * b) * w[1].w[1], multiplier);
-    if (blue[bl] == kUnknownSample)
-      blue[bl] = halfSample((static_cast<long double>(bl) - b) * w[2].w[3], multiplier);
-    samples[0] = red[r];
-    samples[1] = green[g];
-    samples[2] = blue[bl];
-  } else {
-    long double colours[4];
-    coloursOf(settings, cell.cellValue, colours);
-    for (int c = 0; c < 3; ++c)
-      samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b), multiplier);
-  }
+namespace {
 
+// Whether the tables by value serve the pixels: in the RGB system each channel
+// has one weight and two weights of 0, and with a finite black the two zero
+// terms are zeros, which leave the third term as it is (or give a zero for a
+// zero, which is no sample either way). So a channel's sample depends on one
+// value (the green sum for green) and is formed once per value. The tables are
+// emptied when the black or the multiplier differs from theirs.
+bool tablesServe(HalfImage& image, const Settings& settings, double black) {
+  if (settings.ycgmColours || !std::isfinite(static_cast<long double>(black))) return false;
+  const unsigned multiplier = settings.halfImageMultiplier;
+  if (!image.samplesByValue)
+    image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
+  if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
+      image.tableMultiplier != multiplier) {
+    for (int& top : image.knownTop) top = -1;
+    image.tableBlack = black;
+    image.tableMultiplier = multiplier;
+  }
+  return true;
+}
+
+// The positions of red, the two greens and blue among a cell's four values.
+struct ColourPositions {
+  int p[4];
+};
+
+ColourPositions colourPositions(const Settings& settings) {
+  return {{positionOf(settings, 0), positionOf(settings, 1), positionOf(settings, 2),
+           positionOf(settings, 3)}};
+}
+
+// The samples of values v from the tables (tablesServe holds).
+void tableSamples(HalfImage& image, unsigned multiplier, long double b, const ColourPositions& at,
+                  const std::uint16_t* v, unsigned samples[3]) {
+  const ColourWeights* w = image.channelWeights;
+  std::uint32_t* red = image.samplesByValue.data();
+  std::uint32_t* green = red + kRedEntries;
+  std::uint32_t* blue = green + kGreenEntries;
+  const unsigned r = v[at.p[0]];
+  const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
+  const unsigned bl = v[at.p[3]];
+  reachValue(red, image.knownTop[0], r);
+  reachValue(green, image.knownTop[1], g);
+  reachValue(blue, image.knownTop[2], bl);
+  // The green sum of two integer values is exact in extended precision.
+  if (red[r] == kUnknownSample)
+    red[r] = halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier);
+  if (green[g] == kUnknownSample)
+    green[g] = halfSample((static_cast<long double>(g) - 2.0L * b) * w[1].w[1], multiplier);
+  if (blue[bl] == kUnknownSample)
+    blue[bl] = halfSample((static_cast<long double>(bl) - b) * w[2].w[3], multiplier);
+  samples[0] = red[r];
+  samples[1] = green[g];
+  samples[2] = blue[bl];
+}
+
+// The samples of values v when the tables know all three already (what
+// tableSamples would give then, without its call); false otherwise.
+inline bool knownSamples(const HalfImage& image, const ColourPositions& at,
+                         const std::uint16_t* v, unsigned samples[3]) {
+  const std::uint32_t* red = image.samplesByValue.data();
+  const std::uint32_t* green = red + kRedEntries;
+  const std::uint32_t* blue = green + kGreenEntries;
+  const unsigned r = v[at.p[0]];
+  const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
+  const unsigned bl = v[at.p[3]];
+  if (static_cast<int>(r) > image.knownTop[0] || static_cast<int>(g) > image.knownTop[1] ||
+      static_cast<int>(bl) > image.knownTop[2])
+    return false;
+  if (red[r] == kUnknownSample || green[g] == kUnknownSample || blue[bl] == kUnknownSample)
+    return false;
+  samples[0] = red[r];
+  samples[1] = green[g];
+  samples[2] = blue[bl];
+  return true;
+}
+
+// The samples of values v by the colour model's sums.
+void modelSamples(const HalfImage& image, const Settings& settings, long double b,
+                  const std::uint16_t* v, unsigned samples[3]) {
+  long double colours[4];
+  coloursOf(settings, v, colours);
+  for (int c = 0; c < 3; ++c)
+    samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b),
+                            settings.halfImageMultiplier);
+}
+
+// Pixel x (both pixels of the cell in the fuji layout) of the row buffer.
+void writeHalfPixel(HalfImage& image, int x, const unsigned samples[3]) {
   unsigned char* pixel =
       &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
   for (int k = 0; k < image.patternCount; ++k) {
     for (int c = 0; c < 3; ++c) {
       pixel[k * 6 + c * 2] = static_cast<unsigned char>(samples[c] >> 8);
       pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(samples[c] & 0xFF);
+    }
+  }
+}
+
+}  // namespace
+
+void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
+  const int x = cell.x;
+  if (x >= image.cells) return;
+  unsigned samples[3];
+  const long double b = black;
+  if (tablesServe(image, settings, black))
+    tableSamples(image, settings.halfImageMultiplier, b, colourPositions(settings),
+                 cell.cellValue, samples);
+  else
+    modelSamples(image, settings, b, cell.cellValue, samples);
+  writeHalfPixel(image, x, samples);
+}
+
+void setHalfLine(HalfImage& image, const Settings& settings, double black,
+                 const CellSamples* line, int cells) {
+  const int n = cells < image.cells ? cells : image.cells;
+  unsigned samples[3];
+  const long double b = black;
+  if (tablesServe(image, settings, black)) {
+    const ColourPositions at = colourPositions(settings);
+    const unsigned multiplier = settings.halfImageMultiplier;
+    for (int x = 0; x < n; ++x) {
+      if (!knownSamples(image, at, line[x].cellValue, samples))
+        tableSamples(image, multiplier, b, at, line[x].cellValue, samples);
+      writeHalfPixel(image, x, samples);
+    }
+  } else {
+    for (int x = 0; x < n; ++x) {
+      modelSamples(image, settings, b, line[x].cellValue, samples);
+      writeHalfPixel(image, x, samples);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "cell.h"
 #include "colour_model.h"
 #include "frames/frame_geometry.h"
+#include "frames/frame_input.h"
 #include "settings.h"
 #include "text/checked_io.h"
 #include "zeroed_table.h"
@@ -48,5 +49,10 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
 // The half-size image forms its pixels from the corrected values of every cell.
 inline constexpr CellReads kHalfImageCellReads{.values = true};
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell);
+// The pixels of cells 0 .. cells - 1 (those of image.cells) of a formed double
+// line whose values are the corrected ones (no dark frame), as setHalfPixel
+// would set them one by one.
+void setHalfLine(HalfImage& image, const Settings& settings, double black,
+                 const CellSamples* line, int cells);
 void endHalfImageRow(HalfImage& image);
 void closeHalfImage(HalfImage& image);

@@ -44,8 +44,10 @@ struct PassPlan {
   // loop, only its count of the cells that are not overfull.
   bool cellsUnread = false;
   // The geometry is known, and of every cell only the tile tables (by line),
-  // the light sums and the horizon band read anything: the double line's cells go through
-  // addKnownGeometryLine instead of the general cell loop.
+  // the light sums, the horizon band, the coded image without smoothing and
+  // the half-size image read anything: the double line's cells go through
+  // addKnownGeometryLine (and the half-size image takes the formed line)
+  // instead of the general cell loop.
   bool lightByLine = false;
   // In the general loop: the luminance from its whole-number form, and the
   // light sums of a known geometry from the line geometry's results in place,
@@ -127,7 +129,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
                         (!plan.radial || plan.horizonBand) && !plan.cylinder &&
                         !plan.geometryForEveryCell;
   plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
-                     !plan.jpeg && !plan.spectral && !plan.coded && !plan.half;
+                     !plan.jpeg && !plan.spectral && !plan.smoothing;
   return plan;
 }
 
@@ -225,28 +227,36 @@ int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullL
   return n;
 }
 
-// The cells of a double line in the row range, for the light sums alone.
+// The cells of a double line for the light sums and the coded image.
 // Precondition (plan.lightByLine): no dark frame (the corrected values are the
 // raw ones, and the tile tables have taken the line already), the geometry is
 // known and differs from cell to cell, no veiling luminance, the luminance has
-// a whole-number form (so not the DMSP power form), and no consumer but the
-// light sums and the horizon band reads a cell. A cell is then read for
-// nothing but its light (and its place in the band): a
-// cell that is not overfull gets its luminance (falloff compensated where the
-// general loop compensates it), and when that lies within -L and -U it adds
-// its terms (and goes to the band), in the order of x as there. The line's
-// geometry is begun when its first cell asks for it, as there too.
+// a whole-number form (so not the DMSP power form), no smoothing of the coded
+// image, and no consumer but the light sums, the horizon band, the coded image
+// (coded, when enabled) and the half-size image (which takes the formed line
+// apart) reads a cell. A cell is then read for its light, its place in the band
+// and its code alone: a cell that is not overfull gets its luminance (falloff
+// compensated where the general loop compensates it) and its limit flags; when
+// it is counted and the line lies in the row range it adds its terms and goes
+// to the band, in the order of x as there, and the coded image gets what
+// codedCellPixel would paint for it. The line's geometry is begun when its
+// first cell asks for it, as there too.
 void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
-                          const CellSamples* line, int lastCell, int doubleLine,
-                          const PassInputs& in, SymmetricGeometry& lines, LightSums& light,
-                          RadialTable& radial) {
+                          const CellSamples* line, int lastCell, int doubleLine, bool inRowRange,
+                          const PassInputs& in, CodedImage* coded, SymmetricGeometry& lines,
+                          LightSums& light, RadialTable& radial) {
   assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells);
+  assert(!plan.smoothing && (coded != nullptr) == plan.coded && (inRowRange || plan.coded));
   LightSums sums = light;  // in locals for the line, each in one place between its cells
   bool lineBegun = false;
   PointGeometry angle;  // the off-axis angle that the falloff's cut-off reads
+  const int codedCells = coded != nullptr ? coded->cells : 0;
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    if (anyOverfull(v, plan.overfullLimit)) continue;
+    if (anyOverfull(v, plan.overfullLimit)) {
+      if (x < codedCells) setCodedLineCell(*coded, x, kCodedOverfull, 0.0);
+      continue;
+    }
     if (plan.geometryBeforeLuminance) beginLineOnce(lines, doubleLine, lineBegun);
     long double L = luminanceOf(luminance, v);
     if (plan.geometryBeforeLuminance) {
@@ -254,7 +264,13 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
       if (falloffCompensatedAt(angle)) L /= falloffOfCell(lines, x);
     }
     const double l = static_cast<double>(L);
-    if (plan.checkLimits && (l < plan.lowerLimit || l > plan.upperLimit)) continue;
+    const bool below = plan.checkLimits && l < plan.lowerLimit;
+    const bool above = plan.checkLimits && l > plan.upperLimit;
+    const bool counted = !below && !above && inRowRange;
+    if (x < codedCells)
+      setCodedLineCell(*coded, x,
+                       counted ? kCodedLuminance : above ? kCodedOverfull : kCodedBlack, l);
+    if (!counted) continue;
     beginLineOnce(lines, doubleLine, lineBegun);
     addLightOfLines(sums, l, lines, x);
     if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
@@ -320,9 +336,13 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
                             cellsNotOverfull(to.inputs.lineCells, g.lastCell + 1, plan.overfullLimit));
     }
 
-    if (plan.lightByLine && cell.inRowRange)
-      addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine, in,
+    if (plan.lightByLine && (cell.inRowRange || plan.coded))
+      addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine,
+                           cell.inRowRange, in, plan.coded ? &to.coded : nullptr,
                            to.lineGeometry, to.light, to.radial);
+    if (plan.lightByLine && plan.coded) paintCodedLine(to.coded, g.lastCell + 1);
+    if (plan.lightByLine && plan.half)
+      setHalfLine(to.half, s, in.dark.luminanceBlack, to.inputs.lineCells, g.lastCell + 1);
 
     for (int x = 0; x <= g.lastCell && !plan.cellsUnread && !plan.lightByLine; ++x) {
       const int t = grid.columnOf(x);
