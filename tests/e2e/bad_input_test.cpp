@@ -31,6 +31,15 @@ constexpr const char* kHeading = "\nResults of \"glowtab\" (version 1.17) with p
 constexpr const char* kEndHeading = "\nEnd of results of \"glowtab\" (version 1.17) with parameters:\n";
 // No row may take longer than this (the runs are on frames of a few cells).
 constexpr double kSeconds = 5.0;
+// A header that never ends must be refused at once, long before 8 GB of it are
+// read. The largest header allowed (16 MiB) takes about a second to read in a
+// Debug build under AddressSanitizer while the other tests run beside it, so
+// that build is given three.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kHeaderSeconds = 3.0;
+#else
+constexpr double kHeaderSeconds = 1.0;
+#endif
 
 // How a run must end.
 enum class End {
@@ -644,7 +653,7 @@ TEST(BadInput, ReadingAHeaderAlwaysEnds) {
     c.setUp(dir);
     const e2e::RunResult r = e2e::runGlowtab(c.row.args, dir, "", 2 * kSeconds);
     expectOutcome(c.row, r);
-    EXPECT_LT(r.seconds, 1.0);
+    EXPECT_LT(r.seconds, kHeaderSeconds);
     std::filesystem::remove_all(dir);
   }
 }
