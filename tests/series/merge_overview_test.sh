@@ -127,8 +127,10 @@ foreign|night_2 was measured twice|yes|not a whole record|night_2 was measured t
 EOF
 
   # An empty line and a heading cut short are not whole records either; the
-  # whole records of the other file still merge as they do alone.
-  { heading 7 | head -n 1 | cut -c1-30; echo; } > odd.txt
+  # whole records of the other file still merge as they do alone. (sed reads
+  # the heading to its end: head would leave as soon as it had its line, and
+  # the heading's second line would then end the script by a broken pipe.)
+  { heading 7 | sed -n 1p | cut -c1-30; echo; } > odd.txt
   status=0
   got=$("$merge" a.txt odd.txt 2>err.txt) || status=$?
   [ "$status" = 65 ] || fail "[$awk_program] a cut heading and an empty line: status $status"
