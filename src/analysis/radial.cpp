@@ -118,8 +118,7 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
 
 void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
                            const SymmetricGeometry& lines, int x, int d, double l) {
-  const RadialGeometry& r =
-      lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
+  const RadialGeometry& r = radialOfCell(lines, x);
   if (r.offAxisAngle == 0.0) return;
   if (!mayReachHorizonBandAt(table.band, lines.uOfCell[static_cast<std::size_t>(x)], lines.v,
                              r.offAxisRadius, r.cosOffAxis))

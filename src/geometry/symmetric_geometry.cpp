@@ -302,7 +302,7 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
 }
 
 void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg) {
-  const std::size_t at = g.rowStart + static_cast<std::size_t>(absoluteDx(g, x));
+  const std::size_t at = entryOfCell(g, x);
   const RadialGeometry& r = g.radial[at];
   pg.offAxisRadius = r.offAxisRadius;
   pg.centreDistance = r.centreDistance;

@@ -136,6 +136,17 @@ inline int absoluteDx(const SymmetricGeometry& g, int x) {
   return dx < 0 ? -dx : dx;
 }
 
+// The entry of cell x of the current line in the tables indexed by |dx|.
+inline std::size_t entryOfCell(const SymmetricGeometry& g, int x) {
+  return g.rowStart + static_cast<std::size_t>(absoluteDx(g, x));
+}
+
 inline double falloffOfCell(const SymmetricGeometry& g, int x) {
-  return g.falloff[g.rowStart + static_cast<std::size_t>(absoluteDx(g, x))];
+  return g.falloff[entryOfCell(g, x)];
+}
+
+// The results of cell x of the current line that depend on rho alone, read in
+// place (symmetricCellGeometry copies them into a PointGeometry).
+inline const RadialGeometry& radialOfCell(const SymmetricGeometry& g, int x) {
+  return g.radial[entryOfCell(g, x)];
 }

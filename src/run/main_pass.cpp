@@ -204,12 +204,6 @@ inline bool anyOverfull(const std::uint16_t v[4], std::uint16_t overfullLimit) {
           static_cast<int>(isOverfull(v[3], overfullLimit))) != 0;
 }
 
-// The results of cell x of the current line that depend on rho alone, read in
-// place (symmetricCellGeometry copies them into a PointGeometry).
-inline const RadialGeometry& radialOfCell(const SymmetricGeometry& lines, int x) {
-  return lines.radial[lines.rowStart + static_cast<std::size_t>(absoluteDx(lines, x))];
-}
-
 // The light terms of counted cell x of the current line, of luminance l, from
 // the line geometry's results in place.
 inline void addLightOfLines(LightSums& sums, double l, const SymmetricGeometry& lines, int x) {
