@@ -166,7 +166,7 @@ void prepareFixedRotation(LensModel& lens) {
   rotationMatrix(2, stored(-kHalfPi), lens.fixedRotation);
 }
 
-void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+void offAxisAngleByLibrary(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
   const long double lrho = rho;
   if (fisheyeLensModel(lens)) {
     const double h = stored(lrho / 2.4L);
@@ -181,6 +181,44 @@ void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool&
     const double h = stored(lrho / 1.4L);
     const long double lh = h;
     theta = stored(1.4L * std::atan(lh));
+    divisorApplies = lh > 0.01L;
+  }
+}
+
+namespace {
+
+// stored(k atan(q)), with the kernel's arc tangent where the product provably
+// rounds to the same double as with the library's: the two arc tangents
+// differ by at most kKernelArcTangentError + kLibraryError units of 2^-63
+// (relative), and the products' roundings by one more.
+double storedMultipleOfArcTangent(long double k, long double q) {
+  long double a;
+  if (kernelArcTangent(q, a)) {
+    const long double y = k * a;
+    if (roundsAlike(y, alikeBound(y, kKernelArcTangentError + kLibraryError + 1.0L))) {
+      return stored(y);
+    }
+  }
+  return stored(k * std::atan(q));
+}
+
+}  // namespace
+
+void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+  const long double lrho = rho;
+  if (fisheyeLensModel(lens)) {
+    const double h = stored(lrho / 2.4L);
+    const long double lh = h;
+    if (lh < 0.717L) {
+      theta = storedMultipleOfArcTangent(2.4L, lh / std::sqrt(1.0L - lh * lh));
+    } else {
+      theta = kFisheyeEdgeAngle;
+    }
+    divisorApplies = lh > 0.01L;
+  } else {
+    const double h = stored(lrho / 1.4L);
+    const long double lh = h;
+    theta = storedMultipleOfArcTangent(1.4L, lh);
     divisorApplies = lh > 0.01L;
   }
 }
@@ -234,23 +272,23 @@ double falloffFactorByLibrary(const LensModel& lens, const PointGeometry& pg) {
   return fujiFalloff(lens, pg);
 }
 
-// Above pi/4, the cosine of k theta from one exact reduction, where the factor
-// provably rounds to the same double as with the library's cosine. With that
-// cosine within 2E + 1 units of 2^-63 of the library's (reduced_sincos.h), the
-// chain q = a / cos, p = q + 1, f = p - a differs from the library's by at most
-// |q| (2E + 2) + |p| + |f| units: 32 |q| covers E up to 15, and the doubled
-// |p| and |f| the rounding of the test itself.
+// The cosine of k theta from fastSinCos (geometry/reduced_sincos.h), where the
+// factor provably rounds to the same double as with the library's cosine. That
+// cosine differs from the library's by at most kSineCosineUnits units of 2^-63
+// (relative), so the chain q = a / cos, p = q + 1, f = p - a differs from the
+// library's by at most (kSineCosineUnits + 1) |q| + |p| + |f| units: each
+// operation rounds both ways by at most half a unit of its result.
 double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
   if (!lens.fujiLayout) {
     const long double theta = pg.offAxisAngle;
-    long double cosine;
-    if (cosineAboveQuarter(kFalloffK * theta, cosine)) {
-      const long double q = kFalloffA / cosine;
+    SinCos k;
+    if (fastSinCos(kFalloffK * theta, k)) {
+      const long double q = kFalloffA / k.cosine;
       const long double p = q + 1.0L;
       const long double f = p - kFalloffA;
-      const long double bound = (32.0L * std::fabs(q) + 2.0L * std::fabs(p) + 2.0L * std::fabs(f)) *
-                                kUnit63;
-      if (roundsAlike(f, bound)) return stored(f);
+      const long double units = (kSineCosineUnits + 1.0L) * std::fabs(q) + std::fabs(p) +
+                                std::fabs(f);
+      if (roundsAlike(f, alikeBound(f, units / std::fabs(f)))) return stored(f);
     }
     return falloffFactorByLibrary(lens, pg);
   }

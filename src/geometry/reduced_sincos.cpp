@@ -13,6 +13,8 @@ constexpr long double kP1 = kReducedHalfPi;
 constexpr long double kP2 = -0xece675d1fc8f8cbbp-129L;
 constexpr long double kP3 = -0xb7ed8fbbacc19c60p-194L;
 static_assert(kP1 == geometry_terms::kHalfPi, "pi/2 in three parts starts with the kept pi/2");
+// The remainder lies within the kernel's range.
+static_assert(kReducedHalfPi / 2.0L < kKernelSinCosLimit);
 
 // Below this distance from pi/2 the remainder would need more of pi/2.
 constexpr long double kTooNear = 0x1p-30L;
@@ -37,29 +39,9 @@ bool sinCosAboveQuarter(long double a, SinCos& out) {
   long double r;
   long double e;
   if (!reduced(a, r, e)) return false;
-  long double sr;
-  long double cr;
-  sincosl(r, &sr, &cr);
-  out.sine = cr - e * sr;
-  out.cosine = -(sr + e * cr);
-  return true;
-}
-
-// With one of sin r and cos r only, the other in the correction term is its
-// first term (r, or 1 - r^2 / 2): |e| < 2^-64 |r|, so what that leaves out is
-// below 2^-66 of the result.
-bool sineAboveQuarter(long double a, long double& sine) {
-  long double r;
-  long double e;
-  if (!reduced(a, r, e)) return false;
-  sine = std::cos(r) - e * r;
-  return true;
-}
-
-bool cosineAboveQuarter(long double a, long double& cosine) {
-  long double r;
-  long double e;
-  if (!reduced(a, r, e)) return false;
-  cosine = -(std::sin(r) + e * (1.0L - 0.5L * r * r));
+  SinCos k;
+  kernelSinCos(r, k);  // |r| < pi/4
+  out.sine = k.cosine - e * k.sine;
+  out.cosine = -(k.sine + e * k.cosine);
   return true;
 }

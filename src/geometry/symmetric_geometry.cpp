@@ -83,56 +83,77 @@ void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
                                             static_cast<long double>(std::fabs(u)));
 }
 
-// The results of theta that need no sine or cosine.
-void commonAngleResults(double theta, RadialGeometry& r) {
+// The exponent of the meter weight: -(0.5 t + 2.25 t^2) ln 10 / 2.5, t = theta^2
+// kept as a double; never above 0.
+long double meterExponent(double theta) {
   const long double lt = theta;
-  r.offAxisAngle = theta;
   const long double t = stored(lt * lt);
-  r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
-  r.offAxisAngleDeg = radToDeg(theta);
+  return -(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L;
 }
 
-// The cosine of theta and the solid-angle divisor from sinCosAboveQuarter, for
-// theta above pi/4, where each lies well inside one double's rounding
-// interval; false otherwise (the caller then takes the library's values).
-//
-// Bounds, in units of 2^-63 relative, of the difference from the library's
-// chain of the same operations, when the library's sine and cosine are within
-// E units of the last place: each reduced sine or cosine differs from the
-// library's by at most 2E + 1, and each rounding of the chain by 1/2 in either.
-// - cos theta: 2E + 1, within kSineCosineBound = 32 for E up to 15.
-// - the fisheye divisor 1.2 sin(theta / 1.2) / sin theta: two inputs and two
-//   roundings, 2 (2E + 1) + 2; the rectilinear one
-//   1.4 sin(theta / 1.4) / (cos(theta / 1.4))^2 / sin theta: the cosine counts
-//   twice, 4 (2E + 1) + 4. Within kDivisorBound = 64 for E up to 7.
-constexpr long double kDivisorBound = 64.0L * kUnit63;
+double sqmWeightByLibrary(double theta) { return stored(std::exp(meterExponent(theta))); }
 
-bool reducedAngleResults(const LensModel& lens, double theta, bool divisorApplies,
-                         RadialGeometry& r) {
-  const long double lt = theta;
-  SinCos t;
-  if (!sinCosAboveQuarter(lt, t)) return false;
-  if (!roundsAlike(t.cosine, std::fabs(t.cosine) * kSineCosineBound)) return false;
-  double s = 1.0;
-  if (divisorApplies) {
-    long double y;
-    SinCos a;
-    if (fisheyeLensModel(lens)) {
-      const long double la = lt / 1.2L;
-      if (!sineAboveQuarter(la, a.sine)) a.sine = std::sin(la);
-      y = 1.2L * a.sine / t.sine;
-    } else {
-      const long double la = lt / 1.4L;
-      if (!sinCosAboveQuarter(la, a)) sincosl(la, &a.sine, &a.cosine);
-      y = 1.4L * a.sine / (a.cosine * a.cosine) / t.sine;
-    }
-    if (!roundsAlike(y, std::fabs(y) * kDivisorBound)) return false;
-    s = stored(y);
+// The kernel's exponential is within kKernelExpError units of the true value,
+// the library's within kLibraryError, and both are rounded straight to double.
+double sqmWeightOf(double theta) {
+  const long double x = meterExponent(theta);
+  long double e;
+  if (kernelExp(x, e) && roundsAlike(e, alikeBound(e, kKernelExpError + kLibraryError))) {
+    return stored(e);
   }
-  r.cosOffAxis = stored(t.cosine);
-  r.solidAngleDivisor = s;
+  return stored(std::exp(x));
+}
+
+// The solid-angle divisor from the sine of theta: the fisheye model's
+// 1.2 sin(theta / 1.2) / sin theta, the rectilinear one's
+// 1.4 sin(theta / 1.4) / (cos(theta / 1.4))^2 / sin theta.
+double divisorByLibrary(const LensModel& lens, long double lt, long double sinTheta) {
+  if (fisheyeLensModel(lens)) return stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
+  long double sine;
+  long double c;
+  sincosl(lt / 1.4L, &sine, &c);
+  return stored(1.4L * sine / (c * c) / sinTheta);
+}
+
+// The same from fast sines and cosines (geometry/reduced_sincos.h), where that
+// provably rounds to the same double; false otherwise. Each fast value differs
+// from the library's by at most kSineCosineUnits units of 2^-63 (relative),
+// and each operation of the chain rounds both ways by at most half a unit, so
+// the two quotients differ by at most the sum over the inputs (each counted as
+// often as it enters the chain) and one unit per operation:
+// - fisheye: sin(theta / 1.2) and sin theta once, two operations;
+// - rectilinear: sin(theta / 1.4) and sin theta once, cos(theta / 1.4) twice,
+//   four operations.
+bool fastDivisor(const LensModel& lens, long double lt, long double sinTheta, double& s) {
+  long double y;
+  long double units;
+  SinCos a;
+  if (fisheyeLensModel(lens)) {
+    if (!fastSinCos(lt / 1.2L, a)) return false;
+    y = 1.2L * a.sine / sinTheta;
+    units = 2.0L * kSineCosineUnits + 2.0L;
+  } else {
+    if (!fastSinCos(lt / 1.4L, a)) return false;
+    y = 1.4L * a.sine / (a.cosine * a.cosine) / sinTheta;
+    units = 4.0L * kSineCosineUnits + 4.0L;
+  }
+  if (!roundsAlike(y, alikeBound(y, units))) return false;
+  s = stored(y);
   return true;
 }
+
+// The library's sine and cosine of theta, called once when first needed.
+struct LibrarySinCos {
+  explicit LibrarySinCos(long double angle) : theta(angle) {}
+  long double theta;
+  bool made = false;
+  SinCos values;
+  const SinCos& get() {
+    if (!made) sincosl(theta, &values.sine, &values.cosine);
+    made = true;
+    return values;
+  }
+};
 
 }  // namespace
 
@@ -144,28 +165,34 @@ void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorAppl
   long double sinTheta;
   long double cosTheta;
   sincosl(lt, &sinTheta, &cosTheta);
-  double s = 1.0;
-  if (divisorApplies) {
-    if (fisheyeLensModel(lens)) {
-      s = stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
-    } else {
-      long double sine;
-      long double c;
-      sincosl(lt / 1.4L, &sine, &c);
-      s = stored(1.4L * sine / (c * c) / sinTheta);
-    }
-  }
   r.cosOffAxis = stored(cosTheta);
-  r.solidAngleDivisor = s;
-  commonAngleResults(theta, r);
+  r.solidAngleDivisor = divisorApplies ? divisorByLibrary(lens, lt, sinTheta) : 1.0;
+  r.offAxisAngle = theta;
+  r.sqmWeight = sqmWeightByLibrary(theta);
+  r.offAxisAngleDeg = radToDeg(theta);
 }
 
+// Each result from the fast sines, cosines and exponential where it provably
+// rounds to the library's double, and from the library's own expression where
+// it does not; a sine or cosine each fast value differs from the library's by
+// at most kSineCosineUnits.
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
-  if (!reducedAngleResults(lens, theta, divisorApplies, r)) {
-    angleResultsByLibrary(lens, theta, divisorApplies, r);
-    return;
+  const long double lt = theta;
+  LibrarySinCos library(lt);
+  SinCos t;
+  const bool fast = fastSinCos(lt, t);
+  if (fast && roundsAlike(t.cosine, alikeBound(t.cosine, kSineCosineUnits))) {
+    r.cosOffAxis = stored(t.cosine);
+  } else {
+    r.cosOffAxis = stored(library.get().cosine);
   }
-  commonAngleResults(theta, r);
+  r.solidAngleDivisor = 1.0;
+  if (divisorApplies && !(fast && fastDivisor(lens, lt, t.sine, r.solidAngleDivisor))) {
+    r.solidAngleDivisor = divisorByLibrary(lens, lt, library.get().sine);
+  }
+  r.offAxisAngle = theta;
+  r.sqmWeight = sqmWeightOf(theta);
+  r.offAxisAngleDeg = radToDeg(theta);
 }
 
 void radiusAndDistanceOf(const LensModel& lens, int adx, int ady, long double uSquared,
@@ -184,9 +211,8 @@ void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h) {
 void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
   h.latitude = stored(kHalfPi - static_cast<long double>(offAxisAngle));
   SinCos l;
-  if (sinCosAboveQuarter(h.latitude, l) &&
-      roundsAlike(l.sine, std::fabs(l.sine) * kSineCosineBound) &&
-      roundsAlike(l.cosine, std::fabs(l.cosine) * kSineCosineBound)) {
+  if (fastSinCos(h.latitude, l) && roundsAlike(l.sine, alikeBound(l.sine, kSineCosineUnits)) &&
+      roundsAlike(l.cosine, alikeBound(l.cosine, kSineCosineUnits))) {
     h.sine = stored(l.sine);
     h.cosine = stored(l.cosine);
     return;

@@ -1,0 +1,36 @@
+#!/usr/bin/env python3
+# Writes the tables of src/geometry/extended_kernels.cpp: the long double
+# nearest each of sin(i/64) and cos(i/64) (i = 0 .. 52), 2^(j/32) (j = 0 .. 31)
+# and atan(i/64) (i = 0 .. 72), worked out with 200-bit arithmetic (mpmath), as
+# hexadecimal literals with a 64-bit significand.
+import mpmath
+
+mpmath.mp.prec = 200
+
+
+def nearest_long_double(v):
+    v = mpmath.mpf(v)
+    if v == 0:
+        return "0.0L"
+    e = int(mpmath.floor(mpmath.log(v, 2)))
+    m = int(mpmath.nint(v * mpmath.mpf(2) ** (63 - e)))
+    if m >= 2**64:
+        m //= 2
+        e += 1
+    if m < 2**63:
+        m *= 2
+        e -= 1
+    return "0x%016xp%dL" % (m, e - 63)
+
+
+def lines(values, per):
+    return "\n".join("    " + ", ".join(values[i:i + per]) + "," for i in range(0, len(values), per))
+
+
+print("// sin(i/64), cos(i/64)")
+print(lines(["{%s, %s}" % (nearest_long_double(mpmath.sin(mpmath.mpf(i) / 64)),
+                           nearest_long_double(mpmath.cos(mpmath.mpf(i) / 64))) for i in range(53)], 1))
+print("// 2^(j/32)")
+print(lines([nearest_long_double(mpmath.power(2, mpmath.mpf(j) / 32)) for j in range(32)], 2))
+print("// atan(i/64)")
+print(lines([nearest_long_double(mpmath.atan(mpmath.mpf(i) / 64)) for i in range(73)], 2))
