@@ -21,10 +21,10 @@
 // edge of a double's interval goes to the library's own function.
 #pragma once
 
-struct SinCos {
-  long double sine = 0.0L;
-  long double cosine = 1.0L;
-};
+#include <bit>
+#include <cstdint>
+
+#include "geometry/extended_tables.h"
 
 // 2^-63: the unit of the error bounds.
 inline constexpr long double kUnit63 = 0x1p-63L;
@@ -41,15 +41,12 @@ inline constexpr long double kKernelArcTangentError = 4.0L;
 // sin x and cos x for |x| <= kKernelSinCosLimit (a little above pi/4); false
 // beyond.
 inline constexpr long double kKernelSinCosLimit = 0.8L;
-bool kernelSinCos(long double x, SinCos& out);
 
 // e^x for kKernelExpLow <= x <= 0; false outside.
 inline constexpr long double kKernelExpLow = -64.0L;
-bool kernelExp(long double x, long double& out);
 
 // atan x for 0 <= x <= kKernelArcTangentHigh; false outside.
 inline constexpr long double kKernelArcTangentHigh = 1.125L;
-bool kernelArcTangent(long double x, long double& out);
 
 // Whether every value within bound of y (bound > 0, at least a few units of
 // y's last place) rounds to the same double as y: the ends of that interval
@@ -64,4 +61,139 @@ inline bool roundsAlike(long double y, long double bound) {
 // `units` units of 2^-63 relative, with the one unit kept for the test itself.
 inline long double alikeBound(long double y, long double units) {
   return (y < 0.0L ? -y : y) * ((units + 1.0L) * kUnit63);
+}
+
+// Notation of the error bounds below: u = 2^-64, the largest relative rounding
+// error of one long double operation (half a unit in the last place), and
+// v = 2^-53, that of one double operation; the bounds above are in units of
+// 2u = 2^-63. Each long double table value is within u of its true value,
+// each double one within u + v. Every polynomial is the Taylor polynomial, whose
+// truncation error is below its first term left out (the series alternate with
+// falling terms, or, for the exponential, their sum is below twice that term).
+//
+// The leading terms, which need every bit, are long double operations; the
+// higher-order terms, below 2^-14 of the result, are double operations, whose
+// error of a few v of them stays below 2^-64 of the result. The double
+// operations are several times faster than the x87 ones.
+
+// The largest index the kernels take lies in the tables.
+static_assert(kKernelSinCosLimit * 64.0L + 0.5L < 53.0L);
+static_assert(kKernelArcTangentHigh * 64.0L + 0.5L < 73.0L);
+
+namespace extended_tables {
+// The nearest whole number of a value below 2^31 in magnitude, ties as they
+// fall: adding and taking away 1.5 x 2^52 rounds a double to a whole number.
+// The index need not be the nearest exactly; the bounds below allow it to be
+// off by the double's rounding of x, which moves |d| by far less than 2^-40.
+inline int nearestIndex(double x) { return static_cast<int>((x + 0x1.8p52) - 0x1.8p52); }
+}  // namespace extended_tables
+
+// sin x and cos x, x = T + d with T = i/64 the nearest table point to |x| and
+// |d| <= 1/128 (to within 2^-40):
+//   sin x = S + (C d + [S (cos d - 1) + C (sin d - d)]),
+//   cos x = C + ([C (cos d - 1) - S (sin d - d)] - S d),
+// with S and C the table's sin T and cos T, the brackets in double.
+// - d = |x| - T is exact: for i >= 1, T/2 <= |x| <= 2T (Sterbenz); for i = 0,
+//   d = |x|. dd, d rounded to double, is within v |d|.
+// - sin d - d = dd z (-1/6 + z (1/120 - z / 5040)), z = dd^2: truncation below
+//   d^9/9! < 2^-74 |d|, and below 2^-16.5 |d|, so a few v of it are below
+//   0.01 u |d|.
+// - cos d - 1 = z (-1/2 + z (1/24 - z / 720)): truncation below d^8/8! < 2^-71;
+//   it is below 2^-15, and within 5 v of it (dd twice, z, the two last
+//   operations): 5 v 2^-15 < 0.32 u. Times S_d (u + v) and rounded (v): the
+//   bracket is within 0.45 u S + 0.1 u |d| of its true value.
+// Sine: the error is at most u |sin x| (last rounding) + u S (table) +
+//   0.45 u S + 0.1 u |d| (the bracket) + 2 u C |d| (table, product) +
+//   u |C d + [...]| (the sum). For i = 0, S = 0 and C = 1: below 1.2 u. For
+//   i >= 1, |x| >= (i - 1/2)/64 gives S <= 2 sin x and C |d| <= 1.0001 sin x (the
+//   worst case, i = 1), so the error is below (1 + 2 + 0.9 + 0.1 + 2 + 1.01) u
+//   < 7.1 u: within 4 units.
+// Cosine: cos x >= cos 0.82 > 0.68, C <= 1.01 cos x, S |d| < 0.006 and the
+//   bracket below 2^-14, so the error is below (1 + 1.01 + 0.46 + 0.03) u: within
+//   4 units.
+inline bool kernelSinCos(long double x, SinCos& out) {
+  const bool negative = x < 0.0L;
+  const long double ax = negative ? -x : x;
+  if (!(ax <= kKernelSinCosLimit)) return false;
+  const int i = extended_tables::nearestIndex(static_cast<double>(ax) * 64.0);
+  const long double d = ax - static_cast<double>(i) * (1.0 / 64.0);
+  const double dd = static_cast<double>(d);
+  const double z = dd * dd;
+  const double sinDLessD = dd * z * (-1.0 / 6.0 + z * (1.0 / 120.0 - z * (1.0 / 5040.0)));
+  const double cosDLess1 = z * (-0.5 + z * (1.0 / 24.0 - z * (1.0 / 720.0)));
+  const extended_tables::DoubleSinCos& td = extended_tables::kSinCosDoubles[static_cast<std::size_t>(i)];
+  const double sineBracket = td.sine * cosDLess1 + td.cosine * sinDLessD;
+  const double cosineBracket = td.cosine * cosDLess1 - td.sine * sinDLessD;
+  const SinCos& t = extended_tables::kSinCosTable[i];
+  const long double sine = t.sine + (t.cosine * d + sineBracket);
+  out.cosine = t.cosine + (cosineBracket - t.sine * d);
+  out.sine = negative ? -sine : sine;
+  return true;
+}
+
+// e^x = 2^m 2^(j/32) e^r, with n = 32 m + j the nearest whole number to
+// 32 x / ln 2 (to within the double's rounding) and r = x - n ln2/32:
+//   e^x = 2^m (P + (P r + [P (e^r - 1 - r)])), P = 2^(j/32) from the table.
+// - ln2/32 = L1 + L2 + L3: L1 has 40 significant bits, so n L1 is exact for
+//   |n| < 2^12 (here |n| <= 2955), and x - n L1 is exact (Sterbenz: for n != 0
+//   the two lie within a factor 1.5 of each other); L2 is the long double
+//   nearest the rest, |L3| < 2^-109. So r is within u |r| + u |n L2| + |n L3|
+//   < 2^-70 of x - n ln2/32 (absolute), and |r| < 0.0109.
+// - e^r - 1 - r = rd^2 (1/2 + rd (1/6 + ... + rd / 40320)), rd = r rounded to
+//   double: truncation below 2 r^9 / 9! < 2^-76; it is below 2^-14, and within
+//   5 v of it; times P_d (u + v) and rounded (v): the bracket is within
+//   7 v 2^-14 P < 0.9 u P.
+// - P r: within 2 u of it (table, product), below 0.022 u P; the two sums:
+//   0.011 u P and u of the result; the table: u P. With the result above
+//   0.989 P, the error is below 3 u (2^-70 for r included), and the scaling by
+//   2^m is exact (m >= -93, far above the smallest normal long double): within
+//   2 units.
+inline bool kernelExp(long double x, long double& out) {
+  if (!(x >= kKernelExpLow && x <= 0.0L)) return false;
+  constexpr long double kL1 = 0xb17217f7d1000000p-69L;
+  constexpr long double kL2 = 0xcf79abc9e3b39804p-109L;
+  constexpr double k32OverLn2 = 46.166241308446828;
+  const int n = extended_tables::nearestIndex(static_cast<double>(x) * k32OverLn2);
+  const long double ln = static_cast<long double>(n);
+  const long double r = (x - ln * kL1) - ln * kL2;
+  const int j = n & 31;
+  const int m = (n - j) / 32;
+  const double rd = static_cast<double>(r);
+  const double eLess1LessR =
+      rd * rd *
+      (0.5 + rd * (1.0 / 6.0 +
+                   rd * (1.0 / 24.0 +
+                         rd * (1.0 / 120.0 +
+                               rd * (1.0 / 720.0 + rd * (1.0 / 5040.0 + rd * (1.0 / 40320.0)))))));
+  const double bracket = extended_tables::kPowerDoubles[static_cast<std::size_t>(j)] * eLess1LessR;
+  const long double p = extended_tables::kPowerTable[j];
+  const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + m) << 52);
+  out = (p + (p * r + bracket)) * static_cast<long double>(scale);
+  return true;
+}
+
+// atan x = A + (w + [atan w - w]), A = atan c from the table, c = i/64 the
+// nearest table point to x, w = (x - c) / (1 + x c), |w| <= |x - c| <= 1/128 (to
+// within 2^-40).
+// - x - c is exact (Sterbenz for i >= 1, x itself for i = 0); 1 + x c and the
+//   quotient round three times: w is within 3.01 u |w| of its true value
+//   (exact for i = 0).
+// - atan w - w = wd z (-1/3 + z (1/5 + z (-1/7 + z / 9))), wd = w rounded to
+//   double, z = wd^2: truncation below w^11 / 11 < 2^-73 |w|; it is below
+//   2^-15.5 |w|, and within 6 v of it: below 0.25 u |w|.
+// - The sums: u |w + [...]| and u |atan x|, and the table u A. For i = 0 that
+//   is below 2.3 u. For i >= 1, x >= (i - 1/2)/64 gives A <= 2 atan x and
+//   |w| <= 1.0001 atan x (i = 1 is the worst), so the error is below
+//   (1 + 2 + 3.02 + 0.26 + 1.01) u < 7.3 u: within 4 units.
+inline bool kernelArcTangent(long double x, long double& out) {
+  if (!(x >= 0.0L && x <= kKernelArcTangentHigh)) return false;
+  const int i = extended_tables::nearestIndex(static_cast<double>(x) * 64.0);
+  const long double c = static_cast<double>(i) * (1.0 / 64.0);
+  const long double w = (x - c) / (1.0L + x * c);
+  const double wd = static_cast<double>(w);
+  const double z = wd * wd;
+  const double bracket =
+      wd * z * (-1.0 / 3.0 + z * (1.0 / 5.0 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
+  out = extended_tables::kArcTangentTable[i] + (w + bracket);
+  return true;
 }

@@ -134,6 +134,29 @@ TEST(ReducedGeometry, RandomAnglesAndEveryReductionEdgeAsTheLibrary) {
   }
 }
 
+TEST(ReducedGeometry, OffAxisAngleOfEveryRadiusAsTheLibrary) {
+  // Off-axis radii over the whole range of both models, densely (the fisheye
+  // model's edge lies at 1.72; the rectilinear arc tangent goes to the
+  // library above h = 1.125, rho = 1.575) and at random far out, with the
+  // results of every tenth angle.
+  const LensModel fisheye = lensOf(1442, 16383, 7.1, 7.18, 0.0);
+  const LensModel rectilinear = lensOf(1442, 16383, 7.1, 7.18, 0.5);
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> far(0.0, 40.0);
+  for (int k = 0; k <= 1200000; ++k) {
+    const double rho = k < 1000000 ? 2.0 * k / 1000000.0 : far(random);
+    for (const LensModel* lens : {&fisheye, &rectilinear}) {
+      double theta, want;
+      bool divisor, divisorWanted;
+      offAxisAngleOf(*lens, rho, theta, divisor);
+      offAxisAngleByLibrary(*lens, rho, want, divisorWanted);
+      ASSERT_EQ(bits(theta), bits(want)) << "rho " << rho;
+      ASSERT_EQ(divisor, divisorWanted) << "rho " << rho;
+      if (k % 10 == 0) expectSameResults(*lens, theta, divisor, "rho " + std::to_string(rho));
+    }
+  }
+}
+
 TEST(ReducedGeometry, FastSineAndCosineWithinTheirBound) {
   // Each fast value lies within kSineCosineUnits of the library's (what the
   // rounding tests rely on): the kernel below its limit, the reduction above;
