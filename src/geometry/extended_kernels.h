@@ -81,15 +81,16 @@ static_assert(kKernelSinCosLimit * 64.0L + 0.5L < 53.0L);
 static_assert(kKernelArcTangentHigh * 64.0L + 0.5L < 73.0L);
 
 namespace extended_tables {
-// The nearest whole number of a value below 2^31 in magnitude, ties as they
-// fall: adding and taking away 1.5 x 2^52 rounds a double to a whole number.
-// The index need not be the nearest exactly; the bounds below allow it to be
-// off by the double's rounding of x, which moves |d| by far less than 2^-40.
-inline int nearestIndex(double x) { return static_cast<int>((x + 0x1.8p52) - 0x1.8p52); }
+// The whole number nearest a long double below 2^62 in magnitude (ties to
+// even): adding 1.5 x 2^63 leaves no fraction bits, and taking it away again is
+// exact. The sum stays in the x87 registers, so the reduced argument needs no
+// round trip through a double; the table index is read from the whole number.
+inline long double nearestWhole(long double x) { return (x + 0x1.8p63L) - 0x1.8p63L; }
+inline int indexOf(long double whole) { return static_cast<int>(static_cast<double>(whole)); }
 }  // namespace extended_tables
 
 // sin x and cos x, x = T + d with T = i/64 the nearest table point to |x| and
-// |d| <= 1/128 (to within 2^-40):
+// |d| <= 1/128:
 //   sin x = S + (C d + [S (cos d - 1) + C (sin d - d)]),
 //   cos x = C + ([C (cos d - 1) - S (sin d - d)] - S d),
 // with S and C the table's sin T and cos T, the brackets in double.
@@ -115,8 +116,9 @@ inline bool kernelSinCos(long double x, SinCos& out) {
   const bool negative = x < 0.0L;
   const long double ax = negative ? -x : x;
   if (!(ax <= kKernelSinCosLimit)) return false;
-  const int i = extended_tables::nearestIndex(static_cast<double>(ax) * 64.0);
-  const long double d = ax - static_cast<double>(i) * (1.0 / 64.0);
+  const long double whole = extended_tables::nearestWhole(ax * 64.0L);
+  const long double d = ax - whole * (1.0L / 64.0L);
+  const int i = extended_tables::indexOf(whole);
   const double dd = static_cast<double>(d);
   const double z = dd * dd;
   const double sinDLessD = dd * z * (-1.0 / 6.0 + z * (1.0 / 120.0 - z * (1.0 / 5040.0)));
@@ -132,39 +134,39 @@ inline bool kernelSinCos(long double x, SinCos& out) {
 }
 
 // e^x = 2^m 2^(j/32) e^r, with n = 32 m + j the nearest whole number to
-// 32 x / ln 2 (to within the double's rounding) and r = x - n ln2/32:
+// 32 x / ln 2 (to within the rounding of that product) and r = x - n ln2/32:
 //   e^x = 2^m (P + (P r + [P (e^r - 1 - r)])), P = 2^(j/32) from the table.
 // - ln2/32 = L1 + L2 + L3: L1 has 40 significant bits, so n L1 is exact for
 //   |n| < 2^12 (here |n| <= 2955), and x - n L1 is exact (Sterbenz: for n != 0
 //   the two lie within a factor 1.5 of each other); L2 is the long double
 //   nearest the rest, |L3| < 2^-109. So r is within u |r| + u |n L2| + |n L3|
 //   < 2^-70 of x - n ln2/32 (absolute), and |r| < 0.0109.
-// - e^r - 1 - r = rd^2 (1/2 + rd (1/6 + ... + rd / 40320)), rd = r rounded to
-//   double: truncation below 2 r^9 / 9! < 2^-76; it is below 2^-14, and within
-//   5 v of it; times P_d (u + v) and rounded (v): the bracket is within
-//   7 v 2^-14 P < 0.9 u P.
+// - e^r - 1 - r = rd^2 (a + rd^2 b + rd^4 c) (Estrin's scheme of the Taylor
+//   polynomial up to rd^8 / 8!, a, b and c its pairs of terms), rd = r rounded
+//   to double: truncation below 2 r^9 / 9! < 2^-76; it is below 2^-14, and
+//   within 6 v of it; times P_d (u + v) and rounded (v): the bracket is within
+//   8 v 2^-14 P < 1.01 u P.
 // - P r: within 2 u of it (table, product), below 0.022 u P; the two sums:
 //   0.011 u P and u of the result; the table: u P. With the result above
-//   0.989 P, the error is below 3 u (2^-70 for r included), and the scaling by
+//   0.989 P, the error is below 3.1 u (2^-70 for r included), and the scaling by
 //   2^m is exact (m >= -93, far above the smallest normal long double): within
 //   2 units.
 inline bool kernelExp(long double x, long double& out) {
   if (!(x >= kKernelExpLow && x <= 0.0L)) return false;
   constexpr long double kL1 = 0xb17217f7d1000000p-69L;
   constexpr long double kL2 = 0xcf79abc9e3b39804p-109L;
-  constexpr double k32OverLn2 = 46.166241308446828;
-  const int n = extended_tables::nearestIndex(static_cast<double>(x) * k32OverLn2);
-  const long double ln = static_cast<long double>(n);
+  constexpr long double k32OverLn2 = 46.1662413084468290355175897920605L;
+  const long double ln = extended_tables::nearestWhole(x * k32OverLn2);
   const long double r = (x - ln * kL1) - ln * kL2;
+  const int n = extended_tables::indexOf(ln);
   const int j = n & 31;
   const int m = (n - j) / 32;
   const double rd = static_cast<double>(r);
-  const double eLess1LessR =
-      rd * rd *
-      (0.5 + rd * (1.0 / 6.0 +
-                   rd * (1.0 / 24.0 +
-                         rd * (1.0 / 120.0 +
-                               rd * (1.0 / 720.0 + rd * (1.0 / 5040.0 + rd * (1.0 / 40320.0)))))));
+  const double r2 = rd * rd;
+  const double a = 1.0 / 2.0 + rd * (1.0 / 6.0);
+  const double b = 1.0 / 24.0 + rd * (1.0 / 120.0);
+  const double c = (1.0 / 720.0 + rd * (1.0 / 5040.0)) + r2 * (1.0 / 40320.0);
+  const double eLess1LessR = r2 * ((a + r2 * b) + (r2 * r2) * c);
   const double bracket = extended_tables::kPowerDoubles[static_cast<std::size_t>(j)] * eLess1LessR;
   const long double p = extended_tables::kPowerTable[j];
   const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + m) << 52);
@@ -173,8 +175,7 @@ inline bool kernelExp(long double x, long double& out) {
 }
 
 // atan x = A + (w + [atan w - w]), A = atan c from the table, c = i/64 the
-// nearest table point to x, w = (x - c) / (1 + x c), |w| <= |x - c| <= 1/128 (to
-// within 2^-40).
+// nearest table point to x, w = (x - c) / (1 + x c), |w| <= |x - c| <= 1/128.
 // - x - c is exact (Sterbenz for i >= 1, x itself for i = 0); 1 + x c and the
 //   quotient round three times: w is within 3.01 u |w| of its true value
 //   (exact for i = 0).
@@ -187,9 +188,10 @@ inline bool kernelExp(long double x, long double& out) {
 //   (1 + 2 + 3.02 + 0.26 + 1.01) u < 7.3 u: within 4 units.
 inline bool kernelArcTangent(long double x, long double& out) {
   if (!(x >= 0.0L && x <= kKernelArcTangentHigh)) return false;
-  const int i = extended_tables::nearestIndex(static_cast<double>(x) * 64.0);
-  const long double c = static_cast<double>(i) * (1.0 / 64.0);
+  const long double whole = extended_tables::nearestWhole(x * 64.0L);
+  const long double c = whole * (1.0L / 64.0L);
   const long double w = (x - c) / (1.0L + x * c);
+  const int i = extended_tables::indexOf(whole);
   const double wd = static_cast<double>(w);
   const double z = wd * wd;
   const double bracket =

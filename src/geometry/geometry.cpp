@@ -191,7 +191,7 @@ namespace {
 // rounds to the same double as with the library's: the two arc tangents
 // differ by at most kKernelArcTangentError + kLibraryError units of 2^-63
 // (relative), and the products' roundings by one more.
-double storedMultipleOfArcTangent(long double k, long double q) {
+[[gnu::always_inline]] inline double storedMultipleOfArcTangent(long double k, long double q) {
   long double a;
   if (kernelArcTangent(q, a)) {
     const long double y = k * a;
