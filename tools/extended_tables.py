@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-# Writes the tables of src/geometry/extended_kernels.cpp: the long double
-# nearest each of sin(i/64) and cos(i/64) (i = 0 .. 52), 2^(j/32) (j = 0 .. 31)
-# and atan(i/64) (i = 0 .. 72), worked out with 200-bit arithmetic (mpmath), as
-# hexadecimal literals with a 64-bit significand.
+# Writes the tables of src/geometry/extended_tables.h: the long double nearest
+# each of sin(i/64) and cos(i/64) (i = 0 .. 52), 2^(j/32) (j = 0 .. 31) and
+# atan(i/64) (i = 0 .. 72), worked out with 200-bit arithmetic (mpmath), as
+# hexadecimal literals with a 64-bit significand, and the arc sine's Taylor
+# coefficients (below).
 import mpmath
 
 mpmath.mp.prec = 200
@@ -34,3 +35,14 @@ print("// 2^(j/32)")
 print(lines([nearest_long_double(mpmath.power(2, mpmath.mpf(j) / 32)) for j in range(32)], 2))
 print("// atan(i/64)")
 print(lines([nearest_long_double(mpmath.atan(mpmath.mpf(i) / 64)) for i in range(73)], 2))
+# The arc sine's Taylor coefficients about c = i/128 (i = 0 .. 92): the value
+# and the first derivative as long doubles, the coefficients of d^2 .. d^10 as
+# the doubles nearest them (mpmath's float() rounds to nearest).
+print("// asin about i/128")
+for i in range(93):
+    c = mpmath.mpf(i) / 128
+    co = mpmath.taylor(mpmath.asin, c, 10)
+    print("    {%s, %s, {%s}}," % (nearest_long_double(co[0]) if co[0] != 0 else "0.0L",
+                                   nearest_long_double(co[1]),
+                                   ", ".join(repr(float(co[k]) if abs(co[k]) > 1e-40 else 0.0)
+                                             for k in range(2, 11))))

@@ -37,6 +37,7 @@ inline constexpr long double kLibraryError = 8.0L;
 inline constexpr long double kKernelSinCosError = 4.0L;
 inline constexpr long double kKernelExpError = 2.0L;
 inline constexpr long double kKernelArcTangentError = 4.0L;
+inline constexpr long double kKernelArcSineError = 4.0L;
 
 // sin x and cos x for |x| <= kKernelSinCosLimit (a little above pi/4); false
 // beyond.
@@ -47,6 +48,9 @@ inline constexpr long double kKernelExpLow = -64.0L;
 
 // atan x for 0 <= x <= kKernelArcTangentHigh; false outside.
 inline constexpr long double kKernelArcTangentHigh = 1.125L;
+
+// asin x for 0 <= x <= kKernelArcSineHigh; false outside.
+inline constexpr long double kKernelArcSineHigh = 0.717L;
 
 // Whether every value within bound of y (bound > 0, at least a few units of
 // y's last place) rounds to the same double as y: the ends of that interval
@@ -79,6 +83,7 @@ inline long double alikeBound(long double y, long double units) {
 // The largest index the kernels take lies in the tables.
 static_assert(kKernelSinCosLimit * 64.0L + 0.5L < 53.0L);
 static_assert(kKernelArcTangentHigh * 64.0L + 0.5L < 73.0L);
+static_assert(kKernelArcSineHigh * 128.0L + 0.5L < 93.0L);
 
 namespace extended_tables {
 // The whole number nearest a long double below 2^62 in magnitude (ties to
@@ -197,5 +202,38 @@ inline bool kernelArcTangent(long double x, long double& out) {
   const double bracket =
       wd * z * (-1.0 / 3.0 + z * (1.0 / 5.0 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
   out = extended_tables::kArcTangentTable[i] + (w + bracket);
+  return true;
+}
+
+// asin x = A + (A' d + [d^2 (A2 + A3 d + ... + A10 d^8)]), the Taylor series about
+// c = i/128, the nearest table point to x, with d = x - c, |d| <= 1/256; A and
+// A' from the table as long doubles, A2 .. A10 as doubles, the bracket in
+// double (Estrin's scheme).
+// - d is exact (Sterbenz for i >= 1, x itself for i = 0); dd, d rounded to
+//   double, is within v |d|.
+// - Truncation: below 2^-72 of asin x over every table point (the series of
+//   asin about c converges with ratio 2 |d| / (1 - c) < 0.03; checked with
+//   200-bit arithmetic, tools/extended_tables.py).
+// - The bracket: A2 d^2 dominates it (|A3 d / A2| < 0.03 and so on), it is below
+//   2^-15.5 asin x, and within 6 v of it (dd, the coefficients, the products and
+//   sums): below 0.3 u asin x.
+// - A' d: 2 u of it (table, product); the two sums: u each; the table's A: u A.
+//   For i = 0, A = 0 and A' = 1: below 1.3 u. For i >= 1, x >= (i - 1/2)/128
+//   gives A <= 2 asin x and A' |d| <= 1.0001 asin x (i = 1 is the worst), so
+//   the error is below (1 + 2 + 2 + 1.01 + 0.3) u < 6.4 u: within 4 units.
+inline bool kernelArcSine(long double x, long double& out) {
+  if (!(x >= 0.0L && x <= kKernelArcSineHigh)) return false;
+  const long double whole = extended_tables::nearestWhole(x * 128.0L);
+  const long double d = x - whole * (1.0L / 128.0L);
+  const int i = extended_tables::indexOf(whole);
+  const extended_tables::ArcSineTerms& t = extended_tables::kArcSineTable[i];
+  const double dd = static_cast<double>(d);
+  const double d2 = dd * dd;
+  const double d4 = d2 * d2;
+  const double* a = t.higher;  // a[k] is the coefficient of d^(k + 2)
+  const double low = (a[0] + a[1] * dd) + d2 * (a[2] + a[3] * dd);
+  const double high = (a[4] + a[5] * dd) + d2 * (a[6] + a[7] * dd);
+  const double bracket = d2 * ((low + d4 * high) + (d4 * d4) * a[8]);
+  out = t.value + (t.slope * d + bracket);
   return true;
 }

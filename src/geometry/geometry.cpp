@@ -202,6 +202,25 @@ namespace {
   return stored(k * std::atan(q));
 }
 
+// The fisheye model's stored(2.4 atan(q)), q = h / sqrt(1 - h^2) as the
+// library's chain rounds it, from the kernel's arc sine of h where the product
+// provably rounds to the same double. atan q is asin h; q's three roundings
+// (h^2, 1 - h^2 with h^2 / (1 - h^2) < 1.06 for h < 0.717, the square root, the
+// quotient) leave it within 3.04 u of its true value, which moves atan q by at
+// most that much relative (q / ((1 + q^2) atan q) <= 1): 1.52 units of 2^-63.
+// So the two arc tangents differ by at most kKernelArcSineError + 1.52 +
+// kLibraryError units, and the products' roundings by one more.
+[[gnu::always_inline]] inline double fisheyeAngle(long double lh) {
+  long double a;
+  if (kernelArcSine(lh, a)) {
+    const long double y = 2.4L * a;
+    if (roundsAlike(y, alikeBound(y, kKernelArcSineError + 1.52L + kLibraryError + 1.0L))) {
+      return stored(y);
+    }
+  }
+  return stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
+}
+
 }  // namespace
 
 void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
@@ -210,7 +229,7 @@ void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool&
     const double h = stored(lrho / 2.4L);
     const long double lh = h;
     if (lh < 0.717L) {
-      theta = storedMultipleOfArcTangent(2.4L, lh / std::sqrt(1.0L - lh * lh));
+      theta = fisheyeAngle(lh);
     } else {
       theta = kFisheyeEdgeAngle;
     }

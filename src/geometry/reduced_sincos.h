@@ -81,7 +81,7 @@ inline constexpr long double kFastSinCosError = kKernelSinCosError + 1.0L;
 // sin a and cos a for |a| below 3 pi/4, each within kFastSinCosError units of
 // 2^-63 of its true value (relative): the kernel up to kKernelSinCosLimit, the
 // reduction above. False where neither applies.
-inline bool fastSinCos(long double a, SinCos& out) {
+[[gnu::always_inline]] inline bool fastSinCos(long double a, SinCos& out) {
   if (kernelSinCos(a, out)) return true;
   if (a >= 0.0L) return sinCosAboveQuarter(a, out);
   if (!sinCosAboveQuarter(-a, out)) return false;

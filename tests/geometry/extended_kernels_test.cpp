@@ -147,6 +147,18 @@ TEST(ExtendedKernels, ArcTangentWithinItsBound) {
   EXPECT_FALSE(kernelArcTangent(std::nextafter(kKernelArcTangentHigh, 2.0L), a));
 }
 
+TEST(ExtendedKernels, ArcSineWithinItsBound) {
+  // Table points at i/128, their half-way edges at the odd multiples of 1/256.
+  const std::vector<long double> xs = argumentsOver({0.0L, kKernelArcSineHigh}, 200000, 100000,
+                                                    {1.0L / 256.0L, 1.0L / 128.0L, 100});
+  expectWithinBounds("arc sine", xs, kernelArcSine,
+                     [](long double x) { return std::atan(x / std::sqrt(1.0L - x * x)); },
+                     [](__float128 x) { return asinq(x); }, kKernelArcSineError);
+  long double a;
+  EXPECT_FALSE(kernelArcSine(-0x1p-70L, a));
+  EXPECT_FALSE(kernelArcSine(std::nextafter(kKernelArcSineHigh, 2.0L), a));
+}
+
 TEST(ExtendedKernels, RoundsAlikeOnlyWellInsideOneDouble) {
   // One double's interval, its edges, and a bound that spans an edge.
   const long double y = 1.0L + 0x1p-52L;  // a double
