@@ -166,40 +166,48 @@ void prepareFixedRotation(LensModel& lens) {
   rotationMatrix(2, stored(-kHalfPi), lens.fixedRotation);
 }
 
-void offAxisAngleByLibrary(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+namespace {
+
+// The lens models' steps around the angle from h, shared by both forms:
+// fisheye(lh) gives theta for h below the fisheye edge, rectilinear(lh) gives
+// it for the other model.
+template <class Fisheye, class Rectilinear>
+[[gnu::always_inline]] inline void offAxisAngleWith(const LensModel& lens, double rho,
+                                                    double& theta, bool& divisorApplies,
+                                                    Fisheye fisheye, Rectilinear rectilinear) {
   const long double lrho = rho;
   if (fisheyeLensModel(lens)) {
     const double h = stored(lrho / 2.4L);
     const long double lh = h;
-    if (lh < 0.717L) {
-      theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
-    } else {
-      theta = kFisheyeEdgeAngle;
-    }
+    theta = lh < 0.717L ? fisheye(lh) : kFisheyeEdgeAngle;
     divisorApplies = lh > 0.01L;
   } else {
     const double h = stored(lrho / 1.4L);
     const long double lh = h;
-    theta = stored(1.4L * std::atan(lh));
+    theta = rectilinear(lh);
     divisorApplies = lh > 0.01L;
   }
 }
 
-namespace {
+double fisheyeAngleByLibrary(long double lh) {
+  return stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
+}
 
-// stored(k atan(q)), with the kernel's arc tangent where the product provably
-// rounds to the same double as with the library's: the two arc tangents
-// differ by at most kKernelArcTangentError + kLibraryError units of 2^-63
-// (relative), and the products' roundings by one more.
-[[gnu::always_inline]] inline double storedMultipleOfArcTangent(long double k, long double q) {
+double rectilinearAngleByLibrary(long double lh) { return stored(1.4L * std::atan(lh)); }
+
+// The rectilinear model's stored(1.4 atan(h)), with the kernel's arc tangent
+// where the product provably rounds to the same double as with the library's:
+// the two arc tangents differ by at most kKernelArcTangentError + kLibraryError
+// units of 2^-63 (relative), and the products' roundings by one more.
+[[gnu::always_inline]] inline double rectilinearAngle(long double lh) {
   long double a;
-  if (kernelArcTangent(q, a)) {
-    const long double y = k * a;
+  if (kernelArcTangent(lh, a)) {
+    const long double y = 1.4L * a;
     if (roundsAlike(y, alikeBound(y, kKernelArcTangentError + kLibraryError + 1.0L))) {
       return stored(y);
     }
   }
-  return stored(k * std::atan(q));
+  return rectilinearAngleByLibrary(lh);
 }
 
 // The fisheye model's stored(2.4 atan(q)), q = h / sqrt(1 - h^2) as the
@@ -218,28 +226,18 @@ namespace {
       return stored(y);
     }
   }
-  return stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
+  return fisheyeAngleByLibrary(lh);
 }
 
 }  // namespace
 
+void offAxisAngleByLibrary(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+  offAxisAngleWith(lens, rho, theta, divisorApplies, fisheyeAngleByLibrary,
+                   rectilinearAngleByLibrary);
+}
+
 void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
-  const long double lrho = rho;
-  if (fisheyeLensModel(lens)) {
-    const double h = stored(lrho / 2.4L);
-    const long double lh = h;
-    if (lh < 0.717L) {
-      theta = fisheyeAngle(lh);
-    } else {
-      theta = kFisheyeEdgeAngle;
-    }
-    divisorApplies = lh > 0.01L;
-  } else {
-    const double h = stored(lrho / 1.4L);
-    const long double lh = h;
-    theta = storedMultipleOfArcTangent(1.4L, lh);
-    divisorApplies = lh > 0.01L;
-  }
+  offAxisAngleWith(lens, rho, theta, divisorApplies, fisheyeAngle, rectilinearAngle);
 }
 
 void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg) {
