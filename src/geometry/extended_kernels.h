@@ -36,7 +36,7 @@ inline constexpr long double kLibraryError = 8.0L;
 // Bounds of the kernels below, in units of 2^-63 relative to the true value.
 inline constexpr long double kKernelSinCosError = 4.0L;
 inline constexpr long double kKernelExpError = 2.0L;
-inline constexpr long double kKernelArcTangentError = 4.0L;
+inline constexpr long double kKernelArcTangentError = 5.0L;
 inline constexpr long double kKernelArcSineError = 4.0L;
 
 // sin x and cos x for |x| <= kKernelSinCosLimit (a little above pi/4); false
@@ -46,7 +46,8 @@ inline constexpr long double kKernelSinCosLimit = 0.8L;
 // e^x for kKernelExpLow <= x <= 0; false outside.
 inline constexpr long double kKernelExpLow = -64.0L;
 
-// atan x for 0 <= x <= kKernelArcTangentHigh; false outside.
+// atan x for x >= 0 (up to kKernelArcTangentHigh from the table, beyond it as
+// pi/2 - atan(1/x)); false for negative x and not a number.
 inline constexpr long double kKernelArcTangentHigh = 1.125L;
 
 // asin x for 0 <= x <= kKernelArcSineHigh; false outside.
@@ -190,9 +191,9 @@ inline bool kernelExp(long double x, long double& out) {
 // - The sums: u |w + [...]| and u |atan x|, and the table u A. For i = 0 that
 //   is below 2.3 u. For i >= 1, x >= (i - 1/2)/64 gives A <= 2 atan x and
 //   |w| <= 1.0001 atan x (i = 1 is the worst), so the error is below
-//   (1 + 2 + 3.02 + 0.26 + 1.01) u < 7.3 u: within 4 units.
-inline bool kernelArcTangent(long double x, long double& out) {
-  if (!(x >= 0.0L && x <= kKernelArcTangentHigh)) return false;
+//   (1 + 2 + 3.02 + 0.26 + 1.01) u < 7.3 u: within 4 units (the table part of
+//   kKernelArcTangentError).
+inline bool arcTangentFromTable(long double x, long double& out) {
   const long double whole = extended_tables::nearestWhole(x * 64.0L);
   const long double c = whole * (1.0L / 64.0L);
   const long double w = (x - c) / (1.0L + x * c);
@@ -202,6 +203,23 @@ inline bool kernelArcTangent(long double x, long double& out) {
   const double bracket =
       wd * z * (-1.0 / 3.0 + z * (1.0 / 5.0 + z * (-1.0 / 7.0 + z * (1.0 / 9.0))));
   out = extended_tables::kArcTangentTable[i] + (w + bracket);
+  return true;
+}
+
+// Beyond the table, atan x = (P1 - atan(1/x)) + P2, P1 + P2 = pi/2 to within
+// 2^-129 (P1 the long double nearest pi/2, P2 the long double nearest the
+// rest): 1/x < 0.889 rounds once (u), which moves atan(1/x) by at most u of it
+// (y / ((1 + y^2) atan y) <= 1); that arc tangent is within 7.3 u of its own,
+// and below 0.861 of the result (atan x > 0.844); the two sums round once each.
+// So the error is below (0.861 (7.3 + 1) + 2) u < 9.2 u: within 5 units.
+inline bool kernelArcTangent(long double x, long double& out) {
+  if (!(x >= 0.0L)) return false;
+  if (x <= kKernelArcTangentHigh) return arcTangentFromTable(x, out);
+  constexpr long double kP1 = 0xc90fdaa22168c235p-63L;
+  constexpr long double kP2 = -0xece675d1fc8f8cbbp-129L;
+  long double a;
+  arcTangentFromTable(1.0L / x, a);
+  out = (kP1 - a) + kP2;
   return true;
 }
 

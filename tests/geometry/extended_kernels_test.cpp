@@ -138,13 +138,23 @@ TEST(ExtendedKernels, ExponentialWithinItsBound) {
 }
 
 TEST(ExtendedKernels, ArcTangentWithinItsBound) {
-  const std::vector<long double> xs =
+  // The table up to 1.125, 1 / x above it (its table edges at 1 / ((k + 1/2) / 64)
+  // are covered by the dense run and the random ones), and far out at random
+  // orders of magnitude.
+  std::vector<long double> xs =
       argumentsOver({0.0L, kKernelArcTangentHigh}, 200000, 100000, kEveryOdd128th);
+  for (long double x : argumentsOver({kKernelArcTangentHigh, 8.0L}, 200000, 100000, {8.0L, 1.0L, 0}))
+    xs.push_back(x);
+  std::mt19937_64 generator(5);
+  std::uniform_real_distribution<long double> exponent(0.0L, 60.0L);
+  for (int k = 0; k < 100000; ++k) xs.push_back(std::exp2(exponent(generator)));
   expectWithinBounds("arc tangent", xs, kernelArcTangent, [](long double x) { return std::atan(x); },
                      [](__float128 x) { return atanq(x); }, kKernelArcTangentError);
   long double a;
   EXPECT_FALSE(kernelArcTangent(-0x1p-70L, a));
-  EXPECT_FALSE(kernelArcTangent(std::nextafter(kKernelArcTangentHigh, 2.0L), a));
+  EXPECT_FALSE(kernelArcTangent(NAN, a));
+  ASSERT_TRUE(kernelArcTangent(INFINITY, a));
+  EXPECT_EQ(a, std::atan(static_cast<long double>(INFINITY)));
 }
 
 TEST(ExtendedKernels, ArcSineWithinItsBound) {

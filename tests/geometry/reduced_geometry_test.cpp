@@ -136,9 +136,9 @@ TEST(ReducedGeometry, RandomAnglesAndEveryReductionEdgeAsTheLibrary) {
 
 TEST(ReducedGeometry, OffAxisAngleOfEveryRadiusAsTheLibrary) {
   // Off-axis radii over the whole range of both models, densely (the fisheye
-  // model's edge lies at 1.72; the rectilinear arc tangent goes to the
-  // library above h = 1.125, rho = 1.575) and at random far out, with the
-  // results of every tenth angle.
+  // model's edge lies at 1.72; the rectilinear arc tangent takes 1/h above
+  // h = 1.125, rho = 1.575) and at random far out, with the results of every
+  // tenth angle.
   const LensModel fisheye = lensOf(1442, 16383, 7.1, 7.18, 0.0);
   const LensModel rectilinear = lensOf(1442, 16383, 7.1, 7.18, 0.5);
   std::mt19937_64 random(11);
