@@ -1,14 +1,15 @@
-// Sine and cosine, the exponential and the arc tangent in extended precision
-// on the small ranges the point geometry needs, each with a proven bound of its
-// error, and the test that decides whether a double formed from such values is
-// the one the library's functions give.
+// Sine and cosine, the exponential, the arc tangent and the arc sine in
+// extended precision on the ranges the point geometry needs, each with a proven
+// bound of its error, and the test that decides whether a double formed from
+// such values is the one the library's functions give.
 //
 // The library's sinl, cosl, expl and atanl are general entry points, each a few
 // hundred cycles of x87 code. These kernels take a point of a small table of
-// correctly rounded values (sin and cos at i/64, 2^(j/32), atan at i/64) and
-// a short Taylor polynomial of the small remainder. The error bounds, worked out
-// in extended_kernels.cpp, are in units of 2^-63 relative to the true value:
-// an upper bound of one long double unit in the last place.
+// correctly rounded values (sin and cos at i/64, 2^(j/32), atan at i/64, the
+// Taylor coefficients of asin at i/128) and a short Taylor polynomial of the
+// small remainder. The error bounds, worked out beside each kernel below, are
+// in units of 2^-63 relative to the true value: an upper bound of one long
+// double unit in the last place.
 //
 // A value so computed is not always the library's bit for bit. A caller
 // therefore rounds to double only what lies well inside one double's rounding
@@ -17,8 +18,9 @@
 // of this one; when that whole interval rounds to one double, so does the
 // library's value. The library's error is taken as at most kLibraryError
 // units, several times the 1 to 2 units of the last place its makers document
-// for sinl, cosl, expl and atanl on x86-64. A value nearer than that to the
-// edge of a double's interval goes to the library's own function.
+// for sinl, cosl, expl and atanl on x86-64 (tests/geometry checks the library
+// against 113-bit references too). A value nearer than that to the edge of a
+// double's interval goes to the library's own function.
 #pragma once
 
 #include <bit>
