@@ -93,17 +93,6 @@ long double meterExponent(double theta) {
 
 double sqmWeightByLibrary(double theta) { return stored(std::exp(meterExponent(theta))); }
 
-// The kernel's exponential is within kKernelExpError units of the true value,
-// the library's within kLibraryError, and both are rounded straight to double.
-double sqmWeightOf(double theta) {
-  const long double x = meterExponent(theta);
-  long double e;
-  if (kernelExp(x, e) && roundsAlike(e, alikeBound(e, kKernelExpError + kLibraryError))) {
-    return stored(e);
-  }
-  return stored(std::exp(x));
-}
-
 // The solid-angle divisor from the sine of theta: the fisheye model's
 // 1.2 sin(theta / 1.2) / sin theta, the rectilinear one's
 // 1.4 sin(theta / 1.4) / (cos(theta / 1.4))^2 / sin theta.
@@ -124,36 +113,34 @@ double divisorByLibrary(const LensModel& lens, long double lt, long double sinTh
 // - fisheye: sin(theta / 1.2) and sin theta once, two operations;
 // - rectilinear: sin(theta / 1.4) and sin theta once, cos(theta / 1.4) twice,
 //   four operations.
-bool fastDivisor(const LensModel& lens, long double lt, long double sinTheta, double& s) {
-  long double y;
-  long double units;
+[[gnu::always_inline]] inline bool fastDivisor(const LensModel& lens, long double lt,
+                                               long double sinTheta, long double& y) {
   SinCos a;
   if (fisheyeLensModel(lens)) {
     if (!fastSinCos(lt / 1.2L, a)) return false;
     y = 1.2L * a.sine / sinTheta;
-    units = 2.0L * kSineCosineUnits + 2.0L;
-  } else {
-    if (!fastSinCos(lt / 1.4L, a)) return false;
-    y = 1.4L * a.sine / (a.cosine * a.cosine) / sinTheta;
-    units = 4.0L * kSineCosineUnits + 4.0L;
+    return roundsAlike(y, alikeBound(y, 2.0L * kSineCosineUnits + 2.0L));
   }
-  if (!roundsAlike(y, alikeBound(y, units))) return false;
-  s = stored(y);
-  return true;
+  if (!fastSinCos(lt / 1.4L, a)) return false;
+  y = 1.4L * a.sine / (a.cosine * a.cosine) / sinTheta;
+  return roundsAlike(y, alikeBound(y, 4.0L * kSineCosineUnits + 4.0L));
 }
 
-// The library's sine and cosine of theta, called once when first needed.
-struct LibrarySinCos {
-  explicit LibrarySinCos(long double angle) : theta(angle) {}
-  long double theta;
-  bool made = false;
-  SinCos values;
-  const SinCos& get() {
-    if (!made) sincosl(theta, &values.sine, &values.cosine);
-    made = true;
-    return values;
+// The results the fast forms left to the library: its sine and cosine of theta
+// once, for the cosine and the divisor, and its exponential. Out of line, so
+// that the fast path keeps its extended values in registers.
+[[gnu::noinline]] void libraryAngleResults(const LensModel& lens, double theta, bool cosine,
+                                           bool divisor, bool weight, RadialGeometry& r) {
+  const long double lt = theta;
+  if (cosine || divisor) {
+    long double sinTheta;
+    long double cosTheta;
+    sincosl(lt, &sinTheta, &cosTheta);
+    if (cosine) r.cosOffAxis = stored(cosTheta);
+    if (divisor) r.solidAngleDivisor = divisorByLibrary(lens, lt, sinTheta);
   }
-};
+  if (weight) r.sqmWeight = sqmWeightByLibrary(theta);
+}
 
 }  // namespace
 
@@ -175,24 +162,28 @@ void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorAppl
 // Each result from the fast sines, cosines and exponential where it provably
 // rounds to the library's double, and from the library's own expression where
 // it does not; a sine or cosine each fast value differs from the library's by
-// at most kSineCosineUnits.
+// at most kSineCosineUnits, the kernel's exponential from the library's by at
+// most kKernelExpError + kLibraryError (both round straight to double). Every
+// fast value is formed first and the library is asked afterwards, only for
+// what did not pass.
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
   const long double lt = theta;
-  LibrarySinCos library(lt);
   SinCos t;
   const bool fast = fastSinCos(lt, t);
-  if (fast && roundsAlike(t.cosine, alikeBound(t.cosine, kSineCosineUnits))) {
-    r.cosOffAxis = stored(t.cosine);
-  } else {
-    r.cosOffAxis = stored(library.get().cosine);
-  }
-  r.solidAngleDivisor = 1.0;
-  if (divisorApplies && !(fast && fastDivisor(lens, lt, t.sine, r.solidAngleDivisor))) {
-    r.solidAngleDivisor = divisorByLibrary(lens, lt, library.get().sine);
-  }
+  const bool cosineAlike = fast && roundsAlike(t.cosine, alikeBound(t.cosine, kSineCosineUnits));
+  long double y = 1.0L;
+  const bool divisorAlike = !divisorApplies || (fast && fastDivisor(lens, lt, t.sine, y));
+  long double e = 1.0L;
+  const bool weightAlike = kernelExp(meterExponent(theta), e) &&
+                           roundsAlike(e, alikeBound(e, kKernelExpError + kLibraryError));
+  r.cosOffAxis = stored(t.cosine);
+  r.solidAngleDivisor = stored(y);
+  r.sqmWeight = stored(e);
   r.offAxisAngle = theta;
-  r.sqmWeight = sqmWeightOf(theta);
   r.offAxisAngleDeg = radToDeg(theta);
+  if (!(cosineAlike && divisorAlike && weightAlike)) {
+    libraryAngleResults(lens, theta, !cosineAlike, !divisorAlike, !weightAlike, r);
+  }
 }
 
 void radiusAndDistanceOf(const LensModel& lens, int adx, int ady, long double uSquared,
