@@ -110,16 +110,21 @@ double divisorByLibrary(const LensModel& lens, long double lt, long double sinTh
 // and each operation of the chain rounds both ways by at most half a unit, so
 // the two quotients differ by at most the sum over the inputs (each counted as
 // often as it enters the chain) and one unit per operation:
-// - fisheye: sin(theta / 1.2) and sin theta once, two operations;
+// - fisheye: sin(theta / 1.2) and sin theta once, two operations. The fast
+//   sine takes theta times the long double nearest 1 / 1.2 instead of the
+//   quotient, a multiplication instead of a division: the two arguments lie
+//   within 3 u of each other (relative, u = 2^-64), which moves the sine by at
+//   most 3 u a |cot a| <= 3 u (a below 1.65), 1.5 units more;
 // - rectilinear: sin(theta / 1.4) and sin theta once, cos(theta / 1.4) twice,
 //   four operations.
 [[gnu::always_inline]] inline bool fastDivisor(const LensModel& lens, long double lt,
                                                long double sinTheta, long double& y) {
   SinCos a;
   if (fisheyeLensModel(lens)) {
-    if (!fastSinCos(lt / 1.2L, a)) return false;
+    constexpr long double kInverse = 1.0L / 1.2L;
+    if (!fastSinCos(lt * kInverse, a)) return false;
     y = 1.2L * a.sine / sinTheta;
-    return roundsAlike(y, alikeBound(y, 2.0L * kSineCosineUnits + 2.0L));
+    return roundsAlike(y, alikeBound(y, 2.0L * kSineCosineUnits + 1.5L + 2.0L));
   }
   if (!fastSinCos(lt / 1.4L, a)) return false;
   y = 1.4L * a.sine / (a.cosine * a.cosine) / sinTheta;
