@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Writes the tables of src/geometry/extended_tables.h: the long double nearest
-# each of sin(i/64) and cos(i/64) (i = 0 .. 52), 2^(j/32) (j = 0 .. 31) and
+# each of sin(i/64) and cos(i/64) (i = 0 .. 52), 2^(j/256) (j = 0 .. 255) and
 # atan(i/64) (i = 0 .. 72), worked out with 200-bit arithmetic (mpmath), as
 # hexadecimal literals with a 64-bit significand, and the arc sine's Taylor
 # coefficients (below).
@@ -31,8 +31,8 @@ def lines(values, per):
 print("// sin(i/64), cos(i/64)")
 print(lines(["{%s, %s}" % (nearest_long_double(mpmath.sin(mpmath.mpf(i) / 64)),
                            nearest_long_double(mpmath.cos(mpmath.mpf(i) / 64))) for i in range(53)], 1))
-print("// 2^(j/32)")
-print(lines([nearest_long_double(mpmath.power(2, mpmath.mpf(j) / 32)) for j in range(32)], 2))
+print("// 2^(j/256)")
+print(lines([nearest_long_double(mpmath.power(2, mpmath.mpf(j) / 256)) for j in range(256)], 2))
 print("// atan(i/64)")
 print(lines([nearest_long_double(mpmath.atan(mpmath.mpf(i) / 64)) for i in range(73)], 2))
 # The arc sine's Taylor coefficients about c = i/128 (i = 0 .. 92): the value

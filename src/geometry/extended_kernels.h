@@ -5,7 +5,7 @@
 //
 // The library's sinl, cosl, expl and atanl are general entry points, each a few
 // hundred cycles of x87 code. These kernels take a point of a small table of
-// correctly rounded values (sin and cos at i/64, 2^(j/32), atan at i/64, the
+// correctly rounded values (sin and cos at i/64, 2^(j/256), atan at i/64, the
 // Taylor coefficients of asin at i/128) and a short Taylor polynomial of the
 // small remainder. The error bounds, worked out beside each kernel below, are
 // in units of 2^-63 relative to the true value: an upper bound of one long
@@ -141,40 +141,38 @@ inline bool kernelSinCos(long double x, SinCos& out) {
   return true;
 }
 
-// e^x = 2^m 2^(j/32) e^r, with n = 32 m + j the nearest whole number to
-// 32 x / ln 2 (to within the rounding of that product) and r = x - n ln2/32:
-//   e^x = 2^m (P + (P r + [P (e^r - 1 - r)])), P = 2^(j/32) from the table.
-// - ln2/32 = L1 + L2 + L3: L1 has 40 significant bits, so n L1 is exact for
-//   |n| < 2^12 (here |n| <= 2955), and x - n L1 is exact (Sterbenz: for n != 0
+// e^x = 2^m 2^(j/256) e^r, with n = 256 m + j the nearest whole number to
+// 256 x / ln 2 (to within the rounding of that product) and r = x - n ln2/256:
+//   e^x = 2^m (P + (P r + [P (e^r - 1 - r)])), P = 2^(j/256) from the table.
+// - ln2/256 = L1 + L2 + L3: L1 has 40 significant bits, so n L1 is exact for
+//   |n| < 2^24 (here |n| <= 23637), and x - n L1 is exact (Sterbenz: for n != 0
 //   the two lie within a factor 1.5 of each other); L2 is the long double
-//   nearest the rest, |L3| < 2^-109. So r is within u |r| + u |n L2| + |n L3|
-//   < 2^-70 of x - n ln2/32 (absolute), and |r| < 0.0109.
-// - e^r - 1 - r = rd^2 (a + rd^2 b + rd^4 c) (Estrin's scheme of the Taylor
-//   polynomial up to rd^8 / 8!, a, b and c its pairs of terms), rd = r rounded
-//   to double: truncation below 2 r^9 / 9! < 2^-76; it is below 2^-14, and
-//   within 6 v of it; times P_d (u + v) and rounded (v): the bracket is within
-//   8 v 2^-14 P < 1.01 u P.
-// - P r: within 2 u of it (table, product), below 0.022 u P; the two sums:
-//   0.011 u P and u of the result; the table: u P. With the result above
-//   0.989 P, the error is below 3.1 u (2^-70 for r included), and the scaling by
-//   2^m is exact (m >= -93, far above the smallest normal long double): within
-//   2 units.
+//   nearest the rest, |L3| < 2^-115. So r is within u |r| + u |n L2| + |n L3|
+//   < 2^-73 of x - n ln2/256 (absolute), and |r| < 0.00136.
+// - e^r - 1 - r = rd^2 ((1/2 + rd/6) + rd^2 (1/24 + rd/120 + rd^2/720)), rd = r
+//   rounded to double: truncation below 2 r^7 / 7! < 2^-78; it is below 2^-20,
+//   and within 6 v of it; times P_d (u + v) and rounded (v): the bracket is
+//   within 8 v 2^-20 P < 0.02 u P.
+// - P r: within 2 u of it (table, product), below 0.003 u P; the two sums:
+//   0.002 u P and u of the result; the table: u P. With the result above
+//   0.998 P, the error is below 2.03 u (2^-73 for r included), and the scaling
+//   by 2^m is exact (m >= -93, far above the smallest normal long double):
+//   within 2 units.
 inline bool kernelExp(long double x, long double& out) {
   if (!(x >= kKernelExpLow && x <= 0.0L)) return false;
-  constexpr long double kL1 = 0xb17217f7d1000000p-69L;
-  constexpr long double kL2 = 0xcf79abc9e3b39804p-109L;
-  constexpr long double k32OverLn2 = 46.1662413084468290355175897920605L;
-  const long double ln = extended_tables::nearestWhole(x * k32OverLn2);
+  constexpr long double kL1 = 0xb17217f7d1000000p-72L;
+  constexpr long double kL2 = 0xcf79abc9e3b39804p-112L;
+  constexpr long double k256OverLn2 = 369.329930467574632284140718336484L;
+  const long double ln = extended_tables::nearestWhole(x * k256OverLn2);
   const long double r = (x - ln * kL1) - ln * kL2;
   const int n = extended_tables::indexOf(ln);
-  const int j = n & 31;
-  const int m = (n - j) / 32;
+  const int j = n & 255;
+  const int m = (n - j) / 256;
   const double rd = static_cast<double>(r);
   const double r2 = rd * rd;
-  const double a = 1.0 / 2.0 + rd * (1.0 / 6.0);
-  const double b = 1.0 / 24.0 + rd * (1.0 / 120.0);
-  const double c = (1.0 / 720.0 + rd * (1.0 / 5040.0)) + r2 * (1.0 / 40320.0);
-  const double eLess1LessR = r2 * ((a + r2 * b) + (r2 * r2) * c);
+  const double eLess1LessR =
+      r2 * ((0.5 + rd * (1.0 / 6.0)) +
+            r2 * ((1.0 / 24.0 + rd * (1.0 / 120.0)) + r2 * (1.0 / 720.0)));
   const double bracket = extended_tables::kPowerDoubles[static_cast<std::size_t>(j)] * eLess1LessR;
   const long double p = extended_tables::kPowerTable[j];
   const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + m) << 52);

@@ -124,10 +124,10 @@ TEST(ExtendedKernels, ReducedSineAndCosineWithinTheirBounds) {
 }
 
 TEST(ExtendedKernels, ExponentialWithinItsBound) {
-  // Table edges at (n + 1/2) ln 2 / 32.
-  constexpr long double kLn2Over32 = 0.693147180559945309417232121458176568L / 32.0L;
+  // Table edges at (n + 1/2) ln 2 / 256.
+  constexpr long double kStep = 0.693147180559945309417232121458176568L / 256.0L;
   const std::vector<long double> xs =
-      argumentsOver({kKernelExpLow, 0.0L}, 200000, 100000, {kLn2Over32 / 2.0L, kLn2Over32, 20});
+      argumentsOver({kKernelExpLow, 0.0L}, 200000, 100000, {kStep / 2.0L, kStep, 4});
   expectWithinBounds("exponential", xs, kernelExp, [](long double x) { return std::exp(x); },
                      [](__float128 x) { return expq(x); }, kKernelExpError);
   long double e;
