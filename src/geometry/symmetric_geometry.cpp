@@ -3,6 +3,7 @@
 #include "geometry/symmetric_geometry.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cmath>
 
@@ -13,8 +14,14 @@ namespace {
 
 using namespace geometry_terms;
 
+// The fields some reader takes.
+bool keepsRadiusAndAngle(const GeometryFields& needs) { return !needs.inPlace || needs.band; }
+bool keepsCellFields(const GeometryFields& needs) { return !needs.inPlace; }
+
 std::size_t bytesPerEntry(const GeometryFields& needs) {
-  std::size_t bytes = sizeof(RadialGeometry);
+  std::size_t bytes = sizeof(LightGeometry) + 1;  // and its mark of a kept entry filled
+  if (keepsRadiusAndAngle(needs)) bytes += 2 * sizeof(double);
+  if (keepsCellFields(needs)) bytes += sizeof(double) + sizeof(std::uint16_t);
   if (needs.azimuth || needs.horizon) bytes += sizeof(long double);
   if (needs.falloff) bytes += sizeof(double);
   if (needs.horizon) bytes += sizeof(HorizonLatitude);
@@ -37,7 +44,7 @@ double vOf(const LensModel& lens, int d) {
 // (beyond the fisheye model's edge every angle is 0.63 pi).
 void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
   const LensModel& lens = g.lens;
-  RadialGeometry& r = g.radial[at];
+  RadialGeometry r;
   radiusAndDistanceOf(lens, adx, ady, g.uSquared[static_cast<std::size_t>(adx)], g.vSquared, r);
   double theta;
   bool divisorApplies;
@@ -55,32 +62,78 @@ void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
     if (g.needs.falloff && !lens.fujiLayout) {
       PointGeometry pg;
       pg.offAxisAngle = theta;
-      last.falloff = falloffFactor(lens, pg);
+      pg.offAxisAngleDeg = fresh.offAxisAngleDeg;
+      last.falloff = falloffCompensatedAt(pg) ? falloffFactor(lens, pg) : 1.0;
     }
   }
-  r.offAxisAngle = last.results.offAxisAngle;
-  r.solidAngleDivisor = last.results.solidAngleDivisor;
-  r.cosOffAxis = last.results.cosOffAxis;
-  r.sqmWeight = last.results.sqmWeight;
-  r.offAxisAngleDeg = last.results.offAxisAngleDeg;
+  const RadialGeometry& a = last.results;
+  g.light[at] = LightGeometry{a.cosOffAxis, a.sqmWeight, a.solidAngleDivisor};
+  if (keepsRadiusAndAngle(g.needs)) {
+    g.offAxisRadius[at] = r.offAxisRadius;
+    g.offAxisAngle[at] = a.offAxisAngle;
+  }
+  if (keepsCellFields(g.needs)) {
+    g.offAxisAngleDeg[at] = a.offAxisAngleDeg;
+    g.centreDistance[at] = r.centreDistance;
+  }
   if (g.needs.horizon) g.horizon[at] = last.horizon;
   if (g.needs.falloff) {
     if (lens.fujiLayout) {
       PointGeometry pg;
       pg.centreDistance = r.centreDistance;
-      g.falloff[at] = falloffFactor(lens, pg);
+      pg.offAxisAngleDeg = a.offAxisAngleDeg;
+      g.falloff[at] = falloffCompensatedAt(pg) ? falloffFactor(lens, pg) : 1.0;
     } else {
       g.falloff[at] = last.falloff;
     }
   }
 }
 
+// Entry from, of another line with the same rho, as entry at (all but the
+// azimuth's arc, which they do not share).
+void copyEntry(SymmetricGeometry& g, std::size_t at, std::size_t from) {
+  g.light[at] = g.light[from];
+  if (keepsRadiusAndAngle(g.needs)) {
+    g.offAxisRadius[at] = g.offAxisRadius[from];
+    g.offAxisAngle[at] = g.offAxisAngle[from];
+  }
+  if (keepsCellFields(g.needs)) {
+    g.offAxisAngleDeg[at] = g.offAxisAngleDeg[from];
+    g.centreDistance[at] = g.centreDistance[from];
+  }
+  if (g.needs.falloff) g.falloff[at] = g.falloff[from];
+  if (g.needs.horizon) g.horizon[at] = g.horizon[from];
+}
+
 // The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share.
 void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
-  if (!g.needs.azimuth) return;
   g.azimuthArc[at] = (u == 0.0) ? 0.0L
                                 : std::atan(static_cast<long double>(std::fabs(v)) /
                                             static_cast<long double>(std::fabs(u)));
+}
+
+// rho of entry |dx| of a line whose v has the square vSquared, as
+// radiusAndDistanceOf forms it.
+double radiusOf(const SymmetricGeometry& g, int adx, long double vSquared) {
+  return stored(std::sqrt(g.uSquared[static_cast<std::size_t>(adx)] + vSquared));
+}
+
+// The largest |dx| of the line at v with an entry of its own: with the
+// entries beyond the fisheye model's edge shared, the first |dx| whose rho
+// lies there (rho never decreases with |dx|), and highDx otherwise.
+int edgeOf(const SymmetricGeometry& g, double v) {
+  if (!g.sharedBeyondEdge || g.highDx < g.lowDx) return g.highDx;
+  const long double lv = v;
+  const long double vSquared = lv * lv;
+  int low = g.lowDx, high = g.highDx + 1;  // the first such |dx| lies in low .. high
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (radiusOf(g, mid, vSquared) >= kFisheyeEdgeRadius)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return std::min(low, g.highDx);
 }
 
 // The results of theta that need no sine or cosine.
@@ -224,7 +277,8 @@ void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const Horizo
 std::size_t symmetricLineBytes(const LensModel& lens, const GeometryFields& needs, int lastCell) {
   const int cx = lens.imageCentreX;
   const int high = std::max(std::abs(cx), std::abs(lastCell - cx));
-  return static_cast<std::size_t>(high + 1) * bytesPerEntry(needs);
+  const int low = (cx >= 0 && cx <= lastCell) ? 0 : std::min(std::abs(cx), std::abs(lastCell - cx));
+  return static_cast<std::size_t>(std::max(high - low + 1, 0)) * bytesPerEntry(needs);
 }
 
 void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryFields& needs,
@@ -237,12 +291,19 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   const int cy = lens.imageCentreY;
   g.highDx = std::max(std::abs(cx), std::abs(g.lastCell - cx));
   g.lowDx = (cx >= 0 && cx <= g.lastCell) ? 0 : std::min(std::abs(cx), std::abs(g.lastCell - cx));
-  g.rowLength = g.highDx + 1;
+  if (g.lastCell < 0) g.highDx = g.lowDx - 1;
+  g.rowLength = g.highDx - g.lowDx + 1;
   g.swapSymmetric = !lens.fujiLayout && lens.cellAngleX == lens.cellAngleY;
+  // Every reader takes only results of theta, which beyond the fisheye edge
+  // are one and the same (rho never decreases with |dx| for finite angles).
+  g.sharedBeyondEdge = g.needs.inPlace && !g.needs.band && !g.needs.azimuth &&
+                       !(g.needs.falloff && lens.fujiLayout) && fisheyeLensModel(lens) &&
+                       std::isfinite(lens.cellAngleX) && std::isfinite(lens.cellAngleY);
   g.uOfCell.resize(static_cast<std::size_t>(g.lastCell + 1));
   for (int x = 0; x <= g.lastCell; ++x) g.uOfCell[static_cast<std::size_t>(x)] = uOf(lens, x);
-  g.uOfDx.resize(static_cast<std::size_t>(g.rowLength));
-  g.uSquared.resize(static_cast<std::size_t>(g.rowLength));
+  const std::size_t dxCount = static_cast<std::size_t>(std::max(g.highDx + 1, 0));
+  g.uOfDx.resize(dxCount);
+  g.uSquared.resize(dxCount);
   for (int adx = 0; adx <= g.highDx; ++adx) {
     const double u = stored(static_cast<long double>(adx) * static_cast<long double>(lens.cellAngleX));
     const long double lu = u;
@@ -250,23 +311,46 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
     g.uSquared[static_cast<std::size_t>(adx)] = lu * lu;
   }
 
-  // A line at |dy| serves a later one only when both d = cy - |dy| and
-  // d = cy + |dy| lie in 1 .. doubleLines.
+  // A line at |dy| serves a later one when both d = cy - |dy| and d = cy + |dy|
+  // lie in 1 .. doubleLines, or, with the swap, when a line at |dy'| = |dx|
+  // lies beyond it: the lines 0 .. useful - 1 are worth keeping.
   const int mirrored = std::min(cy - 1, doubleLines - cy);
-  const std::size_t lineBytes = symmetricLineBytes(lens, g.needs, g.lastCell);
-  const std::size_t affordable = lineBytes > 0 ? budgetBytes / lineBytes : 0;
-  g.keptLines = static_cast<int>(std::clamp<long long>(
-      std::min<long long>(static_cast<long long>(affordable) - 1, mirrored + 1), 0, 1 << 20));
-  const std::size_t rows = static_cast<std::size_t>(g.keptLines) + 1;
-  const std::size_t entries = rows * static_cast<std::size_t>(g.rowLength);
-  g.radial.assign(entries, RadialGeometry{});
+  const int farthest = std::max(cy - 1, doubleLines - cy);
+  int useful = std::max(mirrored, 0) + 1;
+  if (g.swapSymmetric) useful = std::max(useful, std::min(g.highDx, farthest) + 1);
+  useful = std::clamp(useful, 0, 1 << 20);
+  const std::size_t entryBytes = bytesPerEntry(g.needs);
+  const std::size_t scratch = static_cast<std::size_t>(std::max(g.rowLength, 0));
+  std::size_t entries = scratch;
+  g.rowOffset.clear();
+  g.edgeOfLine.clear();
+  g.keptLines = 0;
+  for (int ady = 0; ady < useful && g.rowLength > 0; ++ady) {
+    const int edge = edgeOf(g, vOf(lens, cy - ady));
+    const std::size_t length = static_cast<std::size_t>(edge - g.lowDx + 1);
+    if ((entries + length) * entryBytes > budgetBytes) break;
+    g.rowOffset.push_back(entries - scratch);
+    g.edgeOfLine.push_back(edge);
+    entries += length;
+    ++g.keptLines;
+  }
+  g.rowOffset.push_back(entries - scratch);  // the row of any other line
+  g.light.assign(entries, LightGeometry{});
+  const bool radius = keepsRadiusAndAngle(g.needs);
+  const bool cellFields = keepsCellFields(g.needs);
+  g.offAxisRadius.assign(radius ? entries : 0, 0.0);
+  g.offAxisAngle.assign(radius ? entries : 0, 0.0);
+  g.offAxisAngleDeg.assign(cellFields ? entries : 0, 0.0);
+  g.centreDistance.assign(cellFields ? entries : 0, 0);
   g.azimuthArc.assign(g.needs.azimuth ? entries : 0, 0.0L);
   g.falloff.assign(g.needs.falloff ? entries : 0, 1.0);
   g.horizon.assign(g.needs.horizon ? entries : 0, HorizonLatitude{});
-  g.filled.assign(rows, 0);
+  g.entryFilled.assign(entries - scratch, 0);
+  g.arcsFilled.assign(static_cast<std::size_t>(g.keptLines), 0);
   g.lastAngle = SymmetricGeometry::LastAngle{};
   g.line = 0;
-  g.rowStart = static_cast<std::size_t>(g.keptLines) * static_cast<std::size_t>(g.rowLength);
+  g.rowStart = g.rowOffset.back();
+  g.rowEdge = g.highDx;
 }
 
 void beginSymmetricLine(SymmetricGeometry& g, int d) {
@@ -278,39 +362,50 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
   g.vSquared = lv * lv;
   const bool kept = ady < g.keptLines;
   const std::size_t row = kept ? static_cast<std::size_t>(ady) : static_cast<std::size_t>(g.keptLines);
-  g.rowStart = row * static_cast<std::size_t>(g.rowLength);
-  if (kept && g.filled[row]) return;
+  g.rowStart = g.rowOffset[row];
+  g.rowEdge = kept ? g.edgeOfLine[row] : edgeOf(g, g.v);
 
-  const double absV = std::fabs(g.v);
-  for (int adx = g.lowDx; adx <= g.highDx; ++adx) {
-    const std::size_t at = g.rowStart + static_cast<std::size_t>(adx);
-    const double u = g.uOfDx[static_cast<std::size_t>(adx)];
-    // The mirror entry (|dx|, |dy|) = (ady, adx) of a kept line, when there is one.
-    if (g.swapSymmetric && adx != ady && adx < g.keptLines && g.filled[static_cast<std::size_t>(adx)] &&
-        ady >= g.lowDx && ady <= g.highDx) {
-      const std::size_t from = static_cast<std::size_t>(adx) * static_cast<std::size_t>(g.rowLength) +
-                               static_cast<std::size_t>(ady);
-      g.radial[at] = g.radial[from];
-      if (g.needs.falloff) g.falloff[at] = g.falloff[from];
-      if (g.needs.horizon) g.horizon[at] = g.horizon[from];
+  for (int adx = g.lowDx; adx <= g.rowEdge; ++adx) {
+    const std::size_t at = g.rowStart + static_cast<std::size_t>(adx - g.lowDx);
+    if (kept && g.entryFilled[at]) continue;
+    // The mirror entry (|dx|, |dy|) = (ady, adx) of a kept line, when there is
+    // one: taken from it when filled, else evaluated and stored there too.
+    if (g.swapSymmetric && adx != ady && adx < g.keptLines && ady >= g.lowDx &&
+        ady <= g.edgeOfLine[static_cast<std::size_t>(adx)]) {
+      const std::size_t from =
+          g.rowOffset[static_cast<std::size_t>(adx)] + static_cast<std::size_t>(ady - g.lowDx);
+      if (g.entryFilled[from]) {
+        copyEntry(g, at, from);
+      } else {
+        evaluateEntry(g, at, adx, ady);
+        copyEntry(g, from, at);
+        g.entryFilled[from] = 1;
+      }
     } else {
       evaluateEntry(g, at, adx, ady);
     }
-    azimuthArcOf(g, at, u, absV);
+    if (kept) g.entryFilled[at] = 1;
   }
-  if (kept) g.filled[row] = 1;
+  if (!g.needs.azimuth || (kept && g.arcsFilled[row])) return;
+  const double absV = std::fabs(g.v);
+  for (int adx = g.lowDx; adx <= g.rowEdge; ++adx) {
+    const std::size_t at = g.rowStart + static_cast<std::size_t>(adx - g.lowDx);
+    azimuthArcOf(g, at, g.uOfDx[static_cast<std::size_t>(adx)], absV);
+  }
+  if (kept) g.arcsFilled[row] = 1;
 }
 
 void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg) {
+  assert(!g.needs.inPlace);
   const std::size_t at = entryOfCell(g, x);
-  const RadialGeometry& r = g.radial[at];
-  pg.offAxisRadius = r.offAxisRadius;
-  pg.centreDistance = r.centreDistance;
-  pg.offAxisAngle = r.offAxisAngle;
-  pg.offAxisAngleDeg = r.offAxisAngleDeg;
-  pg.solidAngleDivisor = r.solidAngleDivisor;
-  pg.cosOffAxis = r.cosOffAxis;
-  pg.sqmWeight = r.sqmWeight;
+  const LightGeometry& l = g.light[at];
+  pg.offAxisRadius = g.offAxisRadius[at];
+  pg.centreDistance = g.centreDistance[at];
+  pg.offAxisAngle = g.offAxisAngle[at];
+  pg.offAxisAngleDeg = g.offAxisAngleDeg[at];
+  pg.solidAngleDivisor = l.solidAngleDivisor;
+  pg.cosOffAxis = l.cosOffAxis;
+  pg.sqmWeight = l.sqmWeight;
   if (!g.needs.azimuth) return;
   const double u = g.uOfCell[static_cast<std::size_t>(x)];
   pg.imageAzimuth = azimuthFromArc(u, g.v, g.azimuthArc[at]);

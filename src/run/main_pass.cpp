@@ -130,6 +130,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
                         !plan.geometryForEveryCell;
   plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
                      !plan.jpeg && !plan.spectral && !plan.smoothing;
+  // Through the kernel, the line geometry is read in place alone.
+  plan.geometryFields.inPlace = plan.lightByLine;
+  plan.geometryFields.band = plan.horizonBand;
   return plan;
 }
 
@@ -185,7 +188,7 @@ void luminanceAndLimits(const PassPlan& plan, const CellLuminanceForm& luminance
     long double L = plan.wholeLuminance ? luminanceOf(whole, cell.cellValue)
                                         : cellLuminance(luminance, cell.cellValue);
     if (plan.geometryBeforeLuminance && falloffCompensatedAt(cell.geometry))
-      L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
+      L /= plan.perCellGeometry ? falloffDivisorOfCell(lines, cell.x) : axisFalloff;
     cell.cellLuminance = static_cast<double>(L);
   }
   if (plan.checkLimits) {
@@ -207,7 +210,7 @@ inline bool anyOverfull(const std::uint16_t v[4], std::uint16_t overfullLimit) {
 // The light terms of counted cell x of the current line, of luminance l, from
 // the line geometry's results in place.
 inline void addLightOfLines(LightSums& sums, double l, const SymmetricGeometry& lines, int x) {
-  const RadialGeometry& r = radialOfCell(lines, x);
+  const LightGeometry& r = lightOfCell(lines, x);
   addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
 }
 
@@ -243,7 +246,6 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   assert(!plan.smoothing && (coded != nullptr) == plan.coded && (inRowRange || plan.coded));
   LightSums sums = light;  // in locals for the line, each in one place between its cells
   bool lineBegun = false;
-  PointGeometry angle;  // the off-axis angle that the falloff's cut-off reads
   const int codedCells = coded != nullptr ? coded->cells : 0;
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
@@ -254,8 +256,8 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     if (plan.geometryBeforeLuminance) beginLineOnce(lines, doubleLine, lineBegun);
     long double L = luminanceOf(luminance, v);
     if (plan.geometryBeforeLuminance) {
-      angle.offAxisAngleDeg = radialOfCell(lines, x).offAxisAngleDeg;
-      if (falloffCompensatedAt(angle)) L /= falloffOfCell(lines, x);
+      const double f = falloffDivisorOfCell(lines, x);
+      if (f != 1.0) L /= f;
     }
     const double l = static_cast<double>(L);
     const bool below = plan.checkLimits && l < plan.lowerLimit;
