@@ -59,9 +59,9 @@ inline constexpr int kCylinderRows = 1900;
 inline constexpr std::size_t kTileRowValueBytes = std::size_t{4} << 20;
 // Point geometry of the double lines kept for their mirror images below the
 // image centre and for the swapped entries of later lines. With the rest of a
-// run's tables (about 7 MB with every output of the widest rows) it keeps the
+// run's tables (about 14 MB with every output of the widest rows) it keeps the
 // peak below 32 MB for any frame.
-inline constexpr std::size_t kLineGeometryBytes = std::size_t{20} << 20;
+inline constexpr std::size_t kLineGeometryBytes = std::size_t{16} << 20;
 
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;
