@@ -15,13 +15,13 @@ namespace {
 using namespace geometry_terms;
 
 // The fields some reader takes.
-bool keepsRadiusAndAngle(const GeometryFields& needs) { return !needs.inPlace || needs.band; }
+bool keepsAngle(const GeometryFields& needs) { return !needs.inPlace || needs.band; }
 bool keepsCellFields(const GeometryFields& needs) { return !needs.inPlace; }
 
 std::size_t bytesPerEntry(const GeometryFields& needs) {
   std::size_t bytes = sizeof(LightGeometry) + 1;  // and its mark of a kept entry filled
-  if (keepsRadiusAndAngle(needs)) bytes += 2 * sizeof(double);
-  if (keepsCellFields(needs)) bytes += sizeof(double) + sizeof(std::uint16_t);
+  if (keepsAngle(needs)) bytes += sizeof(double);
+  if (keepsCellFields(needs)) bytes += 2 * sizeof(double) + sizeof(std::uint16_t);
   if (needs.azimuth || needs.horizon) bytes += sizeof(long double);
   if (needs.falloff) bytes += sizeof(double);
   if (needs.horizon) bytes += sizeof(HorizonLatitude);
@@ -68,11 +68,9 @@ void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
   }
   const RadialGeometry& a = last.results;
   g.light[at] = LightGeometry{a.cosOffAxis, a.sqmWeight, a.solidAngleDivisor};
-  if (keepsRadiusAndAngle(g.needs)) {
-    g.offAxisRadius[at] = r.offAxisRadius;
-    g.offAxisAngle[at] = a.offAxisAngle;
-  }
+  if (keepsAngle(g.needs)) g.offAxisAngle[at] = a.offAxisAngle;
   if (keepsCellFields(g.needs)) {
+    g.offAxisRadius[at] = r.offAxisRadius;
     g.offAxisAngleDeg[at] = a.offAxisAngleDeg;
     g.centreDistance[at] = r.centreDistance;
   }
@@ -93,11 +91,9 @@ void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
 // azimuth's arc, which they do not share).
 void copyEntry(SymmetricGeometry& g, std::size_t at, std::size_t from) {
   g.light[at] = g.light[from];
-  if (keepsRadiusAndAngle(g.needs)) {
-    g.offAxisRadius[at] = g.offAxisRadius[from];
-    g.offAxisAngle[at] = g.offAxisAngle[from];
-  }
+  if (keepsAngle(g.needs)) g.offAxisAngle[at] = g.offAxisAngle[from];
   if (keepsCellFields(g.needs)) {
+    g.offAxisRadius[at] = g.offAxisRadius[from];
     g.offAxisAngleDeg[at] = g.offAxisAngleDeg[from];
     g.centreDistance[at] = g.centreDistance[from];
   }
@@ -296,7 +292,7 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   g.swapSymmetric = !lens.fujiLayout && lens.cellAngleX == lens.cellAngleY;
   // Every reader takes only results of theta, which beyond the fisheye edge
   // are one and the same (rho never decreases with |dx| for finite angles).
-  g.sharedBeyondEdge = g.needs.inPlace && !g.needs.band && !g.needs.azimuth &&
+  g.sharedBeyondEdge = g.needs.inPlace && !g.needs.azimuth &&
                        !(g.needs.falloff && lens.fujiLayout) && fisheyeLensModel(lens) &&
                        std::isfinite(lens.cellAngleX) && std::isfinite(lens.cellAngleY);
   g.uOfCell.resize(static_cast<std::size_t>(g.lastCell + 1));
@@ -336,10 +332,10 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   }
   g.rowOffset.push_back(entries - scratch);  // the row of any other line
   g.light.assign(entries, LightGeometry{});
-  const bool radius = keepsRadiusAndAngle(g.needs);
   const bool cellFields = keepsCellFields(g.needs);
-  g.offAxisRadius.assign(radius ? entries : 0, 0.0);
-  g.offAxisAngle.assign(radius ? entries : 0, 0.0);
+  g.offAxisRadius.assign(cellFields ? entries : 0, 0.0);
+  g.offAxisAngle.assign(keepsAngle(g.needs) ? entries : 0, 0.0);
+  g.lineRadius.assign(g.needs.inPlace && g.needs.band ? scratch : 0, 0.0);
   g.offAxisAngleDeg.assign(cellFields ? entries : 0, 0.0);
   g.centreDistance.assign(cellFields ? entries : 0, 0);
   g.azimuthArc.assign(g.needs.azimuth ? entries : 0, 0.0L);
@@ -385,6 +381,10 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
       evaluateEntry(g, at, adx, ady);
     }
     if (kept) g.entryFilled[at] = 1;
+  }
+  if (!g.lineRadius.empty()) {
+    for (int adx = g.lowDx; adx <= g.highDx; ++adx)
+      g.lineRadius[static_cast<std::size_t>(adx - g.lowDx)] = radiusOf(g, adx, g.vSquared);
   }
   if (!g.needs.azimuth || (kept && g.arcsFilled[row])) return;
   const double absV = std::fabs(g.v);

@@ -81,8 +81,8 @@ struct SymmetricGeometry {
   int rowLength = 0;           // highDx - lowDx + 1 entries per line, from |dx| = lowDx
   bool swapSymmetric = false;  // (|dx|, |dy|) and (|dy|, |dx|) share their rho
   // Every |dx| at or beyond a line's edge shares the entry of the edge (beyond
-  // the fisheye model's edge, with no reader of rho, the distance, the azimuth
-  // or the fuji falloff).
+  // the fisheye model's edge, with no reader of the distance, the azimuth or
+  // the fuji falloff, and rho of the current line apart).
   bool sharedBeyondEdge = false;
   std::vector<double> uOfCell;  // u of every cell x
   std::vector<double> uOfDx;    // u of |dx|: |dx| x cellAngleX, kept as a double
@@ -95,8 +95,8 @@ struct SymmetricGeometry {
   std::vector<std::size_t> rowOffset;  // keptLines + 1 rows
   std::vector<int> edgeOfLine;         // keptLines rows
   std::vector<LightGeometry> light;
-  std::vector<double> offAxisRadius;     // when !needs.inPlace or needs.band
-  std::vector<double> offAxisAngle;      // the same
+  std::vector<double> offAxisRadius;     // when !needs.inPlace
+  std::vector<double> offAxisAngle;      // when !needs.inPlace or needs.band
   std::vector<double> offAxisAngleDeg;   // when !needs.inPlace
   std::vector<std::uint16_t> centreDistance;  // the same
   std::vector<long double> azimuthArc;   // atan(|v| / |u|), when the azimuth is needed
@@ -106,6 +106,9 @@ struct SymmetricGeometry {
   std::vector<HorizonLatitude> horizon;  // when the horizon frame is needed
   std::vector<std::uint8_t> entryFilled;  // per entry of a kept line
   std::vector<std::uint8_t> arcsFilled;   // per kept line: its azimuth arcs
+  // rho of every |dx| of the current line, from lowDx (needs.inPlace and
+  // needs.band: the band's reach test reads it, and the tables keep no rho).
+  std::vector<double> lineRadius;
 
   // The angle results of the last entry evaluated.
   struct LastAngle {
@@ -192,6 +195,7 @@ inline const LightGeometry& lightOfCell(const SymmetricGeometry& g, int x) {
 
 // Its off-axis radius and angle (with !needs.inPlace or needs.band).
 inline double offAxisRadiusOfCell(const SymmetricGeometry& g, int x) {
+  if (g.needs.inPlace) return g.lineRadius[static_cast<std::size_t>(absoluteDx(g, x) - g.lowDx)];
   return g.offAxisRadius[entryOfCell(g, x)];
 }
 inline double offAxisAngleOfCell(const SymmetricGeometry& g, int x) {

@@ -141,7 +141,7 @@ TEST(SymmetricGeometry, KeptLinesFollowTheBudgetAndTheMirror) {
   const std::size_t line = symmetricLineBytes(f.lens, GeometryFields{}, f.lastCell);
   // The light results, rho and theta, theta in degrees and the distance, and
   // the mark of a filled entry.
-  EXPECT_EQ(line, 361 * (sizeof(LightGeometry) + 2 * sizeof(double) + sizeof(double) + 2 + 1));
+  EXPECT_EQ(line, 361 * (sizeof(LightGeometry) + sizeof(double) + 2 * sizeof(double) + 2 + 1));
   setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, kBudget);
   // |dy| 0 .. 236 lie above and below the centre, and the last line, at 237,
   // takes entries (237, |dy|) stored for it by the lines before.
@@ -187,8 +187,8 @@ constexpr GeometryFields kFalloff{.falloff = true};
 constexpr GeometryFields kBand{.falloff = true, .band = true};
 
 TEST(SymmetricGeometry, InPlaceReadersInEveryArrangement) {
-  // Entries beyond the fisheye edge shared (kFalloff), or not (kBand, fuji,
-  // rectilinear); the centre in the frame, beside it, below it, on its first
+  // Entries beyond the fisheye edge shared (not with fuji falloff or the
+  // rectilinear model), with rho apart for the band (kBand) or not; the centre in the frame, beside it, below it, on its first
   // line and far outside it; the swap with unequal cell angles off.
   const Frame frames[] = {
       makeFrame("fisheye", 400, 160, 7.1, 7.18, 0.21, false),
@@ -230,8 +230,13 @@ TEST(SymmetricGeometry, LinesBeyondTheFisheyeEdgeKeepOneEntry) {
   EXPECT_LT(g.edgeOfLine.front(), g.highDx);
   EXPECT_EQ(g.edgeOfLine.back(), 0);
   EXPECT_TRUE(std::is_sorted(g.edgeOfLine.rbegin(), g.edgeOfLine.rend()));
-  // The band reads rho: no entry is shared.
-  setupSymmetricGeometry(g, f.lens, kBand, f.lastCell, f.doubleLines, kBudget);
+  // The band reads rho, which the current line holds apart; the azimuth
+  // differs beyond the edge: no entry is shared.
+  setupSymmetricGeometry(g, f.lens, GeometryFields{.inPlace = true, .band = true}, f.lastCell,
+                         f.doubleLines, kBudget);
+  EXPECT_TRUE(g.sharedBeyondEdge);
+  setupSymmetricGeometry(g, f.lens, GeometryFields{.azimuth = true, .inPlace = true}, f.lastCell,
+                         f.doubleLines, kBudget);
   EXPECT_FALSE(g.sharedBeyondEdge);
 }
 
