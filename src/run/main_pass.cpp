@@ -1,5 +1,6 @@
 #include "run/main_pass.h"
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdlib>
@@ -246,6 +247,10 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   assert(!plan.smoothing && (coded != nullptr) == plan.coded && (inRowRange || plan.coded));
   LightSums sums = light;  // in locals for the line, each in one place between its cells
   bool lineBegun = false;
+  // 1 / s of the last counted cell's s: beyond the fisheye edge, where most
+  // cells of a wide-angle frame lie, every cell has the same s.
+  double lastDivisor = 1.0;
+  long double lastInverse = 1.0L;
   const int codedCells = coded != nullptr ? coded->cells : 0;
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
@@ -268,7 +273,12 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
                        counted ? kCodedLuminance : above ? kCodedOverfull : kCodedBlack, l);
     if (!counted) continue;
     beginLineOnce(lines, doubleLine, lineBegun);
-    addLightOfLines(sums, l, lines, x);
+    const LightGeometry& r = lightOfCell(lines, x);
+    if (std::bit_cast<std::uint64_t>(r.solidAngleDivisor) != std::bit_cast<std::uint64_t>(lastDivisor)) {
+      lastDivisor = r.solidAngleDivisor;
+      lastInverse = 1.0L / static_cast<long double>(lastDivisor);
+    }
+    addLightTermsWithInverse(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor, lastInverse);
     if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
   }
   light = sums;
