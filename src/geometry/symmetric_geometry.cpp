@@ -22,7 +22,6 @@ std::size_t bytesPerEntry(const GeometryFields& needs) {
   std::size_t bytes = sizeof(LightGeometry) + 1;  // and its mark of a kept entry filled
   if (keepsAngle(needs)) bytes += sizeof(double);
   if (keepsCellFields(needs)) bytes += 2 * sizeof(double) + sizeof(std::uint16_t);
-  if (needs.azimuth || needs.horizon) bytes += sizeof(long double);
   if (needs.falloff) bytes += sizeof(double);
   if (needs.horizon) bytes += sizeof(HorizonLatitude);
   return bytes;
@@ -99,6 +98,12 @@ void copyEntry(SymmetricGeometry& g, std::size_t at, std::size_t from) {
   }
   if (g.needs.falloff) g.falloff[at] = g.falloff[from];
   if (g.needs.horizon) g.horizon[at] = g.horizon[from];
+}
+
+// Bytes of the azimuth's arcs of a kept line of rowLength entries.
+std::size_t arcBytesPerLine(const GeometryFields& needs, int rowLength) {
+  return (needs.azimuth || needs.horizon) ? static_cast<std::size_t>(rowLength) * sizeof(long double)
+                                          : 0;
 }
 
 // The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share.
@@ -274,7 +279,8 @@ std::size_t symmetricLineBytes(const LensModel& lens, const GeometryFields& need
   const int cx = lens.imageCentreX;
   const int high = std::max(std::abs(cx), std::abs(lastCell - cx));
   const int low = (cx >= 0 && cx <= lastCell) ? 0 : std::min(std::abs(cx), std::abs(lastCell - cx));
-  return static_cast<std::size_t>(std::max(high - low + 1, 0)) * bytesPerEntry(needs);
+  const int rowLength = std::max(high - low + 1, 0);
+  return static_cast<std::size_t>(rowLength) * bytesPerEntry(needs) + arcBytesPerLine(needs, rowLength);
 }
 
 void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryFields& needs,
@@ -312,25 +318,51 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   // lies beyond it: the lines 0 .. useful - 1 are worth keeping.
   const int mirrored = std::min(cy - 1, doubleLines - cy);
   const int farthest = std::max(cy - 1, doubleLines - cy);
+  g.swapRange = g.swapSymmetric ? std::min(g.highDx, farthest) : -1;
+  const int swapRange = g.swapRange;
   int useful = std::max(mirrored, 0) + 1;
-  if (g.swapSymmetric) useful = std::max(useful, std::min(g.highDx, farthest) + 1);
+  if (g.swapSymmetric) useful = std::max(useful, swapRange + 1);
   useful = std::clamp(useful, 0, 1 << 20);
+
+  // Kept line n holds the entries of |dx| = firstOfLine .. lastOfLine; with the
+  // swap, for n up to swapRange, only those of |dx| >= n (the others it finds
+  // in kept line |dx|). The entries of |dx| and n both up to swapRange serve up
+  // to four cells each, the others two: these lines are kept with those first,
+  // as far as the budget allows, then extended to their edge while it allows.
   const std::size_t entryBytes = bytesPerEntry(g.needs);
+  const std::size_t arcBytes = arcBytesPerLine(g.needs, std::max(g.rowLength, 0));
   const std::size_t scratch = static_cast<std::size_t>(std::max(g.rowLength, 0));
-  std::size_t entries = scratch;
-  g.rowOffset.clear();
+  std::size_t bytes = scratch * entryBytes;
+  g.firstOfLine.clear();
+  g.lastOfLine.clear();
   g.edgeOfLine.clear();
-  g.keptLines = 0;
-  for (int ady = 0; ady < useful && g.rowLength > 0; ++ady) {
-    const int edge = edgeOf(g, vOf(lens, cy - ady));
-    const std::size_t length = static_cast<std::size_t>(edge - g.lowDx + 1);
-    if ((entries + length) * entryBytes > budgetBytes) break;
-    g.rowOffset.push_back(entries - scratch);
+  for (int n = 0; n < useful && g.rowLength > 0; ++n) {
+    const int edge = edgeOf(g, vOf(lens, cy - n));
+    const bool triangle = n <= swapRange;
+    const int first = triangle ? std::max(n, g.lowDx) : g.lowDx;
+    const int last = std::max(triangle ? std::min(edge, swapRange) : edge, first - 1);
+    const std::size_t line = static_cast<std::size_t>(last - first + 1) * entryBytes + arcBytes;
+    if (bytes + line > budgetBytes) break;
+    bytes += line;
+    g.firstOfLine.push_back(first);
+    g.lastOfLine.push_back(last);
     g.edgeOfLine.push_back(edge);
-    entries += length;
-    ++g.keptLines;
   }
-  g.rowOffset.push_back(entries - scratch);  // the row of any other line
+  g.keptLines = static_cast<int>(g.firstOfLine.size());
+  for (int n = 0; n < g.keptLines && g.keptLines == useful; ++n) {
+    const std::size_t i = static_cast<std::size_t>(n);
+    const int last = std::max(g.edgeOfLine[i], g.lastOfLine[i]);
+    const std::size_t more = static_cast<std::size_t>(last - g.lastOfLine[i]) * entryBytes;
+    if (bytes + more > budgetBytes) break;
+    bytes += more;
+    g.lastOfLine[i] = last;
+  }
+  g.rowOffset.assign(static_cast<std::size_t>(g.keptLines), 0);
+  std::size_t entries = scratch;  // the current line's row comes first
+  for (std::size_t i = 0; i < g.rowOffset.size(); ++i) {
+    g.rowOffset[i] = entries;
+    entries += static_cast<std::size_t>(g.lastOfLine[i] - g.firstOfLine[i] + 1);
+  }
   g.light.assign(entries, LightGeometry{});
   const bool cellFields = keepsCellFields(g.needs);
   g.offAxisRadius.assign(cellFields ? entries : 0, 0.0);
@@ -338,14 +370,15 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   g.lineRadius.assign(g.needs.inPlace && g.needs.band ? scratch : 0, 0.0);
   g.offAxisAngleDeg.assign(cellFields ? entries : 0, 0.0);
   g.centreDistance.assign(cellFields ? entries : 0, 0);
-  g.azimuthArc.assign(g.needs.azimuth ? entries : 0, 0.0L);
+  g.azimuthArc.assign(g.needs.azimuth ? scratch : 0, 0.0L);
+  g.keptArcs.assign(g.needs.azimuth ? scratch * static_cast<std::size_t>(g.keptLines) : 0, 0.0L);
   g.falloff.assign(g.needs.falloff ? entries : 0, 1.0);
   g.horizon.assign(g.needs.horizon ? entries : 0, HorizonLatitude{});
-  g.entryFilled.assign(entries - scratch, 0);
+  g.entryFilled.assign(entries, 0);
   g.arcsFilled.assign(static_cast<std::size_t>(g.keptLines), 0);
   g.lastAngle = SymmetricGeometry::LastAngle{};
   g.line = 0;
-  g.rowStart = g.rowOffset.back();
+  g.rowStart = 0;
   g.rowEdge = g.highDx;
 }
 
@@ -357,19 +390,20 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
   const long double lv = g.v;
   g.vSquared = lv * lv;
   const bool kept = ady < g.keptLines;
-  const std::size_t row = kept ? static_cast<std::size_t>(ady) : static_cast<std::size_t>(g.keptLines);
-  g.rowStart = g.rowOffset[row];
-  g.rowEdge = kept ? g.edgeOfLine[row] : edgeOf(g, g.v);
+  g.rowStart = 0;
+  g.rowEdge = kept ? g.edgeOfLine[static_cast<std::size_t>(ady)] : edgeOf(g, g.v);
 
+  // Each entry of the line's row from the kept entry of its key (|dx|, |dy|),
+  // or (max, min) of the two with the swap, when there is one: taken from it
+  // when filled, else evaluated and stored there too.
   for (int adx = g.lowDx; adx <= g.rowEdge; ++adx) {
-    const std::size_t at = g.rowStart + static_cast<std::size_t>(adx - g.lowDx);
-    if (kept && g.entryFilled[at]) continue;
-    // The mirror entry (|dx|, |dy|) = (ady, adx) of a kept line, when there is
-    // one: taken from it when filled, else evaluated and stored there too.
-    if (g.swapSymmetric && adx != ady && adx < g.keptLines && ady >= g.lowDx &&
-        ady <= g.edgeOfLine[static_cast<std::size_t>(adx)]) {
-      const std::size_t from =
-          g.rowOffset[static_cast<std::size_t>(adx)] + static_cast<std::size_t>(ady - g.lowDx);
+    const std::size_t at = static_cast<std::size_t>(adx - g.lowDx);
+    const bool swapped = adx < ady && ady <= g.swapRange;
+    const int n = swapped ? adx : ady;
+    const int m = swapped ? ady : adx;
+    const std::size_t i = static_cast<std::size_t>(n);
+    if (n < g.keptLines && m >= g.firstOfLine[i] && m <= g.lastOfLine[i]) {
+      const std::size_t from = g.rowOffset[i] + static_cast<std::size_t>(m - g.firstOfLine[i]);
       if (g.entryFilled[from]) {
         copyEntry(g, at, from);
       } else {
@@ -380,19 +414,27 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
     } else {
       evaluateEntry(g, at, adx, ady);
     }
-    if (kept) g.entryFilled[at] = 1;
   }
   if (!g.lineRadius.empty()) {
     for (int adx = g.lowDx; adx <= g.highDx; ++adx)
       g.lineRadius[static_cast<std::size_t>(adx - g.lowDx)] = radiusOf(g, adx, g.vSquared);
   }
-  if (!g.needs.azimuth || (kept && g.arcsFilled[row])) return;
+  if (!g.needs.azimuth) return;
+  const std::size_t count = static_cast<std::size_t>(g.rowEdge - g.lowDx + 1);
+  long double* keptRow = kept ? &g.keptArcs[static_cast<std::size_t>(ady) * static_cast<std::size_t>(g.rowLength)] : nullptr;
+  if (kept && g.arcsFilled[static_cast<std::size_t>(ady)]) {
+    std::copy(keptRow, keptRow + count, g.azimuthArc.begin());
+    return;
+  }
   const double absV = std::fabs(g.v);
   for (int adx = g.lowDx; adx <= g.rowEdge; ++adx) {
-    const std::size_t at = g.rowStart + static_cast<std::size_t>(adx - g.lowDx);
-    azimuthArcOf(g, at, g.uOfDx[static_cast<std::size_t>(adx)], absV);
+    azimuthArcOf(g, static_cast<std::size_t>(adx - g.lowDx), g.uOfDx[static_cast<std::size_t>(adx)],
+                 absV);
   }
-  if (kept) g.arcsFilled[row] = 1;
+  if (kept) {
+    std::copy(g.azimuthArc.begin(), g.azimuthArc.begin() + static_cast<std::ptrdiff_t>(count), keptRow);
+    g.arcsFilled[static_cast<std::size_t>(ady)] = 1;
+  }
 }
 
 void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg) {

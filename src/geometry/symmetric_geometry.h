@@ -80,6 +80,7 @@ struct SymmetricGeometry {
   int lowDx = 0, highDx = -1;  // |x - cx| over the cells of a line
   int rowLength = 0;           // highDx - lowDx + 1 entries per line, from |dx| = lowDx
   bool swapSymmetric = false;  // (|dx|, |dy|) and (|dy|, |dx|) share their rho
+  int swapRange = -1;  // with the swap, the largest |dx| that is some line's |dy|
   // Every |dx| at or beyond a line's edge shares the entry of the edge (beyond
   // the fisheye model's edge, with no reader of the distance, the azimuth or
   // the fuji falloff, and rho of the current line apart).
@@ -88,23 +89,30 @@ struct SymmetricGeometry {
   std::vector<double> uOfDx;    // u of |dx|: |dx| x cellAngleX, kept as a double
   std::vector<long double> uSquared;  // its square, the product rho is formed from
 
-  // Lines |dy| = 0 .. keptLines - 1 stay, line |dy| in entries rowOffset[|dy|]
-  // .. for |dx| = lowDx .. edgeOfLine[|dy|]; the row after them holds any other
-  // line. Each table has an entry per entry or none.
+  // The current line's row comes first in every table (entry |dx| - lowDx,
+  // up to rowEdge). Kept line n (n = 0 .. keptLines - 1) follows, entries
+  // rowOffset[n] .. for |dx| = firstOfLine[n] .. lastOfLine[n]: the entries of
+  // the key (|dx|, n), which for |dx| and n up to swapRange is the key of
+  // (n, |dx|) too, so that firstOfLine[n] is then n. Each table has an entry
+  // per entry or none.
   int keptLines = 0;
-  std::vector<std::size_t> rowOffset;  // keptLines + 1 rows
-  std::vector<int> edgeOfLine;         // keptLines rows
+  std::vector<std::size_t> rowOffset;
+  std::vector<int> firstOfLine, lastOfLine;
+  std::vector<int> edgeOfLine;  // the edge of each kept line (see rowEdge)
   std::vector<LightGeometry> light;
   std::vector<double> offAxisRadius;     // when !needs.inPlace
   std::vector<double> offAxisAngle;      // when !needs.inPlace or needs.band
   std::vector<double> offAxisAngleDeg;   // when !needs.inPlace
   std::vector<std::uint16_t> centreDistance;  // the same
-  std::vector<long double> azimuthArc;   // atan(|v| / |u|), when the azimuth is needed
+  // atan(|v| / |u|), when the azimuth is needed: of the current line, and of
+  // every kept line (rowLength each).
+  std::vector<long double> azimuthArc;
+  std::vector<long double> keptArcs;
   // The falloff factor where the falloff is compensated (falloffCompensatedAt),
   // 1 elsewhere: what the luminance is divided by. When the falloff is needed.
   std::vector<double> falloff;
   std::vector<HorizonLatitude> horizon;  // when the horizon frame is needed
-  std::vector<std::uint8_t> entryFilled;  // per entry of a kept line
+  std::vector<std::uint8_t> entryFilled;  // per entry: a kept one filled
   std::vector<std::uint8_t> arcsFilled;   // per kept line: its azimuth arcs
   // rho of every |dx| of the current line, from lowDx (needs.inPlace and
   // needs.band: the band's reach test reads it, and the tables keep no rho).
@@ -124,7 +132,7 @@ struct SymmetricGeometry {
   int line = 0;        // double line d
   double v = 0.0;      // (cy - d) x cellAngleY
   long double vSquared = 0.0L;
-  std::size_t rowStart = 0;  // entry of |dx| = lowDx of its row
+  std::size_t rowStart = 0;  // entry of |dx| = lowDx of its row (the first)
   int rowEdge = -1;          // the largest |dx| with an entry of its own
 };
 

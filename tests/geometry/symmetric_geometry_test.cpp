@@ -146,12 +146,22 @@ TEST(SymmetricGeometry, KeptLinesFollowTheBudgetAndTheMirror) {
   // |dy| 0 .. 236 lie above and below the centre, and the last line, at 237,
   // takes entries (237, |dy|) stored for it by the lines before.
   EXPECT_EQ(g.keptLines, 238);
-  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, 51 * line);
-  EXPECT_EQ(g.keptLines, 50);  // and one row for the other lines
   EXPECT_TRUE(g.swapSymmetric);
+  // Line n keeps |dx| = n .. 237 (the others it finds in line |dx|), then, as
+  // the budget allows it here, up to the frame's last |dx| of 360.
+  EXPECT_EQ(g.firstOfLine[5], 5);
+  EXPECT_EQ(g.lastOfLine[5], 360);
+  // A budget of 51 whole lines: one row for the current line, and lines of
+  // 238 - n entries as far as they fit (94 of them), none extended.
+  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, 51 * line);
+  EXPECT_EQ(g.keptLines, 94);
+  EXPECT_EQ(g.lastOfLine[0], 237);
+  // Without the swap every kept line holds all of its entries.
   const Frame fuji = makeFrame("fuji", 1440, 600, 10.0, 7.18, 0.0, true);
   setupSymmetricGeometry(g, fuji.lens, GeometryFields{}, fuji.lastCell, fuji.doubleLines, kBudget);
   EXPECT_FALSE(g.swapSymmetric);
+  EXPECT_EQ(g.firstOfLine[5], g.lowDx);
+  EXPECT_EQ(g.lastOfLine[5], g.highDx);
 }
 
 // The readers in place alone (the pass's line kernel): the light results, the
