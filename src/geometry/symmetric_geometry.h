@@ -17,15 +17,18 @@
 // Only the azimuth (when asked for) and the horizon-frame direction (when asked
 // for) are formed per cell.
 //
-// Lines with |dy| below keptLines stay in a table, so that a line below the
-// centre finds its mirror image above it, and, where the swap applies, an entry
-// (|dx|, |dy|) of any line finds (|dy|, |dx|) in kept line |dx| (an entry
-// evaluated first for the other line is stored in the kept one as well, for it
-// to find when its turn comes). The table is bounded by a byte budget and holds
-// only the fields some reader takes. When only the pass's readers in place (the
-// light terms, the falloff divisor, the horizon band's reach test) read it, no
-// cell's own point geometry is composed; and where these read nothing that
-// depends on rho but through theta, the entries of a line beyond the fisheye
+// Each line is formed in a row of its own, which the cells read. Lines with
+// |dy| below keptLines also stay in a table, so that a line below the centre
+// finds its mirror image above it; where the swap applies, an entry whose |dx|
+// and |dy| both lie within it is kept once, in the line of the smaller of the
+// two, for the up to four lines that need it, whichever comes first. Every
+// kept entry is evaluated when a line first needs it. The table is bounded by
+// a byte budget, filled first with the swapped entries, which serve more
+// lines, and holds only the fields some reader takes. When only the pass's
+// readers in place (the light terms, the falloff divisor, the horizon band's
+// reach test) read it, no cell's own point geometry is composed; and where
+// these read nothing that depends on rho but through theta (the band's rho is
+// formed for the current line apart), the entries of a line beyond the fisheye
 // model's edge, which all have one theta, are kept once: as the line's last.
 #pragma once
 
