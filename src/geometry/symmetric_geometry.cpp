@@ -318,6 +318,9 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   // lies beyond it: the lines 0 .. useful - 1 are worth keeping.
   const int mirrored = std::min(cy - 1, doubleLines - cy);
   const int farthest = std::max(cy - 1, doubleLines - cy);
+  // The smallest |dy| of a line of the frame: a line nearer the centre (when
+  // it lies outside the frame) serves nothing.
+  const int nearest = cy < 1 ? 1 - cy : (cy > doubleLines ? cy - doubleLines : 0);
   g.swapRange = g.swapSymmetric ? std::min(g.highDx, farthest) : -1;
   const int swapRange = g.swapRange;
   int useful = std::max(mirrored, 0) + 1;
@@ -340,7 +343,8 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
     const int edge = edgeOf(g, vOf(lens, cy - n));
     const bool triangle = n <= swapRange;
     const int first = triangle ? std::max(n, g.lowDx) : g.lowDx;
-    const int last = std::max(triangle ? std::min(edge, swapRange) : edge, first - 1);
+    const int last =
+        n < nearest ? first - 1 : std::max(triangle ? std::min(edge, swapRange) : edge, first - 1);
     const std::size_t line = static_cast<std::size_t>(last - first + 1) * entryBytes + arcBytes;
     if (bytes + line > budgetBytes) break;
     bytes += line;
@@ -351,6 +355,7 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   g.keptLines = static_cast<int>(g.firstOfLine.size());
   for (int n = 0; n < g.keptLines && g.keptLines == useful; ++n) {
     const std::size_t i = static_cast<std::size_t>(n);
+    if (n < nearest) continue;
     const int last = std::max(g.edgeOfLine[i], g.lastOfLine[i]);
     const std::size_t more = static_cast<std::size_t>(last - g.lastOfLine[i]) * entryBytes;
     if (bytes + more > budgetBytes) break;
