@@ -124,12 +124,23 @@ long double tileLuminance(const TileTables& tiles, const Settings& settings,
 }
 
 // The six levels of every position of tile t from the stored values of the row;
-// the same thresholds, and the same values, as the histogram walk.
-void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t,
+// the same thresholds, and the same values, as the histogram walk. The tile's
+// values are counted into the histograms when given: the DarkStrip's (but for
+// its first cell) or the image's.
+void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t, Histograms* histograms,
                        int values[4][kLevelCount]) {
   TileLevelsQuery query;
   query.x0 = grid.firstCell(t);
   query.x1 = grid.firstCell(t + 1);
+  // The histograms' tables have a tile's slots: four positions of every value.
+  if (histograms != nullptr && histograms->image.size() == kTileSlots &&
+      histograms->darkStrip.size() == kTileSlots) {
+    query.firstCellApart = grid.isDarkStrip(t);
+    std::uint32_t* table =
+        query.firstCellApart ? histograms->darkStrip.data() : histograms->image.data();
+    for (int p = 0; p < 4; ++p)
+      query.histogram[p] = table + static_cast<std::size_t>(p) * limits::kValueCount;
+  }
   for (int p = 0; p < 4; ++p) {
     const TileAccumulator& a = tiles.acc[t][p];
     const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
@@ -395,10 +406,10 @@ namespace {
 
 // The percentile levels of every position of tile t, and whether a position
 // has no cell that is not overfull.
-bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t,
+bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t, Histograms* histograms,
                 int levels[4][kLevelCount]) {
   bool lacksColour = false;
-  if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
+  if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, histograms, levels);
   for (int p = 0; p < 4; ++p) {
     if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
     if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
@@ -462,7 +473,8 @@ bool tileValueOf(const TileTables& tiles, const Settings& settings,
 
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, OutChannel& out, TileRowLabels& labels) {
+                 int doubleLine, OutChannel& out, TileRowLabels& labels,
+                 Histograms* histograms) {
   ++tiles.tileRow;
   labels.tileRow = tiles.tileRow;
   labels.lastTile = -1;
@@ -480,7 +492,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
 
     // 2. Percentiles.
     int levels[4][kLevelCount];
-    const bool lacksColour = tileLevels(tiles, geometry, t, levels);
+    const bool lacksColour = tileLevels(tiles, geometry, t, histograms, levels);
     const std::int64_t cellsOfPosition1 =
         static_cast<std::int64_t>(tiles.acc[t][0].cellCount) + tiles.acc[t][0].overflowCount;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/histograms.h"
 #include "analysis/tile_percentiles.h"
 #include "cell.h"
 #include "totals.h"
@@ -68,10 +69,14 @@ void writeTileHeading(const Settings& settings, const Calibration& calibration, 
 
 // The tile-row step after `doubleLine` double lines: counts the tile row (tileRow
 // becomes 1 for the first), writes two lines per tile, fills the row's EPS
-// labels, adds to the totals and resets what the row used.
+// labels, adds to the totals and resets what the row used. With stored values
+// and histograms given, it also counts the row's values into them, as
+// countCell counts each cell (the DarkStrip's cells but its first in the
+// DarkStrip's table), while it counts each tile for its percentiles.
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, OutChannel& out, TileRowLabels& labels);
+                 int doubleLine, OutChannel& out, TileRowLabels& labels,
+                 Histograms* histograms = nullptr);
 
 
 // One value of a tile position: an overfull value counts only as overflow; a

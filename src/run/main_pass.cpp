@@ -299,10 +299,8 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
 
   TileRowLabels labels;
   auto tileRow = [&](int d) {
-    // The histograms count the stored values of the row before the step empties it.
-    if (to.tiles.storedValues)
-      countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
-    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
+    // With stored values the step counts the row's values into the histograms.
+    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels, &to.histograms);
     if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
     writeCsvTileRow(to.csv, to.tiles.rowFigures, to.tiles.rowFigureCount);
   };
