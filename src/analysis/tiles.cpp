@@ -210,6 +210,7 @@ struct TilePartSums {
   Lanes sum{}, counted{}, nonZero{}, overflow{};
   Lanes minimum = Lanes{} + 0xFFFFu;
   Lanes maximum{};
+  int wholeCells = 0;  // cells with no value at or above the overfull limit
 };
 
 // The DarkStrip's first cell (cell 0 of a line with a DarkStrip).
@@ -221,12 +222,16 @@ struct TilePartSums {
                                                           std::uint16_t overfullLimit,
                                                           std::uint16_t* out, TilePartSums& part) {
   assert(part.counted[0] == 0 && part.overflow[0] == 0);
+  bool whole = true;
   for (int p = 0; p < 4; ++p) {
     const std::uint32_t v = cell.cellValue[p];
-    part.overflow[p] += isOverfull(v, overfullLimit) ? 1u : 0u;
+    const bool over = isOverfull(v, overfullLimit);
+    part.overflow[p] += over ? 1u : 0u;
+    whole = whole && !over;
     part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], v);
     part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], v);
   }
+  part.wholeCells += whole ? 1 : 0;
   if (out != nullptr)
     for (int p = 0; p < 4; ++p)
       out[p] = static_cast<std::uint16_t>(
@@ -255,6 +260,8 @@ struct TilePartSums {
   SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
   SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
   Pair pCounted{}, pNonZero{}, pOverflow{};
+  // Lanes 0 and 4 count the cells whose four values all are taken.
+  Pair pWhole{};
   Lanes sumA{}, sumB{};
   for (; x + 1 < x1; x += 2) {
     // Each cell's four values as one 64-bit word, the two words as one vector.
@@ -274,6 +281,8 @@ struct TilePartSums {
     pCounted += takes & pairOne;
     pNonZero += takes & reinterpret_cast<Pair>(w != Pair{}) & pairOne;
     pOverflow += over & pairOne;
+    const Pair halves = takes & __builtin_shufflevector(takes, takes, 2, 3, 0, 1, 6, 7, 4, 5);
+    pWhole += halves & __builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6) & pairOne;
     lowest = b < lowest ? b : lowest;
     highestSeen = b > highestSeen ? b : highestSeen;
     if (out != nullptr) {
@@ -283,6 +292,7 @@ struct TilePartSums {
     }
   }
   part.sum += sumA + sumB;
+  part.wholeCells += pWhole[0] + pWhole[4];
   for (int p = 0; p < 4; ++p) {
     part.counted[p] += static_cast<std::uint32_t>(pCounted[p]) + pCounted[p + 4];
     part.nonZero[p] += static_cast<std::uint32_t>(pNonZero[p]) + pNonZero[p + 4];
@@ -317,6 +327,7 @@ struct TilePartSums {
     part.counted += takes & one;
     part.nonZero += takes & reinterpret_cast<Lanes>(v != zero) & one;
     part.overflow += over & one;
+    part.wholeCells += (over[0] | over[1] | over[2] | over[3]) == 0 ? 1 : 0;
     part.minimum = v < part.minimum ? v : part.minimum;
     part.maximum = v > part.maximum ? v : part.maximum;
     if (out != nullptr) {
@@ -329,8 +340,10 @@ struct TilePartSums {
 
 }  // namespace
 
-void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
-                 std::uint16_t overfullLimit) {
+int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
+                std::uint16_t overfullLimit) {
+  const int lineCells = cells;
+  int wholeCells = 0;
   const int tileWidth = grid.width;
   const bool darkStripFlag = grid.isDarkStrip(0);
   // The pass takes whole lines only with stored values and a grid of tiles.
@@ -351,6 +364,7 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Ti
     }
     x = addCellPairs(line, x, x1, overfullLimit, out, part);
     addCellsOneByOne(line, x, x1, overfullLimit, out, part);
+    wholeCells += part.wholeCells;
     if (x1 <= x0) continue;
     for (int p = 0; p < 4; ++p) {
       TileAccumulator& a = tiles.acc[t][p];
@@ -362,6 +376,13 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Ti
                  static_cast<std::uint16_t>(part.maximum[p]));
     }
   }
+  // Cells beyond the tile tables (none in a frame that the tile checks let through).
+  for (int x = std::max(cells, 0); x < lineCells; ++x) {
+    bool over = false;
+    for (const std::uint16_t v : line[x].cellValue) over = over || isOverfull(v, overfullLimit);
+    wholeCells += over ? 0 : 1;
+  }
+  return wholeCells;
 }
 
 void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight) {

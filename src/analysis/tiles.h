@@ -150,8 +150,9 @@ inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower
 inline bool tilesTakeWholeLines(const TileTables& tiles, bool darkFrameUsed, bool dmspPower) {
   return tiles.storedValues && !darkFrameUsed && !dmspPower;
 }
-void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
-                 std::uint16_t overfullLimit);
+// Returns the number of those cells with no value at or above overfullLimit.
+int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
+                std::uint16_t overfullLimit);
 
 // The end of a double line: its stored values join the tile row.
 inline void endTileLine(TileTables& tiles) {

@@ -512,6 +512,7 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
       ASSERT_TRUE(byLine->storedValues);
       std::vector<CellSamples> line(static_cast<std::size_t>(geometry.lastCell) + 1);
       for (int d = 1; d <= geometry.doubleLines; ++d) {
+        int notOverfull = 0;
         for (int x = 0; x <= geometry.lastCell; ++x) {
           CellState cell;
           cell.x = static_cast<std::uint16_t>(x);
@@ -524,10 +525,13 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
             cell.cellValue[p] = v;
             cell.overfull[p] = v >= overfullLimit;
           }
+          notOverfull += cell.overfull[0] || cell.overfull[1] || cell.overfull[2] || cell.overfull[3] ? 0 : 1;
           addTileCell(*byCell, cell, false, darkStrip);
         }
-        addTileLine(*byLine, line.data(), geometry.lastCell + 1,
-                    makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip), overfullLimit);
+        EXPECT_EQ(addTileLine(*byLine, line.data(), geometry.lastCell + 1,
+                              makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip), overfullLimit),
+                  notOverfull)
+            << "strip " << darkStrip << " spread " << spread << " line " << d;
         endTileLine(*byCell);
         endTileLine(*byLine);
         for (int t = 0; t <= geometry.grid.lastTile; ++t) {
