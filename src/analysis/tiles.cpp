@@ -154,14 +154,14 @@ void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t, Histogram
 // The tile's first line: counts, minimum, average, maximum, overfull.
 void writeTileFirstLine(const TileFigures& f, std::string& line, OutChannel& out) {
   line.clear();
-  line += intText(f.tileRow, 2);
-  line += intText(f.column, 3);
-  line += intText(f.count, 5);
+  appendIntText(line, f.tileRow, 2);
+  appendIntText(line, f.column, 3);
+  appendIntText(line, f.count, 5);
   for (const TileColourFigures& c : f.colour) {
-    line += intText(c.minimum, 6);
-    line += c.hasAverage ? intText(c.average, 5) : "    0";
-    line += intText(c.maximum, 5);
-    line += intText(c.overfull, 5);
+    appendIntText(line, c.minimum, 6);
+    appendIntText(line, c.hasAverage ? c.average : 0, 5);
+    appendIntText(line, c.maximum, 5);
+    appendIntText(line, c.overfull, 5);
   }
   out.putLine(line);
 }
@@ -177,10 +177,10 @@ void writeTileSecondLine(const TileFigures& f, std::string& line, OutChannel& ou
     line += "          ";
   }
   for (const TileColourFigures& c : f.colour) {
-    line += intText(c.p10, 6);
-    line += intText(c.p50, 5);
-    line += intText(c.p90, 5);
-    line += intText(c.nonZero, 5);
+    appendIntText(line, c.p10, 6);
+    appendIntText(line, c.p50, 5);
+    appendIntText(line, c.p90, 5);
+    appendIntText(line, c.nonZero, 5);
   }
   out.putLine(line);
 }
