@@ -13,10 +13,12 @@ using tile_percentiles::kLevelCount;
 
 constexpr int kLowBits = 7;
 constexpr int kBuckets = (limits::kValueTop >> kLowBits) + 1;
-// A value range up to this many values, or up to twice the tile's values, is
-// counted in one table of the range: walking and clearing it costs less than
-// the second count.
+// A value range up to this many values, or up to kDirectPerValue times the
+// tile's values, is counted in one table of the range: walking, clearing and
+// adding it to a histogram, eight counts at a time, costs less than the second
+// count (and the count of every value into the histogram).
 constexpr int kDirectRange = 2048;
+constexpr int kDirectPerValue = 4;
 
 // One position's values in the tile: `lines` runs of `width` values, four
 // apart, `stride` apart from run to run.
@@ -248,7 +250,8 @@ void setupTileRowValues(TileRowValues& row, int cells, int tileHeight) {
   row.values = ZeroedTable<std::uint16_t>(perPosition * 4);
   row.lines = 0;
   row.line = tileRowLineStart(row);
-  row.counts = ZeroedTable<std::uint32_t>(limits::kValueCount);
+  // Room for the four positions' tables side by side, whatever their ranges.
+  row.counts = ZeroedTable<std::uint32_t>(4 * static_cast<std::size_t>(limits::kValueCount));
   row.selected = ZeroedTable<std::uint16_t>(perPosition);
 }
 
@@ -272,7 +275,7 @@ void tilePercentileLevels(TileRowValues& row, const TileLevelsQuery& query,
     minimum[p] = std::clamp(query.minimum[p], 0, limits::kValueTop);
     const int maximum = std::clamp(query.maximum[p], minimum[p], limits::kValueTop);
     size[p] = maximum - minimum[p] + 1;
-    direct[p] = size[p] <= kDirectRange || size[p] <= 2 * n;
+    direct[p] = size[p] <= kDirectRange || size[p] <= kDirectPerValue * n;
     directTotal += static_cast<std::size_t>(size[p]);
   }
   const std::size_t width = static_cast<std::size_t>(x1 - x0);

@@ -305,6 +305,65 @@ struct TilePartSums {
   return x;
 }
 
+// The same as addCellPairs for cells none of whose values is overfull, with
+// less work for each pair: every value is then taken, so that the counts of
+// cells and the sums of all values are those of the taken ones. Returns the
+// first cell left, or -1, with part untouched, when a value of some cell is
+// overfull (the values stored by then are those addCellPairs stores).
+[[gnu::always_inline]] inline int addCellPairsNoneOverfull(const CellSamples* line, int x, int x1,
+                                                            std::uint16_t overfullLimit,
+                                                            std::uint16_t* out,
+                                                            TilePartSums& part) {
+  assert(x <= x1 && x1 - x <= limits::kMaxCells);
+  using Pair = std::uint16_t __attribute__((vector_size(16)));
+  using SignedPair = std::int16_t __attribute__((vector_size(16)));
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  constexpr std::uint32_t top = limits::kValueTop;
+  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
+  const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
+  const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
+  SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
+  SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+  Pair anyOver{};
+  Pair zeros{};  // counts up by one (all-ones lanes are -1) for each zero value
+  Lanes sumA{}, sumB{};
+  const int first = x;
+  for (; x + 1 < x1; x += 2) {
+    std::uint64_t one;
+    std::uint64_t two;
+    std::memcpy(&one, line[x].cellValue, 8);
+    std::memcpy(&two, line[x + 1].cellValue, 8);
+    const auto w = reinterpret_cast<Pair>(Words{one, two});
+    const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+    anyOver |= reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
+    zeros -= reinterpret_cast<Pair>(w == Pair{});
+    // The values widened to 32 bits by interleaving them with zeros.
+    sumA += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 0, 8, 1, 9, 2, 10, 3, 11));
+    sumB += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 4, 12, 5, 13, 6, 14, 7, 15));
+    lowest = b < lowest ? b : lowest;
+    highestSeen = b > highestSeen ? b : highestSeen;
+    if (out != nullptr) {
+      const SignedPair clamped = b < topBiased ? b : topBiased;
+      const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
+      std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+    }
+  }
+  const Words over = reinterpret_cast<Words>(anyOver);
+  if ((over[0] | over[1]) != 0) return -1;
+  const auto cells = static_cast<std::uint32_t>(x - first);
+  part.sum += sumA + sumB;
+  part.wholeCells += static_cast<int>(cells);
+  for (int p = 0; p < 4; ++p) {
+    part.counted[p] += cells;
+    part.nonZero[p] += cells - (static_cast<std::uint32_t>(zeros[p]) + zeros[p + 4]);
+    const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
+    const auto hi = static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
+    part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], lo);
+    part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], hi);
+  }
+  return x;
+}
+
 // Cells x .. x1 - 1 one at a time (the one a pair leaves over).
 // Precondition: x <= x1 and the cells lie in one tile's part of the line. Each
 // cell's four values are the four 32-bit lanes of one vector.
@@ -362,7 +421,10 @@ int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Til
       addDarkStripFirstCell(line[0], overfullLimit, out, part);
       x = 1;
     }
-    x = addCellPairs(line, x, x1, overfullLimit, out, part);
+    // Overfull values are rare: the pairs are taken the short way unless one
+    // of them has one.
+    const int left = addCellPairsNoneOverfull(line, x, x1, overfullLimit, out, part);
+    x = left >= 0 ? left : addCellPairs(line, x, x1, overfullLimit, out, part);
     addCellsOneByOne(line, x, x1, overfullLimit, out, part);
     wholeCells += part.wholeCells;
     if (x1 <= x0) continue;
