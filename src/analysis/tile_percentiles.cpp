@@ -17,7 +17,7 @@ constexpr int kBuckets = (limits::kValueTop >> kLowBits) + 1;
 // tile's values, is counted in one table of the range: walking, clearing and
 // adding it to a histogram, eight counts at a time, costs less than the second
 // count (and the count of every value into the histogram).
-constexpr int kDirectRange = 2048;
+constexpr int kDirectRange = 4096;
 constexpr int kDirectPerValue = 4;
 
 // One position's values in the tile: `lines` runs of `width` values, four
