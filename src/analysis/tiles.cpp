@@ -313,7 +313,7 @@ struct TilePartSums {
 [[gnu::always_inline]] inline int addCellPairsNoneOverfull(const CellSamples* line, int x, int x1,
                                                             std::uint16_t overfullLimit,
                                                             std::uint16_t* out,
-                                                            TilePartSums& part) {
+                                                            TileLineTotals& totals) {
   assert(x <= x1 && x1 - x <= limits::kMaxCells);
   using Pair = std::uint16_t __attribute__((vector_size(16)));
   using SignedPair = std::int16_t __attribute__((vector_size(16)));
@@ -350,18 +350,43 @@ struct TilePartSums {
   }
   const Words over = reinterpret_cast<Words>(anyOver);
   if ((over[0] | over[1]) != 0) return -1;
-  const auto cells = static_cast<std::uint32_t>(x - first);
-  part.sum += sumA + sumB;
-  part.wholeCells += static_cast<int>(cells);
-  for (int p = 0; p < 4; ++p) {
-    part.counted[p] += cells;
-    part.nonZero[p] += cells - (static_cast<std::uint32_t>(zeros[p]) + zeros[p + 4]);
-    const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
-    const auto hi = static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
-    part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], lo);
-    part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], hi);
-  }
+  if (x == first) return x;
+  // Into the totals, lane by lane: the sums widened to 64 bits, the zeros of
+  // both cells of the pairs to 32.
+  const Lanes sum = sumA + sumB;
+  using Sums = TileLineTotals::Sums;
+  totals.sum[0] += reinterpret_cast<Sums>(__builtin_shufflevector(sum, Lanes{}, 0, 4, 1, 5));
+  totals.sum[1] += reinterpret_cast<Sums>(__builtin_shufflevector(sum, Lanes{}, 2, 6, 3, 7));
+  const Lanes cells = Lanes{} + static_cast<std::uint32_t>(x - first);
+  const Lanes zerosOfBoth =
+      reinterpret_cast<Lanes>(__builtin_shufflevector(zeros, Pair{}, 0, 8, 1, 9, 2, 10, 3, 11)) +
+      reinterpret_cast<Lanes>(__builtin_shufflevector(zeros, Pair{}, 4, 12, 5, 13, 6, 14, 7, 15));
+  totals.counted += cells;
+  totals.nonZero += cells - zerosOfBoth;
+  totals.lowest = lowest < totals.lowest ? lowest : totals.lowest;
+  totals.highest = highestSeen > totals.highest ? highestSeen : totals.highest;
+  totals.taken = true;
   return x;
+}
+
+// Adds a tile's part of a line, as the exact kernels give it, to its totals.
+// Precondition: the part holds a cell.
+void addPartToTotals(TileLineTotals& totals, const TilePartSums& part) {
+  using Sums = TileLineTotals::Sums;
+  using Range = TileLineTotals::Range;
+  totals.sum[0] += Sums{part.sum[0], part.sum[1]};
+  totals.sum[1] += Sums{part.sum[2], part.sum[3]};
+  totals.counted += part.counted;
+  totals.nonZero += part.nonZero;
+  totals.overflow += part.overflow;
+  Range low{}, high{};
+  for (int p = 0; p < 4; ++p) {
+    low[p] = low[p + 4] = static_cast<std::int16_t>(part.minimum[p] ^ 0x8000u);
+    high[p] = high[p + 4] = static_cast<std::int16_t>(part.maximum[p] ^ 0x8000u);
+  }
+  totals.lowest = low < totals.lowest ? low : totals.lowest;
+  totals.highest = high > totals.highest ? high : totals.highest;
+  totals.taken = true;
 }
 
 // Cells x .. x1 - 1 one at a time (the one a pair leaves over).
@@ -415,27 +440,34 @@ int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Til
   static_assert(static_cast<std::uint64_t>(limits::kMaxCells) * 65535u < (1ull << 32));
   for (int x0 = 0, t = 0; x0 < cells; x0 += tileWidth, ++t) {
     const int x1 = std::min(cells, x0 + tileWidth);
+    TileLineTotals& totals = tiles.lineTotals[t];
+    // The DarkStrip's first cell, a pair with an overfull value and a cell
+    // left over go through a part of the line first.
     TilePartSums part;
+    bool inPart = false;
     int x = x0;
     if (x == 0 && darkStripFlag) {
       addDarkStripFirstCell(line[0], overfullLimit, out, part);
       x = 1;
+      inPart = true;
     }
     // Overfull values are rare: the pairs are taken the short way unless one
     // of them has one.
-    const int left = addCellPairsNoneOverfull(line, x, x1, overfullLimit, out, part);
-    x = left >= 0 ? left : addCellPairs(line, x, x1, overfullLimit, out, part);
-    addCellsOneByOne(line, x, x1, overfullLimit, out, part);
-    wholeCells += part.wholeCells;
-    if (x1 <= x0) continue;
-    for (int p = 0; p < 4; ++p) {
-      TileAccumulator& a = tiles.acc[t][p];
-      a.valueSum += part.sum[p];
-      a.cellCount += part.counted[p];
-      a.nonZeroCount += part.nonZero[p];
-      a.overflowCount += part.overflow[p];
-      widenRange(a.minimum, a.maximum, static_cast<std::uint16_t>(part.minimum[p]),
-                 static_cast<std::uint16_t>(part.maximum[p]));
+    const int left = addCellPairsNoneOverfull(line, x, x1, overfullLimit, out, totals);
+    if (left >= 0) {
+      wholeCells += left - x;
+      x = left;
+    } else {
+      x = addCellPairs(line, x, x1, overfullLimit, out, part);
+      inPart = true;
+    }
+    if (x < x1) {
+      addCellsOneByOne(line, x, x1, overfullLimit, out, part);
+      inPart = true;
+    }
+    if (inPart) {
+      wholeCells += part.wholeCells;
+      addPartToTotals(totals, part);
     }
   }
   // Cells beyond the tile tables (none in a frame that the tile checks let through).
@@ -445,6 +477,25 @@ int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Til
     wholeCells += over ? 0 : 1;
   }
   return wholeCells;
+}
+
+void foldTileLines(TileTables& tiles) {
+  for (int t = 0; t < limits::kMaxTileColumns; ++t) {
+    TileLineTotals& totals = tiles.lineTotals[t];
+    if (!totals.taken) continue;
+    for (int p = 0; p < 4; ++p) {
+      TileAccumulator& a = tiles.acc[t][p];
+      a.valueSum += static_cast<std::int64_t>(totals.sum[p / 2][p % 2]);
+      a.cellCount += totals.counted[p];
+      a.nonZeroCount += totals.nonZero[p];
+      a.overflowCount += totals.overflow[p];
+      const auto low = static_cast<std::uint16_t>(std::min(totals.lowest[p], totals.lowest[p + 4]) ^ 0x8000);
+      const auto high =
+          static_cast<std::uint16_t>(std::max(totals.highest[p], totals.highest[p + 4]) ^ 0x8000);
+      widenRange(a.minimum, a.maximum, low, high);
+    }
+    totals = TileLineTotals{};
+  }
 }
 
 void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight) {
@@ -461,6 +512,7 @@ void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight)
   for (auto& column : tiles.acc) {
     for (auto& a : column) a = TileAccumulator{};
   }
+  for (auto& totals : tiles.lineTotals) totals = TileLineTotals{};
   for (auto& it : tiles.imageTotals) it = ImageTotals{};
   tiles.darkStrip = DarkStripTotals{};
   tiles.tileRow = 0;
@@ -558,6 +610,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
                  int doubleLine, OutChannel& out, TileRowLabels& labels,
                  Histograms* histograms) {
+  foldTileLines(tiles);
   ++tiles.tileRow;
   labels.tileRow = tiles.tileRow;
   labels.lastTile = -1;

@@ -32,8 +32,24 @@ struct TileAccumulator {
   std::uint32_t overflowCount = 0;
 };
 
+// What the line kernel (addTileLine) gathered for one tile column's four
+// positions since the accumulators last took it, as the lanes of vectors;
+// foldTileLines adds it to the accumulators.
+struct TileLineTotals {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  using Sums = std::uint64_t __attribute__((vector_size(16)));
+  using Range = std::int16_t __attribute__((vector_size(16)));
+  Sums sum[2] = {};  // positions 0, 1 and 2, 3
+  Lanes counted{}, nonZero{}, overflow{};
+  // The values offset by 0x8000 as signed lanes, positions 0 .. 3 twice.
+  Range lowest = Range{} + static_cast<std::int16_t>(0x7FFF);
+  Range highest = Range{} + static_cast<std::int16_t>(-0x8000);
+  bool taken = false;  // some cell was added
+};
+
 struct TileTables {
   TileAccumulator acc[limits::kMaxTileColumns][4];
+  TileLineTotals lineTotals[limits::kMaxTileColumns];
   // The percentiles come from the stored values of the current tile row when
   // they fit their buffer (storedValues), else from per-value counts.
   bool storedValues = false;
@@ -151,8 +167,11 @@ inline bool tilesTakeWholeLines(const TileTables& tiles, bool darkFrameUsed, boo
   return tiles.storedValues && !darkFrameUsed && !dmspPower;
 }
 // Returns the number of those cells with no value at or above overfullLimit.
+// The sums, counts, minimum and maximum reach the accumulators when
+// foldTileLines adds them (the tile-row step does so first).
 int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
                 std::uint16_t overfullLimit);
+void foldTileLines(TileTables& tiles);
 
 // The end of a double line: its stored values join the tile row.
 inline void endTileLine(TileTables& tiles) {

@@ -534,6 +534,10 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
             << "strip " << darkStrip << " spread " << spread << " line " << d;
         endTileLine(*byCell);
         endTileLine(*byLine);
+        // The line's sums reach the accumulators once folded (in the pass, by
+        // the tile-row step); folded every second line, the totals gather lines.
+        if (d % 2 == 1 && d != geometry.doubleLines) continue;
+        foldTileLines(*byLine);
         for (int t = 0; t <= geometry.grid.lastTile; ++t) {
           for (int p = 0; p < 4; ++p) {
             const TileAccumulator& a = byCell->acc[t][p];
