@@ -238,39 +238,66 @@ struct TilePartSums {
           std::min<std::uint32_t>(cell.cellValue[p], static_cast<std::uint32_t>(limits::kValueTop)));
 }
 
+// Two cells' values as the eight lanes of one vector of 16-bit values (Pair),
+// and offset by 0x8000 so that the unsigned order becomes the signed one
+// (SignedPair; the vector minimum, maximum and comparisons of every x86-64
+// take that one).
+using Pair = std::uint16_t __attribute__((vector_size(16)));
+using SignedPair = std::int16_t __attribute__((vector_size(16)));
+using Words = std::uint64_t __attribute__((vector_size(16)));
+
+// The running range of a pair kernel's cells, offset as SignedPair lanes
+// (lanes p and p + 4 both position p).
+struct PairRange {
+  SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
+  SignedPair highest = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+};
+
+// What both pair kernels do with cells x and x + 1: their values as one
+// vector (w), into the range, and stored at most kValueTop when out is given;
+// returns the offset lanes.
+[[gnu::always_inline]] inline SignedPair takePair(const CellSamples* line, int x,
+                                                  std::uint16_t* out, Pair& w,
+                                                  PairRange& range) {
+  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
+  const SignedPair topBiased =
+      SignedPair{} + static_cast<std::int16_t>(limits::kValueTop ^ 0x8000);
+  // Each cell's four values as one 64-bit word, the two words as one vector.
+  std::uint64_t first;
+  std::uint64_t second;
+  std::memcpy(&first, line[x].cellValue, 8);
+  std::memcpy(&second, line[x + 1].cellValue, 8);
+  w = reinterpret_cast<Pair>(Words{first, second});
+  const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+  range.lowest = b < range.lowest ? b : range.lowest;
+  range.highest = b > range.highest ? b : range.highest;
+  if (out != nullptr) {
+    const SignedPair clamped = b < topBiased ? b : topBiased;
+    const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
+    std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+  }
+  return b;
+}
+
 // Cells x, x + 1, ... two at a time, while a pair lies below x1; returns the
 // first cell left (x1, or x1 - 1 when one is left over).
 // Precondition: x <= x1 and the cells lie in one tile's part of the line, at
 // most kMaxCells of them (so that each lane's 16-bit counts cannot wrap before
-// they are folded). The two cells' values are the eight lanes of one vector of
-// 16-bit values, offset by 0x8000 so that the unsigned order becomes the signed
-// one (which the vector minimum, maximum and comparisons of every x86-64 take).
+// they are folded). The two cells' values are the lanes of one Pair.
 [[gnu::always_inline]] inline int addCellPairs(const CellSamples* line, int x, int x1,
                                                 std::uint16_t overfullLimit, std::uint16_t* out,
                                                 TilePartSums& part) {
   assert(x <= x1 && x1 - x <= limits::kMaxCells);
-  using Pair = std::uint16_t __attribute__((vector_size(16)));
-  using SignedPair = std::int16_t __attribute__((vector_size(16)));
-  using Words = std::uint64_t __attribute__((vector_size(16)));
-  constexpr std::uint32_t top = limits::kValueTop;
-  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
   const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
-  const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
   const Pair pairOne = Pair{} + static_cast<std::uint16_t>(1);
-  SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
-  SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+  PairRange range;
   Pair pCounted{}, pNonZero{}, pOverflow{};
   // Lanes 0 and 4 count the cells whose four values all are taken.
   Pair pWhole{};
   Lanes sumA{}, sumB{};
   for (; x + 1 < x1; x += 2) {
-    // Each cell's four values as one 64-bit word, the two words as one vector.
-    std::uint64_t first;
-    std::uint64_t second;
-    std::memcpy(&first, line[x].cellValue, 8);
-    std::memcpy(&second, line[x + 1].cellValue, 8);
-    const auto w = reinterpret_cast<Pair>(Words{first, second});
-    const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+    Pair w;
+    const SignedPair b = takePair(line, x, out, w, range);
     const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
     const Pair takes = ~over;
     const Pair taken = w & takes;
@@ -283,13 +310,6 @@ struct TilePartSums {
     pOverflow += over & pairOne;
     const Pair halves = takes & __builtin_shufflevector(takes, takes, 2, 3, 0, 1, 6, 7, 4, 5);
     pWhole += halves & __builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6) & pairOne;
-    lowest = b < lowest ? b : lowest;
-    highestSeen = b > highestSeen ? b : highestSeen;
-    if (out != nullptr) {
-      const SignedPair clamped = b > topBiased ? topBiased : b;
-      const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
-      std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
-    }
   }
   part.sum += sumA + sumB;
   part.wholeCells += pWhole[0] + pWhole[4];
@@ -297,8 +317,9 @@ struct TilePartSums {
     part.counted[p] += static_cast<std::uint32_t>(pCounted[p]) + pCounted[p + 4];
     part.nonZero[p] += static_cast<std::uint32_t>(pNonZero[p]) + pNonZero[p + 4];
     part.overflow[p] += static_cast<std::uint32_t>(pOverflow[p]) + pOverflow[p + 4];
-    const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
-    const auto hi = static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
+    const auto lo = static_cast<std::uint16_t>(std::min(range.lowest[p], range.lowest[p + 4]) ^ 0x8000);
+    const auto hi =
+        static_cast<std::uint16_t>(std::max(range.highest[p], range.highest[p + 4]) ^ 0x8000);
     part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], lo);
     part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], hi);
   }
@@ -315,38 +336,20 @@ struct TilePartSums {
                                                             std::uint16_t* out,
                                                             TileLineTotals& totals) {
   assert(x <= x1 && x1 - x <= limits::kMaxCells);
-  using Pair = std::uint16_t __attribute__((vector_size(16)));
-  using SignedPair = std::int16_t __attribute__((vector_size(16)));
-  using Words = std::uint64_t __attribute__((vector_size(16)));
-  constexpr std::uint32_t top = limits::kValueTop;
-  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
   const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
-  const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
-  SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
-  SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+  PairRange range;
   Pair anyOver{};
   Pair zeros{};  // counts up by one (all-ones lanes are -1) for each zero value
   Lanes sumA{}, sumB{};
   const int first = x;
   for (; x + 1 < x1; x += 2) {
-    std::uint64_t one;
-    std::uint64_t two;
-    std::memcpy(&one, line[x].cellValue, 8);
-    std::memcpy(&two, line[x + 1].cellValue, 8);
-    const auto w = reinterpret_cast<Pair>(Words{one, two});
-    const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+    Pair w;
+    const SignedPair b = takePair(line, x, out, w, range);
     anyOver |= reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
     zeros -= reinterpret_cast<Pair>(w == Pair{});
     // The values widened to 32 bits by interleaving them with zeros.
     sumA += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 0, 8, 1, 9, 2, 10, 3, 11));
     sumB += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 4, 12, 5, 13, 6, 14, 7, 15));
-    lowest = b < lowest ? b : lowest;
-    highestSeen = b > highestSeen ? b : highestSeen;
-    if (out != nullptr) {
-      const SignedPair clamped = b < topBiased ? b : topBiased;
-      const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
-      std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
-    }
   }
   const Words over = reinterpret_cast<Words>(anyOver);
   if ((over[0] | over[1]) != 0) return -1;
@@ -363,8 +366,8 @@ struct TilePartSums {
       reinterpret_cast<Lanes>(__builtin_shufflevector(zeros, Pair{}, 4, 12, 5, 13, 6, 14, 7, 15));
   totals.counted += cells;
   totals.nonZero += cells - zerosOfBoth;
-  totals.lowest = lowest < totals.lowest ? lowest : totals.lowest;
-  totals.highest = highestSeen > totals.highest ? highestSeen : totals.highest;
+  totals.lowest = range.lowest < totals.lowest ? range.lowest : totals.lowest;
+  totals.highest = range.highest > totals.highest ? range.highest : totals.highest;
   totals.taken = true;
   return x;
 }
