@@ -171,6 +171,7 @@ inline bool tilesTakeWholeLines(const TileTables& tiles, bool darkFrameUsed, boo
 // foldTileLines adds them (the tile-row step does so first).
 int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
                 std::uint16_t overfullLimit);
+// Adds what addTileLine gathered since the last fold to the accumulators.
 void foldTileLines(TileTables& tiles);
 
 // The end of a double line: its stored values join the tile row.

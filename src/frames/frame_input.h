@@ -15,10 +15,10 @@
 #include "text/checked_io.h"
 
 // One frame's reader and its two row buffers (A: upper row, B: lower row),
-// each holding a whole stored row, or the places of both rows in the reader's
-// own buffer. Rows come from the file, from a decoded
-// camera raw file, or from memory (a headerless frame on standard input, which
-// had to be read whole to be recognised by its size).
+// each holding a whole stored row, and where the current rows lie. Rows come
+// from the file, from a decoded camera raw file, or from memory (a headerless
+// frame on standard input, which had to be read whole to be recognised by its
+// size).
 struct FrameRows {
   InFile file;
   bool pgm = false;  // big-endian samples: a graymap or a camera raw file
