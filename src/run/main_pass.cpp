@@ -215,16 +215,6 @@ inline void addLightOfLines(LightSums& sums, double l, const SymmetricGeometry& 
   addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
 }
 
-// Cells 0 .. cells - 1 of the formed double line with no value at or above the
-// overfull limit.
-int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullLimit) {
-  int n = 0;
-  for (int x = 0; x < cells; ++x) {
-    n += 1 - static_cast<int>(anyOverfull(line[x].cellValue, overfullLimit));
-  }
-  return n;
-}
-
 // The cells of a double line for the light sums and the coded image.
 // Precondition (plan.lightByLine): no dark frame (the corrected values are the
 // raw ones, and the tile tables have taken the line already), the geometry is
@@ -311,10 +301,8 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
 
   TileRowLabels labels;
   auto tileRow = [&](int d) {
-    // The histograms count the stored values of the row before the step empties it.
-    if (to.tiles.storedValues)
-      countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
-    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
+    // With stored values the step counts the row's values into the histograms.
+    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels, &to.histograms);
     if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
     writeCsvTileRow(to.csv, to.tiles.rowFigures, to.tiles.rowFigureCount);
   };
@@ -332,14 +320,15 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
     bool lineBegun = false;
     formLine(s, g, to.inputs, cell.doubleLine);
-    if (plan.tilesByLine)
-      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid, plan.overfullLimit);
+    // The tile tables count the cells that are not overfull on the way.
+    const int cellsNotOverfull =
+        plan.tilesByLine
+            ? addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid, plan.overfullLimit)
+            : 0;
     if (plan.cellsUnread) {
       // A cell that is not overfull has a zero luminance; it is counted when the
       // zero lies within the limits.
-      if (cell.inRowRange && plan.zeroPassesLimits)
-        countAxisLightCells(to.light,
-                            cellsNotOverfull(to.inputs.lineCells, g.lastCell + 1, plan.overfullLimit));
+      if (cell.inRowRange && plan.zeroPassesLimits) countAxisLightCells(to.light, cellsNotOverfull);
     }
 
     if (plan.lightByLine && (cell.inRowRange || plan.coded))
