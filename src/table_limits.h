@@ -63,6 +63,10 @@ inline constexpr std::size_t kTileRowValueBytes = std::size_t{4} << 20;
 // peak below 32 MB for any frame.
 inline constexpr std::size_t kLineGeometryBytes = std::size_t{16} << 20;
 
+// Luminance buckets of the coded image's code table (the default coding needs
+// some 8000); a coding that needs more goes without the table.
+inline constexpr std::size_t kMaxCodeBuckets = std::size_t{1} << 14;
+
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;
 

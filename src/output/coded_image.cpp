@@ -1,7 +1,10 @@
 #include "output/coded_image.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
+
+#include "table_limits.h"
 
 #include "text/text.h"
 
@@ -64,7 +67,9 @@ void paintLuminance(CodedImage& image, int x, double l) {
     return;
   }
   int q;
-  if (image.codeEdgesReady && image.lastCode >= 0 && betweenEdgesOf(image, image.lastCode, l)) {
+  if (!image.codeOfBucket.empty()) {
+    q = pixelCode(image, l);
+  } else if (image.codeEdgesReady && image.lastCode >= 0 && betweenEdgesOf(image, image.lastCode, l)) {
     q = image.lastCode;
   } else {
     const int byEdges = image.codeEdgesReady && !std::isnan(l) ? codeByEdges(image, l) : -1;
@@ -162,6 +167,34 @@ void prepareCodeEdges(CodedImage& image) {
   image.codeEdgesReady = true;
 }
 
+// The table of codes by luminance bucket, from the bucket of the first edge to
+// that of the last. The number of edges at or below L grows with L, so a
+// bucket whose lowest and highest luminances have the same number (an even
+// one: codeByEdges gives a code) has that code throughout; a luminance below
+// the first bucket lies below the first edge (code 0), one above the last
+// bucket above the last edge (code kTopCode). The table is left empty without
+// ready edges or a positive floor (so that every luminance it codes is
+// positive), and when the coding needs more than kMaxCodeBuckets buckets.
+void prepareCodeBuckets(CodedImage& image) {
+  image.codeOfBucket.clear();
+  if (!image.codeEdgesReady || !(image.codeFloor > 0.0)) return;
+  const std::uint64_t first = std::bit_cast<std::uint64_t>(image.codeEdges[0]) >> kCodeBucketShift;
+  const std::uint64_t last =
+      std::bit_cast<std::uint64_t>(image.codeEdges[2 * kTopCode - 1]) >> kCodeBucketShift;
+  if (last - first + 1 > limits::kMaxCodeBuckets) return;
+  image.codeOfBucket.resize(static_cast<std::size_t>(last - first + 1));
+  image.firstBucket = first;
+  for (std::uint64_t b = first; b <= last; ++b) {
+    const double lowest = std::bit_cast<double>(b << kCodeBucketShift);
+    const double highest =
+        std::bit_cast<double>(((b + 1) << kCodeBucketShift) - 1);
+    const int low = codeByEdges(image, lowest);
+    const int high = codeByEdges(image, highest);
+    image.codeOfBucket[static_cast<std::size_t>(b - first)] =
+        low >= 0 && low == high ? static_cast<unsigned char>(low) : kMixedBucket;
+  }
+}
+
 // The code by the logarithm.
 int colourCodeByLogarithm(const CodedImage& image, double L) {
   const long double e = (std::log(static_cast<long double>(L)) - image.logBase) / image.codeStep;
@@ -181,6 +214,16 @@ int colourCode(const CodedImage& image, double L) {
     if (q >= 0) return q;
   }
   return colourCodeByLogarithm(image, L);
+}
+
+int pixelCode(const CodedImage& image, double L) {
+  if (image.codeOfBucket.empty()) return colourCode(image, L);
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift;
+  if (b < image.firstBucket) return 0;
+  const std::uint64_t i = b - image.firstBucket;
+  if (i >= image.codeOfBucket.size()) return kTopCode;
+  const unsigned char q = image.codeOfBucket[static_cast<std::size_t>(i)];
+  return q != kMixedBucket ? q : colourCode(image, L);
 }
 
 void codeColour(int q, unsigned char rgb[3]) {
@@ -206,6 +249,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 
   setCodingConstants(image, settings, calibration);
   prepareCodeEdges(image);
+  prepareCodeBuckets(image);
   for (int q = 0; q <= kTopCode; ++q) codeColour(q, image.codeRgb[q]);
   image.lastCode = -1;
   for (std::size_t c = 0; c < 3; ++c)

@@ -13,6 +13,10 @@
 #include "text/checked_io.h"
 
 inline constexpr int kTopCode = 44;
+// A luminance's bucket: its double's bits above the lowest 44 (sign, exponent
+// and 8 bits of the fraction, so a bucket spans a ratio of at most 1 + 2^-8).
+inline constexpr int kCodeBucketShift = 44;
+inline constexpr unsigned char kMixedBucket = 255;
 
 struct CodedImage {
   OutChannel file;
@@ -43,6 +47,13 @@ struct CodedImage {
   // The code the edges gave the last luminance painted (-1 for none): a cell's
   // luminance mostly lies between the same edges as its neighbour's.
   int lastCode = -1;
+  // The code of every luminance bucket (kCodeBucketBits of its double's top
+  // bits) from firstBucket to the bucket of the last edge, made when the image
+  // is opened: a bucket whose lowest and highest luminances lie between the
+  // same edges has their code, one with an edge inside has kMixedBucket (its
+  // luminances go through colourCode). Used only with a positive code floor.
+  std::vector<unsigned char> codeOfBucket;
+  std::uint64_t firstBucket = 0;
   // The colour of every code (codeColour), made when the image is opened.
   unsigned char codeRgb[kTopCode + 1][3] = {};
   // The double line's cells as a line kernel forms them (what each shows, and
@@ -70,6 +81,9 @@ inline constexpr std::int32_t kNotSmoothable = -16000;
 // steps per decade just above the floor) show as code 0; an undefined logarithm
 // (a base or luminance that is not positive) gives code 0 as well.
 int colourCode(const CodedImage& image, double L);
+// The code of a luminance L >= codeFloor as the pixels take it: colourCode's,
+// from the bucket table where it has one.
+int pixelCode(const CodedImage& image, double L);
 // RGB of colour code q (0..44).
 void codeColour(int q, unsigned char rgb[3]);
 

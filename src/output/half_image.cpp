@@ -168,27 +168,6 @@ void tableSamples(HalfImage& image, unsigned multiplier, long double b, const Co
   samples[2] = blue[bl];
 }
 
-// The samples of values v when the tables know all three already (what
-// tableSamples would give then, without its call); false otherwise.
-inline bool knownSamples(const HalfImage& image, const ColourPositions& at,
-                         const std::uint16_t* v, unsigned samples[3]) {
-  const std::uint32_t* red = image.samplesByValue.data();
-  const std::uint32_t* green = red + kRedEntries;
-  const std::uint32_t* blue = green + kGreenEntries;
-  const unsigned r = v[at.p[0]];
-  const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
-  const unsigned bl = v[at.p[3]];
-  if (static_cast<int>(r) > image.knownTop[0] || static_cast<int>(g) > image.knownTop[1] ||
-      static_cast<int>(bl) > image.knownTop[2])
-    return false;
-  if (red[r] == kUnknownSample || green[g] == kUnknownSample || blue[bl] == kUnknownSample)
-    return false;
-  samples[0] = red[r];
-  samples[1] = green[g];
-  samples[2] = blue[bl];
-  return true;
-}
-
 // The samples of values v by the colour model's sums.
 void modelSamples(const HalfImage& image, const Settings& settings, long double b,
                   const std::uint16_t* v, unsigned samples[3]) {
@@ -226,20 +205,63 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, cons
   writeHalfPixel(image, x, samples);
 }
 
+namespace {
+
+// The tables' pixels of cells 0 .. n - 1 with pattern pixels per cell: a cell
+// whose three samples the tables know already takes them in registers; any
+// other goes through tableSamples.
+template <int pattern>
+void setTableLine(HalfImage& image, unsigned multiplier, long double b, const ColourPositions& at,
+                  const CellSamples* line, int n) {
+  unsigned char* pixel = image.row.data();
+  for (int x = 0; x < n; ++x, pixel += 6 * pattern) {
+    const std::uint16_t* v = line[x].cellValue;
+    const std::uint32_t* red = image.samplesByValue.data();
+    const std::uint32_t* green = red + kRedEntries;
+    const std::uint32_t* blue = green + kGreenEntries;
+    const unsigned r = v[at.p[0]];
+    const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
+    const unsigned bl = v[at.p[3]];
+    std::uint32_t s0, s1, s2;
+    if (static_cast<int>(r) <= image.knownTop[0] && static_cast<int>(g) <= image.knownTop[1] &&
+        static_cast<int>(bl) <= image.knownTop[2] && red[r] != kUnknownSample &&
+        green[g] != kUnknownSample && blue[bl] != kUnknownSample) {
+      s0 = red[r];
+      s1 = green[g];
+      s2 = blue[bl];
+    } else {
+      unsigned samples[3];
+      tableSamples(image, multiplier, b, at, v, samples);
+      s0 = samples[0];
+      s1 = samples[1];
+      s2 = samples[2];
+    }
+    for (int k = 0; k < pattern; ++k) {
+      pixel[k * 6 + 0] = static_cast<unsigned char>(s0 >> 8);
+      pixel[k * 6 + 1] = static_cast<unsigned char>(s0 & 0xFF);
+      pixel[k * 6 + 2] = static_cast<unsigned char>(s1 >> 8);
+      pixel[k * 6 + 3] = static_cast<unsigned char>(s1 & 0xFF);
+      pixel[k * 6 + 4] = static_cast<unsigned char>(s2 >> 8);
+      pixel[k * 6 + 5] = static_cast<unsigned char>(s2 & 0xFF);
+    }
+  }
+}
+
+}  // namespace
+
 void setHalfLine(HalfImage& image, const Settings& settings, double black,
                  const CellSamples* line, int cells) {
   const int n = cells < image.cells ? cells : image.cells;
-  unsigned samples[3];
   const long double b = black;
   if (tablesServe(image, settings, black)) {
     const ColourPositions at = colourPositions(settings);
     const unsigned multiplier = settings.halfImageMultiplier;
-    for (int x = 0; x < n; ++x) {
-      if (!knownSamples(image, at, line[x].cellValue, samples))
-        tableSamples(image, multiplier, b, at, line[x].cellValue, samples);
-      writeHalfPixel(image, x, samples);
-    }
+    if (image.patternCount == 1)
+      setTableLine<1>(image, multiplier, b, at, line, n);
+    else
+      setTableLine<2>(image, multiplier, b, at, line, n);
   } else {
+    unsigned samples[3];
     for (int x = 0; x < n; ++x) {
       modelSamples(image, settings, b, line[x].cellValue, samples);
       writeHalfPixel(image, x, samples);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -159,6 +160,49 @@ TEST_F(CodedImageTest, CodesAgreeWithTheLogarithmOverEverySixteenBitValue) {
       for (double f : {0.999999999, 0.9999999999, 1.0000000001, 1.000000001, 0.9, 1.1})
         ASSERT_EQ(colourCode(img, L * f), byLogarithm(L * f)) << q << " " << L * f;
     }
+  }
+}
+
+// The pixels' codes by luminance bucket are colourCode's: at both ends of every
+// bucket of the table and the luminances next to them, at the edges either
+// side of every half, over the 16-bit values at three scales, and below and
+// above the table; a coding too wide for the table (one step per decade)
+// codes without it.
+TEST_F(CodedImageTest, BucketCodesAgreeWithColourCode) {
+  const struct {
+    double base;
+    int steps;
+    bool table;
+  } codings[] = {{4e-05, 5, true}, {4e-04, 10, true}, {1e-3, 255, true}, {2.5e-05, 1, false}};
+  for (const auto& coding : codings) {
+    s.codeFloor = coding.base * (3.1774e-05 / 4e-05);
+    s.baseLuminance = coding.base;
+    s.stepsPerDecade = static_cast<std::uint8_t>(coding.steps);
+    open();
+    closeCodedImage(img);
+    SCOPED_TRACE(coding.steps);
+    ASSERT_EQ(!img.codeOfBucket.empty(), coding.table);
+    auto same = [&](double L) {
+      if (L >= img.codeFloor) {
+        ASSERT_EQ(pixelCode(img, L), colourCode(img, L)) << L;
+      }
+    };
+    const std::uint64_t buckets = img.codeOfBucket.size();
+    for (std::uint64_t i = 0; i <= buckets; ++i) {
+      const double lowest = std::bit_cast<double>((img.firstBucket + i) << kCodeBucketShift);
+      double l = lowest;
+      for (int k = 0; k < 2; ++k) l = std::nextafter(l, 0.0);
+      for (int k = 0; k < 5; ++k, l = std::nextafter(l, 1e300)) same(l);
+      same(lowest * (1.0 + 1.0 / 512));
+    }
+    for (int q = -2; q < 46; ++q) {
+      const double L = static_cast<double>(std::exp(img.logBase + (q + 0.5L) * img.codeStep));
+      for (double f : {0.999999999, 0.9999999999, 1.0, 1.0000000001, 1.000000001, 0.9, 1.1})
+        same(L * f);
+    }
+    for (double scale : {1e-6, 3.3e-4, 0.0172})
+      for (unsigned v = 0; v <= 65535; ++v) same(v * scale);
+    for (double L : {1e-300, 1e-20, 1e20, 1e300, HUGE_VAL}) same(L);
   }
 }
 
