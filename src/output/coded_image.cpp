@@ -182,17 +182,29 @@ void prepareCodeBuckets(CodedImage& image) {
   const std::uint64_t last =
       std::bit_cast<std::uint64_t>(image.codeEdges[2 * kTopCode - 1]) >> kCodeBucketShift;
   if (last - first + 1 > limits::kMaxCodeBuckets) return;
-  image.codeOfBucket.resize(static_cast<std::size_t>(last - first + 1));
+  image.codeOfBucket.resize(static_cast<std::size_t>(last - first + 3));
   image.firstBucket = first;
+  image.codeOfBucket.front() = 0;
+  image.codeOfBucket.back() = kTopCode;
   for (std::uint64_t b = first; b <= last; ++b) {
     const double lowest = std::bit_cast<double>(b << kCodeBucketShift);
-    const double highest =
-        std::bit_cast<double>(((b + 1) << kCodeBucketShift) - 1);
+    const double highest = std::bit_cast<double>(((b + 1) << kCodeBucketShift) - 1);
     const int low = codeByEdges(image, lowest);
     const int high = codeByEdges(image, highest);
-    image.codeOfBucket[static_cast<std::size_t>(b - first)] =
+    image.codeOfBucket[static_cast<std::size_t>(b - first + 1)] =
         low >= 0 && low == high ? static_cast<unsigned char>(low) : kMixedBucket;
   }
+}
+
+// The table's entry for a positive luminance L (the table not empty): the
+// bucket's index is clamped to the entries below and above, without branches.
+inline unsigned char bucketEntry(const CodedImage& image, double L) {
+  const auto b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift);
+  std::int64_t i = b - static_cast<std::int64_t>(image.firstBucket) + 1;
+  const auto top = static_cast<std::int64_t>(image.codeOfBucket.size()) - 1;
+  i = i < 0 ? 0 : i;
+  i = i > top ? top : i;
+  return image.codeOfBucket[static_cast<std::size_t>(i)];
 }
 
 // The code by the logarithm.
@@ -218,11 +230,7 @@ int colourCode(const CodedImage& image, double L) {
 
 int pixelCode(const CodedImage& image, double L) {
   if (image.codeOfBucket.empty()) return colourCode(image, L);
-  const std::uint64_t b = std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift;
-  if (b < image.firstBucket) return 0;
-  const std::uint64_t i = b - image.firstBucket;
-  if (i >= image.codeOfBucket.size()) return kTopCode;
-  const unsigned char q = image.codeOfBucket[static_cast<std::size_t>(i)];
+  const unsigned char q = bucketEntry(image, L);
   return q != kMixedBucket ? q : colourCode(image, L);
 }
 
@@ -252,8 +260,11 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   prepareCodeBuckets(image);
   for (int q = 0; q <= kTopCode; ++q) codeColour(q, image.codeRgb[q]);
   image.lastCode = -1;
-  for (std::size_t c = 0; c < 3; ++c)
+  for (std::size_t c = 0; c < 3; ++c) {
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
+    image.codeRgb[kBlackSlot][c] = kBlack[c];
+    image.codeRgb[kOverfullSlot][c] = image.overfull[c];
+  }
   image.baseGiven = settings.baseGiven;
   image.smoothing = settings.smoothing;
   image.smoothingRecords = !settings.dmspPower;
@@ -286,8 +297,46 @@ void codedCellPixel(CodedImage& image, const CellState& cell) {
   paintCodedCell(image, cell.x, kind, cell.cellLuminance);
 }
 
+namespace {
+
+// paintCodedLine with the bucket table, pattern pixels per cell: each cell's
+// colour is chosen without branches (the code of a luminance at or above the
+// floor, else black; the overfull colour or black for the other kinds), and
+// only a luminance in a mixed bucket takes colourCode.
+template <int pattern>
+void paintTableLine(CodedImage& image, int n) {
+  const double floor = image.codeFloor;
+  unsigned char* p = image.row.data();
+  for (int x = 0; x < n; ++x, p += 3 * pattern) {
+    const auto i = static_cast<std::size_t>(x);
+    const unsigned kind = image.lineKind[i];
+    const double l = image.lineLuminance[i];
+    int q = bucketEntry(image, l);
+    const bool coded = kind == kCodedLuminance && l >= floor;
+    if (coded && q == kMixedBucket) q = colourCode(image, l);
+    const int slot = coded                       ? q
+                     : kind == kCodedOverfull    ? kOverfullSlot
+                                                 : kBlackSlot;
+    const unsigned char* rgb = image.codeRgb[slot];
+    for (int k = 0; k < pattern; ++k) {
+      p[3 * k] = rgb[0];
+      p[3 * k + 1] = rgb[1];
+      p[3 * k + 2] = rgb[2];
+    }
+  }
+}
+
+}  // namespace
+
 void paintCodedLine(CodedImage& image, int cells) {
   const int n = cells < image.cells ? cells : image.cells;
+  if (!image.codeOfBucket.empty()) {
+    if (image.patternCount == 1)
+      paintTableLine<1>(image, n);
+    else
+      paintTableLine<2>(image, n);
+    return;
+  }
   for (int x = 0; x < n; ++x) {
     const auto i = static_cast<std::size_t>(x);
     paintCodedCell(image, x, static_cast<CodedCellKind>(image.lineKind[i]),

@@ -17,6 +17,8 @@ inline constexpr int kTopCode = 44;
 // and 8 bits of the fraction, so a bucket spans a ratio of at most 1 + 2^-8).
 inline constexpr int kCodeBucketShift = 44;
 inline constexpr unsigned char kMixedBucket = 255;
+inline constexpr int kBlackSlot = kTopCode + 1;
+inline constexpr int kOverfullSlot = kTopCode + 2;
 
 struct CodedImage {
   OutChannel file;
@@ -47,15 +49,18 @@ struct CodedImage {
   // The code the edges gave the last luminance painted (-1 for none): a cell's
   // luminance mostly lies between the same edges as its neighbour's.
   int lastCode = -1;
-  // The code of every luminance bucket (kCodeBucketBits of its double's top
-  // bits) from firstBucket to the bucket of the last edge, made when the image
-  // is opened: a bucket whose lowest and highest luminances lie between the
-  // same edges has their code, one with an edge inside has kMixedBucket (its
-  // luminances go through colourCode). Used only with a positive code floor.
+  // The code of every luminance bucket (its double's bits above the lowest
+  // kCodeBucketShift) from firstBucket to the bucket of the last edge, made when
+  // the image is opened, after an entry for the luminances below firstBucket
+  // (code 0) and before one for those above the last (kTopCode): a bucket
+  // whose lowest and highest luminances lie between the same edges has their
+  // code, one with an edge inside has kMixedBucket (its luminances go through
+  // colourCode). Empty without a positive code floor.
   std::vector<unsigned char> codeOfBucket;
   std::uint64_t firstBucket = 0;
-  // The colour of every code (codeColour), made when the image is opened.
-  unsigned char codeRgb[kTopCode + 1][3] = {};
+  // The colour of every code (codeColour), then black (kBlackSlot) and the
+  // overfull colour (kOverfullSlot), made when the image is opened.
+  unsigned char codeRgb[kTopCode + 3][3] = {};
   // The double line's cells as a line kernel forms them (what each shows, and
   // the luminance of a coded one), painted together by paintCodedLine.
   std::vector<unsigned char> lineKind;

@@ -187,7 +187,7 @@ TEST_F(CodedImageTest, BucketCodesAgreeWithColourCode) {
         ASSERT_EQ(pixelCode(img, L), colourCode(img, L)) << L;
       }
     };
-    const std::uint64_t buckets = img.codeOfBucket.size();
+    const std::uint64_t buckets = coding.table ? img.codeOfBucket.size() - 2 : 0;
     for (std::uint64_t i = 0; i <= buckets; ++i) {
       const double lowest = std::bit_cast<double>((img.firstBucket + i) << kCodeBucketShift);
       double l = lowest;
