@@ -21,6 +21,7 @@ constexpr std::size_t kRedEntries = 65536;
 constexpr std::size_t kGreenEntries = 2 * 65535 + 1;
 constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
 constexpr std::uint32_t kUnknownSample = 0xFFFFFFFFu;
+static_assert(kSampleTop >> 16 == 0 && kUnknownSample >> 16 != 0, "an unknown sample shows above 16 bits");
 
 // Makes entry v of a channel's table valid: the entries above the valid ones up
 // to v become unknown.
@@ -222,14 +223,18 @@ void setTableLine(HalfImage& image, unsigned multiplier, long double b, const Co
     const unsigned r = v[at.p[0]];
     const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
     const unsigned bl = v[at.p[3]];
-    std::uint32_t s0, s1, s2;
-    if (static_cast<int>(r) <= image.knownTop[0] && static_cast<int>(g) <= image.knownTop[1] &&
-        static_cast<int>(bl) <= image.knownTop[2] && red[r] != kUnknownSample &&
-        green[g] != kUnknownSample && blue[bl] != kUnknownSample) {
+    // Within the valid entries the three are read at once; a sample is at most
+    // 65535, so their bits above 16 show an unknown one.
+    const bool valid = (static_cast<int>(r) <= image.knownTop[0]) &
+                       (static_cast<int>(g) <= image.knownTop[1]) &
+                       (static_cast<int>(bl) <= image.knownTop[2]);
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0;
+    if (valid) {
       s0 = red[r];
       s1 = green[g];
       s2 = blue[bl];
-    } else {
+    }
+    if (!valid || ((s0 | s1 | s2) >> 16) != 0) {
       unsigned samples[3];
       tableSamples(image, multiplier, b, at, v, samples);
       s0 = samples[0];
