@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -80,6 +81,33 @@ inline bool histogramRowPresent(std::span<const std::uint32_t> table, int v) {
     if (i < table.size() && table[i] > 0) return true;
   }
   return false;
+}
+
+// The first value of v .. high whose histogram row is present, or a value
+// above high when there is none: the writers walk a range from one present
+// row to the next. A range may span every value while a small frame fills
+// few of them, so in a whole table a stretch of 64 values absent at every
+// position is passed at once, compared whole with zeros.
+inline int nextHistogramRow(std::span<const std::uint32_t> table, int v, int high) {
+  constexpr std::size_t kCount = limits::kValueCount;
+  constexpr int kStretch = 64;
+  static constexpr std::uint32_t kZeros[kStretch] = {};
+  const bool whole = table.size() >= 4 * kCount;
+  while (v <= high) {
+    if (histogramRowPresent(table, v)) return v;
+    ++v;
+    while (whole && v >= 0 && v % kStretch == 0 && v + kStretch - 1 <= high &&
+           static_cast<std::size_t>(v + kStretch) <= kCount) {
+      const std::uint32_t* at = table.data() + v;
+      if (std::memcmp(at, kZeros, sizeof kZeros) != 0 ||
+          std::memcmp(at + kCount, kZeros, sizeof kZeros) != 0 ||
+          std::memcmp(at + 2 * kCount, kZeros, sizeof kZeros) != 0 ||
+          std::memcmp(at + 3 * kCount, kZeros, sizeof kZeros) != 0)
+        break;
+      v += kStretch;
+    }
+  }
+  return v;
 }
 
 // The levels (in %) of every percentile table, the tile table's and the

@@ -253,6 +253,41 @@ struct BigUint {
 // Room for the decimal digits of the largest BigUint.
 constexpr int kMaxDigits = BigUint::kLimbs * 32 * 30103 / 100000 + 16;
 
+__extension__ typedef unsigned __int128 Uint128;
+
+// roundedScaledDigits below for 0 <= p <= 19 while mantissa x 10^p x 2^twoPower
+// stays below 2^127: the same floor divisions, in one 128-bit integer (the
+// usual case of a table's figures). Returns the count, or 0 when the value is
+// beyond that.
+int roundedScaledDigitsIn128(std::uint64_t mantissa, int twoPower, int p, char* digits) {
+  static constexpr std::uint64_t kPow10[20] = {
+      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+      10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+      100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+  if (p < 0 || p > 19) return 0;
+  Uint128 scaled = static_cast<Uint128>(mantissa) * kPow10[p];  // below 2^128
+  if (twoPower > 0) {
+    if (twoPower >= 127 || (scaled >> (127 - twoPower)) != 0) return 0;
+    scaled <<= twoPower;
+  } else if (twoPower < 0) {
+    scaled = twoPower <= -128 ? 0 : scaled >> -twoPower;
+  }
+  if ((scaled >> 127) != 0) return 0;
+  scaled = (scaled + 1) >> 1;  // below 2^126
+  // The digits above the last 19 (fewer than 2^64), then those 19 with their
+  // leading zeros.
+  const std::uint64_t high = static_cast<std::uint64_t>(scaled / kPow10[19]);
+  std::uint64_t low = static_cast<std::uint64_t>(scaled % kPow10[19]);
+  if (high == 0) return static_cast<int>(std::to_chars(digits, digits + 20, low).ptr - digits);
+  const int count = static_cast<int>(std::to_chars(digits, digits + 20, high).ptr - digits);
+  for (int k = count + 18; k >= count; --k) {
+    digits[k] = static_cast<char>('0' + low % 10);
+    low /= 10;
+  }
+  return count + 19;
+}
+
 // Decimal digits of round_half_up(ax x 10^p) for a finite ax >= 0, most
 // significant first, into digits (no leading zeros; "0" for zero). Returns the
 // count. The rounding is exact: floor(2 x ax x 10^p) is formed exactly, then
@@ -267,6 +302,7 @@ int roundedScaledDigits(long double ax, int p, char* digits) {
   std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
   int twoPower = exponent - 64 + 1;  // ax x 2 = mantissa x 2^twoPower
 
+  if (const int count = roundedScaledDigitsIn128(mantissa, twoPower, p, digits)) return count;
   static thread_local BigUint big;
   big.set(mantissa);
   if (p > 0) big.mulPow10(p);
@@ -456,7 +492,20 @@ LevelText readLevel(std::string_view text, std::uint16_t& level) {
   return isRealNumber(text) ? LevelText::outOfRange : LevelText::notANumber;
 }
 
-std::string intText(long long value, int width) { return padLeft(std::to_string(value), width); }
+std::string intText(long long value, int width) {
+  char digits[24];
+  const std::size_t count =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  const std::size_t pad =
+      width > 0 && static_cast<std::size_t>(width) > count ? static_cast<std::size_t>(width) - count : 0;
+  // As padLeft would make it, without the copies.
+  std::string text;
+  text.reserve(pad + count);
+  text.append(pad, ' ');
+  text.append(digits, count);
+  if (text.size() > limits::kMaxText) text.resize(limits::kMaxText);
+  return text;
+}
 
 std::string spacedIntText(long long value, int width) {
   const std::string digits = std::to_string(value);
