@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "colour_model.h"
@@ -70,7 +71,7 @@ void addJpegCell(JpegComparison& comparison, const Settings& settings,
     const std::size_t from = static_cast<std::size_t>(comparison.knownTop + 1);
     const std::size_t to = static_cast<std::size_t>(top) + 1;
     for (std::size_t p = 0; p < kPositions; ++p)
-      std::fill(&comparison.jpegCount[p * kValues + from], &comparison.jpegCount[p * kValues + to], 0);
+      std::memset(&comparison.jpegCount[p * kValues + from], 0, (to - from) * sizeof(std::int32_t));
     comparison.knownTop = top;
   }
 

@@ -518,26 +518,35 @@ std::string fixedText(long double x, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > static_cast<int>(limits::kMaxText)) decimals = static_cast<int>(limits::kMaxText);
   static thread_local char digits[kMaxDigits];
-  int count = roundedScaledDigits(std::fabs(x), decimals, digits);
+  const int count = roundedScaledDigits(std::fabs(x), decimals, digits);
+  const bool negative = x < 0.0L;  // a sign also when the value rounds to zero
+  // At least one integer digit: leading zeros before the digits when they
+  // are all decimals.
+  const int intDigits = count - decimals;
+  const int zeros = decimals > 0 && intDigits <= 0 ? 1 - intDigits : 0;
+  const std::size_t length = static_cast<std::size_t>(negative) +
+                             static_cast<std::size_t>(zeros + count + (decimals > 0 ? 1 : 0));
+  // Right-aligned as padLeft would align it, the blanks written first.
+  const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > length
+                              ? static_cast<std::size_t>(width) - length
+                              : 0;
   std::string text;
-  if (x < 0.0L) text += '-';  // also when the value rounds to zero
+  text.reserve(pad + length);
+  text.append(pad, ' ');
+  if (negative) text += '-';
   if (decimals == 0) {
     text.append(digits, static_cast<std::size_t>(count));
+  } else if (zeros > 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(zeros - 1), '0');
+    text.append(digits, static_cast<std::size_t>(count));
   } else {
-    // At least one integer digit: pad with leading zeros.
-    int intDigits = count - decimals;
-    if (intDigits <= 0) {
-      text += '0';
-      text += '.';
-      text.append(static_cast<std::size_t>(-intDigits), '0');
-      text.append(digits, static_cast<std::size_t>(count));
-    } else {
-      text.append(digits, static_cast<std::size_t>(intDigits));
-      text += '.';
-      text.append(digits + intDigits, static_cast<std::size_t>(decimals));
-    }
+    text.append(digits, static_cast<std::size_t>(intDigits));
+    text += '.';
+    text.append(digits + intDigits, static_cast<std::size_t>(decimals));
   }
-  return padLeft(std::move(text), width);
+  if (text.size() > limits::kMaxText) text.resize(limits::kMaxText);
+  return text;
 }
 
 // The scientific text of step 1 (a sign character, one digit, a point, 15
