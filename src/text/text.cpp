@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "table_limits.h"
 
@@ -277,6 +278,9 @@ int roundedScaledDigitsIn128(std::uint64_t mantissa, int twoPower, int p, char* 
   scaled = (scaled + 1) >> 1;  // below 2^126
   // The digits above the last 19 (fewer than 2^64), then those 19 with their
   // leading zeros.
+  if ((scaled >> 64) == 0)
+    return static_cast<int>(
+        std::to_chars(digits, digits + 20, static_cast<std::uint64_t>(scaled)).ptr - digits);
   const std::uint64_t high = static_cast<std::uint64_t>(scaled / kPow10[19]);
   std::uint64_t low = static_cast<std::uint64_t>(scaled % kPow10[19]);
   if (high == 0) return static_cast<int>(std::to_chars(digits, digits + 20, low).ptr - digits);
@@ -298,8 +302,24 @@ int roundedScaledDigits(long double ax, int p, char* digits) {
     return 1;
   }
   int exponent = 0;
-  long double fraction = std::frexp(ax, &exponent);  // ax = fraction x 2^exponent, 0.5 <= fraction < 1
-  std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  std::uint64_t mantissa = 0;
+  // ax = mantissa x 2^(exponent - 64), the mantissa's top bit set: read from
+  // the 80-bit format's fields for a normal number (its significand holds the
+  // integer bit), from frexp otherwise.
+  static_assert(std::numeric_limits<long double>::digits == 64 &&
+                std::numeric_limits<long double>::max_exponent == 16384);
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &ax, sizeof bytes);
+  std::uint16_t biased;
+  std::memcpy(&mantissa, bytes, sizeof mantissa);
+  std::memcpy(&biased, bytes + 8, sizeof biased);
+  biased &= 0x7FFF;
+  if (biased != 0 && (mantissa >> 63) != 0) {
+    exponent = biased - 16382;
+  } else {
+    long double fraction = std::frexp(ax, &exponent);  // ax = fraction x 2^exponent, 0.5 <= fraction < 1
+    mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  }
   int twoPower = exponent - 64 + 1;  // ax x 2 = mantissa x 2^twoPower
 
   if (const int count = roundedScaledDigitsIn128(mantissa, twoPower, p, digits)) return count;
