@@ -4,14 +4,15 @@
 // computed, before any rounding for the text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
 #include "table_limits.h"
 #include "totals.h"
+#include "zeroed_table.h"
 
 // One colour of one tile, every number less the tile table's print offset
 // (the nonzero count and the overfull count as they are).
@@ -86,26 +87,27 @@ inline bool histogramRowPresent(std::span<const std::uint32_t> table, int v) {
 // The first value of v .. high whose histogram row is present, or a value
 // above high when there is none: the writers walk a range from one present
 // row to the next. A range may span every value while a small frame fills
-// few of them, so in a whole table a stretch of 64 values absent at every
-// position is passed at once, compared whole with zeros.
+// few of them, so in a whole table a run of values absent at every position
+// is passed over at once.
 inline int nextHistogramRow(std::span<const std::uint32_t> table, int v, int high) {
   constexpr std::size_t kCount = limits::kValueCount;
-  constexpr int kStretch = 64;
-  static constexpr std::uint32_t kZeros[kStretch] = {};
-  const bool whole = table.size() >= 4 * kCount;
+  if (v < 0 || high >= static_cast<int>(kCount) || table.size() < 4 * kCount) {
+    while (v <= high && !histogramRowPresent(table, v)) ++v;
+    return v;
+  }
+  const std::uint32_t* t = table.data();
   while (v <= high) {
-    if (histogramRowPresent(table, v)) return v;
-    ++v;
-    while (whole && v >= 0 && v % kStretch == 0 && v + kStretch - 1 <= high &&
-           static_cast<std::size_t>(v + kStretch) <= kCount) {
-      const std::uint32_t* at = table.data() + v;
-      if (std::memcmp(at, kZeros, sizeof kZeros) != 0 ||
-          std::memcmp(at + kCount, kZeros, sizeof kZeros) != 0 ||
-          std::memcmp(at + 2 * kCount, kZeros, sizeof kZeros) != 0 ||
-          std::memcmp(at + 3 * kCount, kZeros, sizeof kZeros) != 0)
-        break;
-      v += kStretch;
+    const std::size_t at = static_cast<std::size_t>(v);
+    const std::size_t run = std::min(kZeroRun, static_cast<std::size_t>(high - v) + 1);
+    if (allZero(t + at, run) && allZero(t + kCount + at, run) &&
+        allZero(t + 2 * kCount + at, run) && allZero(t + 3 * kCount + at, run)) {
+      v += static_cast<int>(run);
+      continue;
     }
+    // A row of the run is present: the first one.
+    for (std::size_t i = at;; ++i)
+      if ((t[i] | t[kCount + i] | t[2 * kCount + i] | t[3 * kCount + i]) != 0)
+        return static_cast<int>(i);
   }
   return v;
 }

@@ -83,6 +83,18 @@ inline void giveBack(void* block, std::size_t bytes) {
 
 }  // namespace table_blocks
 
+// Whether the n entries from p are all 0 (n at most kZeroRun), compared whole
+// with a block of zeros by the C library: a writer that walks a table of
+// mostly empty entries passes over a run of them at once instead of entry by
+// entry.
+inline constexpr std::size_t kZeroRun = 32;
+template <typename T>
+bool allZero(const T* p, std::size_t n) {
+  static_assert(std::is_integral_v<T>);
+  static constexpr T kZeros[kZeroRun] = {};
+  return std::memcmp(p, kZeros, std::min(n, kZeroRun) * sizeof(T)) == 0;
+}
+
 // How a table's entries start: 0, or of no defined value.
 enum class TableStart { zero, uncleared };
 

@@ -108,8 +108,17 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
     file.put('\n');
     if (!filled) continue;
     // Values above knownTop were never counted.
+    const std::int32_t* counts = &comparison.jpegCount[p * kValues];
     const std::size_t end = static_cast<std::size_t>(comparison.knownTop + 1);
     for (std::size_t v = 0; v < end; ++v) {
+      // A run of values never counted is passed over at once; otherwise the
+      // next value counted lies within it.
+      const std::size_t run = std::min(kZeroRun, end - v);
+      if (allZero(counts + v, run)) {
+        v += run - 1;
+        continue;
+      }
+      while (counts[v] == 0) ++v;
       const std::size_t entry = p * kValues + v;
       const std::int32_t count = comparison.jpegCount[entry];
       if (count <= 0) continue;
