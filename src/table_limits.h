@@ -58,8 +58,10 @@ inline constexpr int kCylinderRows = 1900;
 // per-value histograms instead.
 inline constexpr std::size_t kTileRowValueBytes = std::size_t{4} << 20;
 // Point geometry of the double lines kept for their mirror images below the
-// image centre.
-inline constexpr std::size_t kLineGeometryBytes = std::size_t{12} << 20;
+// image centre and for the swapped entries of later lines. With the rest of a
+// run's tables (about 14 MB with every output of the widest rows) it keeps the
+// peak below 32 MB for any frame.
+inline constexpr std::size_t kLineGeometryBytes = std::size_t{16} << 20;
 
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;

@@ -125,33 +125,6 @@ void setupHistograms(Histograms& histograms) {
   histograms.darkStrip = ZeroedTable<std::uint32_t>(size);
 }
 
-void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth) {
-  const std::size_t size = 4 * static_cast<std::size_t>(limits::kValueCount);
-  if (h.image.size() != size || h.darkStrip.size() != size) return;
-  const int cells = row.cells;
-  const int stripEnd = std::clamp(darkStripWidth, 0, cells);
-  const std::size_t lineStride = static_cast<std::size_t>(cells) * 4;
-  // The image's cells in two halves taken in turn: neighbouring cells often
-  // share a value, and counts of one value in a row would wait for each other.
-  const int half = (cells - stripEnd) / 2;
-  for (int p = 0; p < 4; ++p) {
-    std::uint32_t* image = h.image.data() + static_cast<std::size_t>(p) * limits::kValueCount;
-    std::uint32_t* strip = h.darkStrip.data() + static_cast<std::size_t>(p) * limits::kValueCount;
-    for (int line = 0; line < row.lines; ++line) {
-      // Stored values lie within the value range already.
-      const std::uint16_t* v = row.values.data() + static_cast<std::size_t>(line) * lineStride + static_cast<std::size_t>(p);
-      for (int x = 1; x < stripEnd; ++x) ++strip[v[4 * static_cast<std::size_t>(x)]];
-      const std::uint16_t* a = v + 4 * static_cast<std::size_t>(stripEnd);
-      const std::uint16_t* b = a + 4 * static_cast<std::size_t>(half);
-      for (int i = 0; i < half; ++i) {
-        ++image[a[4 * static_cast<std::size_t>(i)]];
-        ++image[b[4 * static_cast<std::size_t>(i)]];
-      }
-      for (int x = stripEnd + 2 * half; x < cells; ++x) ++image[v[4 * static_cast<std::size_t>(x)]];
-    }
-  }
-}
-
 ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotals totals[4],
                                   const Settings& settings, const FrameGeometry& geometry,
                                   const Calibration& calibration, const DarkState& dark) {

@@ -50,13 +50,6 @@ inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
   }
 }
 
-// Counts every cell of a tile row's stored values as countCell counts them, the
-// first darkStripWidth cells (the tile grid's DarkStrip, but its first cell) in
-// the DarkStrip's table. Position by position, so that one position's table
-// stays in the cache; the pass calls it instead of countCell when the tiles
-// store their values, before each tile-row step.
-void countTileRow(Histograms& h, const TileRowValues& row, int darkStripWidth);
-
 // The count check and the whole-image percentiles (with their readings when
 // the exposure is known), after the pass and the dark settling.
 ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotals totals[4],

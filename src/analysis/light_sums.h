@@ -35,18 +35,26 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
 
 // The sums of luminance, illuminance, meter reading and solid angle of a
 // counted cell of luminance l, from its cos theta, meter weight and divisor s
-// (addLightCell's terms before the veiling luminance). Each sum is formed in
-// extended precision and kept as a double after every cell.
-inline void addLightTerms(LightSums& sums, double l, double cosOffAxis, double sqmWeight,
-                          double solidAngleDivisor) {
+// (addLightCell's terms before the veiling luminance), with inverse the cell's
+// solid angle 1 / s in extended precision (1.0L / s, which a caller may keep
+// for cells of the same s). Each sum is formed in extended precision and kept
+// as a double after every cell.
+inline void addLightTermsWithInverse(LightSums& sums, double l, double cosOffAxis,
+                                     double sqmWeight, double solidAngleDivisor,
+                                     long double inverse) {
   const long double lum = l;
   sums.luminanceSum = static_cast<double>(sums.luminanceSum + lum);
   const long double s = solidAngleDivisor;
   if (cosOffAxis > 0.0) {
     sums.illuminanceSum = static_cast<double>(sums.illuminanceSum + lum * cosOffAxis / s);
     sums.sqmSum = static_cast<double>(sums.sqmSum + lum * sqmWeight / s);
-    sums.solidAngleSum = static_cast<double>(sums.solidAngleSum + 1.0L / s);
+    sums.solidAngleSum = static_cast<double>(sums.solidAngleSum + inverse);
   }
+}
+inline void addLightTerms(LightSums& sums, double l, double cosOffAxis, double sqmWeight,
+                          double solidAngleDivisor) {
+  addLightTermsWithInverse(sums, l, cosOffAxis, sqmWeight, solidAngleDivisor,
+                           1.0L / static_cast<long double>(solidAngleDivisor));
 }
 
 // With the geometry unknown every cell lies on the optical axis, where cos theta,

@@ -118,10 +118,9 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
 
 void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
                            const SymmetricGeometry& lines, int x, int d, double l) {
-  const RadialGeometry& r = radialOfCell(lines, x);
-  if (r.offAxisAngle == 0.0) return;
+  if (offAxisAngleOfCell(lines, x) == 0.0) return;
   if (!mayReachHorizonBandAt(table.band, lines.uOfCell[static_cast<std::size_t>(x)], lines.v,
-                             r.offAxisRadius, r.cosOffAxis))
+                             offAxisRadiusOfCell(lines, x), lightOfCell(lines, x).cosOffAxis))
     return;
   // Every consumer on this path leaves a cell's horizon fields as the optical
   // axis's evaluation left them: unset, or overwritten by the lens model here.

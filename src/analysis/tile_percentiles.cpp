@@ -4,6 +4,7 @@
 #include "analysis/tile_percentiles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -12,10 +13,12 @@ using tile_percentiles::kLevelCount;
 
 constexpr int kLowBits = 7;
 constexpr int kBuckets = (limits::kValueTop >> kLowBits) + 1;
-// A value range up to this many values, or up to twice the tile's values, is
-// counted in one table of the range: walking and clearing it costs less than
-// the second count.
-constexpr int kDirectRange = 2048;
+// A value range up to this many values, or up to kDirectPerValue times the
+// tile's values, is counted in one table of the range: walking, clearing and
+// adding it to a histogram, eight counts at a time, costs less than the second
+// count (and the count of every value into the histogram).
+constexpr int kDirectRange = 4096;
+constexpr int kDirectPerValue = 4;
 
 // One position's values in the tile: `lines` runs of `width` values, four
 // apart, `stride` apart from run to run.
@@ -75,9 +78,96 @@ void valuesOfRanks(const std::uint32_t* counts, int size, int base,
   }
 }
 
+bool ranksInOrder(const std::int64_t rank[kLevelCount]) {
+  for (int i = 1; i < kLevelCount; ++i)
+    if (rank[i] < rank[i - 1]) return false;
+  return true;
+}
+
+// The values of the ranks from counts[0 .. size) of the values base .. base +
+// size - 1, as valuesOfRanks gives them, with the counts added to histogram
+// (its entries base .. base + size - 1, when given) and cleared on the way;
+// returns how many values the table held. Eight counts at a time: a block whose
+// sum leaves the next rank beyond it is passed over whole.
+std::int64_t takeCounts(std::uint32_t* counts, int size, int base,
+                        const std::int64_t rank[kLevelCount], int out[kLevelCount],
+                        std::uint32_t* histogram) {
+  if (!ranksInOrder(rank)) {
+    valuesOfRanks(counts, size, base, rank, out);
+    std::int64_t held = 0;
+    for (int v = 0; v < size; ++v) {
+      held += counts[v];
+      if (histogram != nullptr) histogram[base + v] += counts[v];
+      counts[v] = 0;
+    }
+    return held;
+  }
+  using Four = std::uint32_t __attribute__((vector_size(16)));
+  constexpr std::int64_t kNone = INT64_MAX;
+  std::uint32_t* into = histogram != nullptr ? histogram + base : nullptr;
+  std::int64_t running = 0;  // values counted before the current block
+  int next = 0;
+  std::int64_t nextRank = rank[0];
+  // Gives the levels whose rank the running count has passed value v.
+  auto levelsAt = [&](int v) {
+    while (running > nextRank) {
+      out[next++] = base + v;
+      nextRank = next < kLevelCount ? rank[next] : kNone;
+    }
+  };
+  int v = 0;
+  for (; v + 8 <= size; v += 8) {
+    Four lo, hi;
+    std::memcpy(&lo, counts + v, sizeof lo);
+    std::memcpy(&hi, counts + v + 4, sizeof hi);
+    std::memset(counts + v, 0, 2 * sizeof lo);
+    if (into != nullptr) {
+      Four a, b;
+      std::memcpy(&a, into + v, sizeof a);
+      std::memcpy(&b, into + v + 4, sizeof b);
+      a += lo;
+      b += hi;
+      std::memcpy(into + v, &a, sizeof a);
+      std::memcpy(into + v + 4, &b, sizeof b);
+    }
+    const Four pair = lo + hi;
+    const std::int64_t sum = static_cast<std::int64_t>(pair[0]) + pair[1] + pair[2] + pair[3];
+    if (running + sum <= nextRank) {
+      running += sum;
+      continue;
+    }
+    for (int k = 0; k < 4; ++k) {
+      running += lo[k];
+      levelsAt(v + k);
+    }
+    for (int k = 0; k < 4; ++k) {
+      running += hi[k];
+      levelsAt(v + 4 + k);
+    }
+  }
+  for (; v < size; ++v) {
+    const std::uint32_t c = counts[v];
+    counts[v] = 0;
+    if (into != nullptr) into[v] += c;
+    running += c;
+    levelsAt(v);
+  }
+  while (next < kLevelCount) out[next++] = base + size - 1;
+  return running;
+}
+
+// Counts into histogram the values of s outside from .. from + span - 1 (which
+// a count over that range leaves out).
+void countOutside(const Strided& s, unsigned from, unsigned span, std::uint32_t* histogram) {
+  forEachValue(s, [&](unsigned v) {
+    if (v - from >= span) ++histogram[v];
+  });
+}
+
 // Narrow range minimum .. maximum: one count, index value - minimum.
 void directLevels(TileRowValues& row, const Strided& s, int minimum, int maximum,
-                  const std::int64_t rank[kLevelCount], int out[kLevelCount]) {
+                  const std::int64_t rank[kLevelCount], int out[kLevelCount],
+                  std::uint32_t* histogram) {
   const int size = maximum - minimum + 1;
   std::uint32_t* counts = row.counts.data();
   const unsigned span = static_cast<unsigned>(size);
@@ -85,16 +175,24 @@ void directLevels(TileRowValues& row, const Strided& s, int minimum, int maximum
     const unsigned i = v - static_cast<unsigned>(minimum);
     if (i < span) ++counts[i];
   });
-  valuesOfRanks(counts, size, minimum, rank, out);
-  std::memset(counts, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(size));
+  const std::int64_t held = takeCounts(counts, size, minimum, rank, out, histogram);
+  if (histogram != nullptr && held != static_cast<std::int64_t>(s.width) * s.lines)
+    countOutside(s, static_cast<unsigned>(minimum), span, histogram);
 }
 
 // Wide range: counts by bucket, then the values of the buckets that hold a level,
 // gathered and counted by value.
 void bucketLevels(TileRowValues& row, const Strided& s, const std::int64_t rank[kLevelCount],
-                  int out[kLevelCount]) {
+                  int out[kLevelCount], std::uint32_t* histogram) {
   std::uint32_t buckets[kBuckets] = {};
-  forEachValueInTurn(s, [&](unsigned v) { ++buckets[v >> kLowBits]; });
+  if (histogram != nullptr) {
+    forEachValueInTurn(s, [&](unsigned v) {
+      ++buckets[v >> kLowBits];
+      ++histogram[v];
+    });
+  } else {
+    forEachValueInTurn(s, [&](unsigned v) { ++buckets[v >> kLowBits]; });
+  }
 
   // The bucket of each rank, and the values in the buckets before it.
   int bucketOf[kLevelCount];
@@ -152,7 +250,8 @@ void setupTileRowValues(TileRowValues& row, int cells, int tileHeight) {
   row.values = ZeroedTable<std::uint16_t>(perPosition * 4);
   row.lines = 0;
   row.line = tileRowLineStart(row);
-  row.counts = ZeroedTable<std::uint32_t>(limits::kValueCount);
+  // Room for the four positions' tables side by side, whatever their ranges.
+  row.counts = ZeroedTable<std::uint32_t>(4 * static_cast<std::size_t>(limits::kValueCount));
   row.selected = ZeroedTable<std::uint16_t>(perPosition);
 }
 
@@ -176,7 +275,7 @@ void tilePercentileLevels(TileRowValues& row, const TileLevelsQuery& query,
     minimum[p] = std::clamp(query.minimum[p], 0, limits::kValueTop);
     const int maximum = std::clamp(query.maximum[p], minimum[p], limits::kValueTop);
     size[p] = maximum - minimum[p] + 1;
-    direct[p] = size[p] <= kDirectRange || size[p] <= 2 * n;
+    direct[p] = size[p] <= kDirectRange || size[p] <= kDirectPerValue * n;
     directTotal += static_cast<std::size_t>(size[p]);
   }
   const std::size_t width = static_cast<std::size_t>(x1 - x0);
@@ -206,17 +305,30 @@ void tilePercentileLevels(TileRowValues& row, const TileLevelsQuery& query,
         }
       }
     }
-    for (int p = 0; p < 4; ++p) valuesOfRanks(counts[p], size[p], minimum[p], rank[p], levels[p]);
-    std::memset(row.counts.data(), 0, sizeof(std::uint32_t) * directTotal);
-    return;
+    for (int p = 0; p < 4; ++p) {
+      const std::int64_t held =
+          takeCounts(counts[p], size[p], minimum[p], rank[p], levels[p], query.histogram[p]);
+      if (query.histogram[p] != nullptr && held != n)
+        countOutside(Strided{first + p, width, stride, row.lines}, from[p], span[p],
+                     query.histogram[p]);
+    }
+  } else {
+    for (int p = 0; p < 4; ++p) {
+      const Strided s{first + p, width, stride, row.lines};
+      if (direct[p]) {
+        directLevels(row, s, minimum[p], minimum[p] + size[p] - 1, rank[p], levels[p],
+                     query.histogram[p]);
+      } else {
+        bucketLevels(row, s, rank[p], levels[p], query.histogram[p]);
+      }
+    }
   }
-
-  for (int p = 0; p < 4; ++p) {
-    const Strided s{first + p, width, stride, row.lines};
-    if (direct[p]) {
-      directLevels(row, s, minimum[p], minimum[p] + size[p] - 1, rank[p], levels[p]);
-    } else {
-      bucketLevels(row, s, rank[p], levels[p]);
+  // The first cell of each line was counted with the others: take it back out.
+  if (query.firstCellApart) {
+    for (int p = 0; p < 4; ++p) {
+      if (query.histogram[p] == nullptr) continue;
+      for (int line = 0; line < row.lines; ++line)
+        --query.histogram[p][first[static_cast<std::size_t>(line) * stride + static_cast<std::size_t>(p)]];
     }
   }
 }

@@ -87,10 +87,17 @@ struct TileLevelsQuery {
   int minimum[4] = {};
   int maximum[4] = {};
   std::int64_t thresholds[4][tile_percentiles::kLevelCount] = {};
+  // Where the tile's values are counted as well, when given: per position a
+  // histogram's table by value (the image's or the DarkStrip's). With
+  // firstCellApart the tile's first cell of every double line is left out of
+  // those counts (the DarkStrip's first cell, which no histogram counts).
+  std::uint32_t* histogram[4] = {};
+  bool firstCellApart = false;
 };
 
-// The six levels of each position of the tile. A tile without values gives
-// every level kValueTop (the minimum's reset value, which the walk gives a tile
-// without cells).
+// The six levels of each position of the tile, its values counted into the
+// histogram tables of the query when it names them. A tile without values
+// gives every level kValueTop (the minimum's reset value, which the walk gives
+// a tile without cells).
 void tilePercentileLevels(TileRowValues& row, const TileLevelsQuery& query,
                           int levels[4][tile_percentiles::kLevelCount]);

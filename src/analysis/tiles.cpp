@@ -124,12 +124,23 @@ long double tileLuminance(const TileTables& tiles, const Settings& settings,
 }
 
 // The six levels of every position of tile t from the stored values of the row;
-// the same thresholds, and the same values, as the histogram walk.
-void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t,
+// the same thresholds, and the same values, as the histogram walk. The tile's
+// values are counted into the histograms when given: the DarkStrip's (but for
+// its first cell) or the image's.
+void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t, Histograms* histograms,
                        int values[4][kLevelCount]) {
   TileLevelsQuery query;
   query.x0 = grid.firstCell(t);
   query.x1 = grid.firstCell(t + 1);
+  // The histograms' tables have a tile's slots: four positions of every value.
+  if (histograms != nullptr && histograms->image.size() == kTileSlots &&
+      histograms->darkStrip.size() == kTileSlots) {
+    query.firstCellApart = grid.isDarkStrip(t);
+    std::uint32_t* table =
+        query.firstCellApart ? histograms->darkStrip.data() : histograms->image.data();
+    for (int p = 0; p < 4; ++p)
+      query.histogram[p] = table + static_cast<std::size_t>(p) * limits::kValueCount;
+  }
   for (int p = 0; p < 4; ++p) {
     const TileAccumulator& a = tiles.acc[t][p];
     const std::int64_t n = static_cast<std::int64_t>(a.cellCount) + a.overflowCount;
@@ -143,14 +154,14 @@ void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t,
 // The tile's first line: counts, minimum, average, maximum, overfull.
 void writeTileFirstLine(const TileFigures& f, std::string& line, OutChannel& out) {
   line.clear();
-  line += intText(f.tileRow, 2);
-  line += intText(f.column, 3);
-  line += intText(f.count, 5);
+  appendIntText(line, f.tileRow, 2);
+  appendIntText(line, f.column, 3);
+  appendIntText(line, f.count, 5);
   for (const TileColourFigures& c : f.colour) {
-    line += intText(c.minimum, 6);
-    line += c.hasAverage ? intText(c.average, 5) : "    0";
-    line += intText(c.maximum, 5);
-    line += intText(c.overfull, 5);
+    appendIntText(line, c.minimum, 6);
+    appendIntText(line, c.hasAverage ? c.average : 0, 5);
+    appendIntText(line, c.maximum, 5);
+    appendIntText(line, c.overfull, 5);
   }
   out.putLine(line);
 }
@@ -166,10 +177,10 @@ void writeTileSecondLine(const TileFigures& f, std::string& line, OutChannel& ou
     line += "          ";
   }
   for (const TileColourFigures& c : f.colour) {
-    line += intText(c.p10, 6);
-    line += intText(c.p50, 5);
-    line += intText(c.p90, 5);
-    line += intText(c.nonZero, 5);
+    appendIntText(line, c.p10, 6);
+    appendIntText(line, c.p50, 5);
+    appendIntText(line, c.p90, 5);
+    appendIntText(line, c.nonZero, 5);
   }
   out.putLine(line);
 }
@@ -199,6 +210,7 @@ struct TilePartSums {
   Lanes sum{}, counted{}, nonZero{}, overflow{};
   Lanes minimum = Lanes{} + 0xFFFFu;
   Lanes maximum{};
+  int wholeCells = 0;  // cells with no value at or above the overfull limit
 };
 
 // The DarkStrip's first cell (cell 0 of a line with a DarkStrip).
@@ -210,49 +222,82 @@ struct TilePartSums {
                                                           std::uint16_t overfullLimit,
                                                           std::uint16_t* out, TilePartSums& part) {
   assert(part.counted[0] == 0 && part.overflow[0] == 0);
+  bool whole = true;
   for (int p = 0; p < 4; ++p) {
     const std::uint32_t v = cell.cellValue[p];
-    part.overflow[p] += isOverfull(v, overfullLimit) ? 1u : 0u;
+    const bool over = isOverfull(v, overfullLimit);
+    part.overflow[p] += over ? 1u : 0u;
+    whole = whole && !over;
     part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], v);
     part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], v);
   }
+  part.wholeCells += whole ? 1 : 0;
   if (out != nullptr)
     for (int p = 0; p < 4; ++p)
       out[p] = static_cast<std::uint16_t>(
           std::min<std::uint32_t>(cell.cellValue[p], static_cast<std::uint32_t>(limits::kValueTop)));
 }
 
+// Two cells' values as the eight lanes of one vector of 16-bit values (Pair),
+// and offset by 0x8000 so that the unsigned order becomes the signed one
+// (SignedPair; the vector minimum, maximum and comparisons of every x86-64
+// take that one).
+using Pair = std::uint16_t __attribute__((vector_size(16)));
+using SignedPair = std::int16_t __attribute__((vector_size(16)));
+using Words = std::uint64_t __attribute__((vector_size(16)));
+
+// The running range of a pair kernel's cells, offset as SignedPair lanes
+// (lanes p and p + 4 both position p).
+struct PairRange {
+  SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
+  SignedPair highest = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+};
+
+// What both pair kernels do with cells x and x + 1: their values as one
+// vector (w), into the range, and stored at most kValueTop when out is given;
+// returns the offset lanes.
+[[gnu::always_inline]] inline SignedPair takePair(const CellSamples* line, int x,
+                                                  std::uint16_t* out, Pair& w,
+                                                  PairRange& range) {
+  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
+  const SignedPair topBiased =
+      SignedPair{} + static_cast<std::int16_t>(limits::kValueTop ^ 0x8000);
+  // Each cell's four values as one 64-bit word, the two words as one vector.
+  std::uint64_t first;
+  std::uint64_t second;
+  std::memcpy(&first, line[x].cellValue, 8);
+  std::memcpy(&second, line[x + 1].cellValue, 8);
+  w = reinterpret_cast<Pair>(Words{first, second});
+  const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+  range.lowest = b < range.lowest ? b : range.lowest;
+  range.highest = b > range.highest ? b : range.highest;
+  if (out != nullptr) {
+    const SignedPair clamped = b < topBiased ? b : topBiased;
+    const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
+    std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
+  }
+  return b;
+}
+
 // Cells x, x + 1, ... two at a time, while a pair lies below x1; returns the
 // first cell left (x1, or x1 - 1 when one is left over).
 // Precondition: x <= x1 and the cells lie in one tile's part of the line, at
 // most kMaxCells of them (so that each lane's 16-bit counts cannot wrap before
-// they are folded). The two cells' values are the eight lanes of one vector of
-// 16-bit values, offset by 0x8000 so that the unsigned order becomes the signed
-// one (which the vector minimum, maximum and comparisons of every x86-64 take).
+// they are folded). The two cells' values are the lanes of one Pair.
 [[gnu::always_inline]] inline int addCellPairs(const CellSamples* line, int x, int x1,
                                                 std::uint16_t overfullLimit, std::uint16_t* out,
                                                 TilePartSums& part) {
   assert(x <= x1 && x1 - x <= limits::kMaxCells);
-  using Pair = std::uint16_t __attribute__((vector_size(16)));
-  using SignedPair = std::int16_t __attribute__((vector_size(16)));
-  using Words = std::uint64_t __attribute__((vector_size(16)));
-  constexpr std::uint32_t top = limits::kValueTop;
-  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
   const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
-  const SignedPair topBiased = SignedPair{} + static_cast<std::int16_t>(top ^ 0x8000);
   const Pair pairOne = Pair{} + static_cast<std::uint16_t>(1);
-  SignedPair lowest = SignedPair{} + static_cast<std::int16_t>(0x7FFF);
-  SignedPair highestSeen = SignedPair{} + static_cast<std::int16_t>(-0x8000);
+  PairRange range;
   Pair pCounted{}, pNonZero{}, pOverflow{};
+  // Lanes 0 and 4 count the cells whose four values all are taken.
+  Pair pWhole{};
   Lanes sumA{}, sumB{};
   for (; x + 1 < x1; x += 2) {
-    // Each cell's four values as one 64-bit word, the two words as one vector.
-    std::uint64_t first;
-    std::uint64_t second;
-    std::memcpy(&first, line[x].cellValue, 8);
-    std::memcpy(&second, line[x + 1].cellValue, 8);
-    const auto w = reinterpret_cast<Pair>(Words{first, second});
-    const auto b = reinterpret_cast<SignedPair>(w ^ bias);
+    Pair w;
+    const SignedPair b = takePair(line, x, out, w, range);
     const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
     const Pair takes = ~over;
     const Pair taken = w & takes;
@@ -263,25 +308,88 @@ struct TilePartSums {
     pCounted += takes & pairOne;
     pNonZero += takes & reinterpret_cast<Pair>(w != Pair{}) & pairOne;
     pOverflow += over & pairOne;
-    lowest = b < lowest ? b : lowest;
-    highestSeen = b > highestSeen ? b : highestSeen;
-    if (out != nullptr) {
-      const SignedPair clamped = b > topBiased ? topBiased : b;
-      const Pair stored = reinterpret_cast<Pair>(clamped) ^ bias;
-      std::memcpy(out + 4 * static_cast<std::size_t>(x), &stored, sizeof stored);
-    }
+    const Pair halves = takes & __builtin_shufflevector(takes, takes, 2, 3, 0, 1, 6, 7, 4, 5);
+    pWhole += halves & __builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6) & pairOne;
   }
   part.sum += sumA + sumB;
+  part.wholeCells += pWhole[0] + pWhole[4];
   for (int p = 0; p < 4; ++p) {
     part.counted[p] += static_cast<std::uint32_t>(pCounted[p]) + pCounted[p + 4];
     part.nonZero[p] += static_cast<std::uint32_t>(pNonZero[p]) + pNonZero[p + 4];
     part.overflow[p] += static_cast<std::uint32_t>(pOverflow[p]) + pOverflow[p + 4];
-    const auto lo = static_cast<std::uint16_t>(std::min(lowest[p], lowest[p + 4]) ^ 0x8000);
-    const auto hi = static_cast<std::uint16_t>(std::max(highestSeen[p], highestSeen[p + 4]) ^ 0x8000);
+    const auto lo = static_cast<std::uint16_t>(std::min(range.lowest[p], range.lowest[p + 4]) ^ 0x8000);
+    const auto hi =
+        static_cast<std::uint16_t>(std::max(range.highest[p], range.highest[p + 4]) ^ 0x8000);
     part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], lo);
     part.maximum[p] = std::max<std::uint32_t>(part.maximum[p], hi);
   }
   return x;
+}
+
+// The same as addCellPairs for cells none of whose values is overfull, with
+// less work for each pair: every value is then taken, so that the counts of
+// cells and the sums of all values are those of the taken ones. Returns the
+// first cell left, or -1, with part untouched, when a value of some cell is
+// overfull (the values stored by then are those addCellPairs stores).
+[[gnu::always_inline]] inline int addCellPairsNoneOverfull(const CellSamples* line, int x, int x1,
+                                                            std::uint16_t overfullLimit,
+                                                            std::uint16_t* out,
+                                                            TileLineTotals& totals) {
+  assert(x <= x1 && x1 - x <= limits::kMaxCells);
+  const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
+  PairRange range;
+  Pair anyOver{};
+  Pair zeros{};  // counts up by one (all-ones lanes are -1) for each zero value
+  Lanes sumA{}, sumB{};
+  const int first = x;
+  for (; x + 1 < x1; x += 2) {
+    Pair w;
+    const SignedPair b = takePair(line, x, out, w, range);
+    anyOver |= reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
+    zeros -= reinterpret_cast<Pair>(w == Pair{});
+    // The values widened to 32 bits by interleaving them with zeros.
+    sumA += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 0, 8, 1, 9, 2, 10, 3, 11));
+    sumB += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
+  const Words over = reinterpret_cast<Words>(anyOver);
+  if ((over[0] | over[1]) != 0) return -1;
+  if (x == first) return x;
+  // Into the totals, lane by lane: the sums widened to 64 bits, the zeros of
+  // both cells of the pairs to 32.
+  const Lanes sum = sumA + sumB;
+  using Sums = TileLineTotals::Sums;
+  totals.sum[0] += reinterpret_cast<Sums>(__builtin_shufflevector(sum, Lanes{}, 0, 4, 1, 5));
+  totals.sum[1] += reinterpret_cast<Sums>(__builtin_shufflevector(sum, Lanes{}, 2, 6, 3, 7));
+  const Lanes cells = Lanes{} + static_cast<std::uint32_t>(x - first);
+  const Lanes zerosOfBoth =
+      reinterpret_cast<Lanes>(__builtin_shufflevector(zeros, Pair{}, 0, 8, 1, 9, 2, 10, 3, 11)) +
+      reinterpret_cast<Lanes>(__builtin_shufflevector(zeros, Pair{}, 4, 12, 5, 13, 6, 14, 7, 15));
+  totals.counted += cells;
+  totals.nonZero += cells - zerosOfBoth;
+  totals.lowest = range.lowest < totals.lowest ? range.lowest : totals.lowest;
+  totals.highest = range.highest > totals.highest ? range.highest : totals.highest;
+  totals.taken = true;
+  return x;
+}
+
+// Adds a tile's part of a line, as the exact kernels give it, to its totals.
+// Precondition: the part holds a cell.
+void addPartToTotals(TileLineTotals& totals, const TilePartSums& part) {
+  using Sums = TileLineTotals::Sums;
+  using Range = TileLineTotals::Range;
+  totals.sum[0] += Sums{part.sum[0], part.sum[1]};
+  totals.sum[1] += Sums{part.sum[2], part.sum[3]};
+  totals.counted += part.counted;
+  totals.nonZero += part.nonZero;
+  totals.overflow += part.overflow;
+  Range low{}, high{};
+  for (int p = 0; p < 4; ++p) {
+    low[p] = low[p + 4] = static_cast<std::int16_t>(part.minimum[p] ^ 0x8000u);
+    high[p] = high[p + 4] = static_cast<std::int16_t>(part.maximum[p] ^ 0x8000u);
+  }
+  totals.lowest = low < totals.lowest ? low : totals.lowest;
+  totals.highest = high > totals.highest ? high : totals.highest;
+  totals.taken = true;
 }
 
 // Cells x .. x1 - 1 one at a time (the one a pair leaves over).
@@ -306,6 +414,7 @@ struct TilePartSums {
     part.counted += takes & one;
     part.nonZero += takes & reinterpret_cast<Lanes>(v != zero) & one;
     part.overflow += over & one;
+    part.wholeCells += (over[0] | over[1] | over[2] | over[3]) == 0 ? 1 : 0;
     part.minimum = v < part.minimum ? v : part.minimum;
     part.maximum = v > part.maximum ? v : part.maximum;
     if (out != nullptr) {
@@ -318,8 +427,10 @@ struct TilePartSums {
 
 }  // namespace
 
-void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
-                 std::uint16_t overfullLimit) {
+int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
+                std::uint16_t overfullLimit) {
+  const int lineCells = cells;
+  int wholeCells = 0;
   const int tileWidth = grid.width;
   const bool darkStripFlag = grid.isDarkStrip(0);
   // The pass takes whole lines only with stored values and a grid of tiles.
@@ -332,24 +443,61 @@ void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Ti
   static_assert(static_cast<std::uint64_t>(limits::kMaxCells) * 65535u < (1ull << 32));
   for (int x0 = 0, t = 0; x0 < cells; x0 += tileWidth, ++t) {
     const int x1 = std::min(cells, x0 + tileWidth);
+    TileLineTotals& totals = tiles.lineTotals[t];
+    // The DarkStrip's first cell, a pair with an overfull value and a cell
+    // left over go through a part of the line first.
     TilePartSums part;
+    bool inPart = false;
     int x = x0;
     if (x == 0 && darkStripFlag) {
       addDarkStripFirstCell(line[0], overfullLimit, out, part);
       x = 1;
+      inPart = true;
     }
-    x = addCellPairs(line, x, x1, overfullLimit, out, part);
-    addCellsOneByOne(line, x, x1, overfullLimit, out, part);
-    if (x1 <= x0) continue;
+    // Overfull values are rare: the pairs are taken the short way unless one
+    // of them has one.
+    const int left = addCellPairsNoneOverfull(line, x, x1, overfullLimit, out, totals);
+    if (left >= 0) {
+      wholeCells += left - x;
+      x = left;
+    } else {
+      x = addCellPairs(line, x, x1, overfullLimit, out, part);
+      inPart = true;
+    }
+    if (x < x1) {
+      addCellsOneByOne(line, x, x1, overfullLimit, out, part);
+      inPart = true;
+    }
+    if (inPart) {
+      wholeCells += part.wholeCells;
+      addPartToTotals(totals, part);
+    }
+  }
+  // Cells beyond the tile tables (none in a frame that the tile checks let through).
+  for (int x = std::max(cells, 0); x < lineCells; ++x) {
+    bool over = false;
+    for (const std::uint16_t v : line[x].cellValue) over = over || isOverfull(v, overfullLimit);
+    wholeCells += over ? 0 : 1;
+  }
+  return wholeCells;
+}
+
+void foldTileLines(TileTables& tiles) {
+  for (int t = 0; t < limits::kMaxTileColumns; ++t) {
+    TileLineTotals& totals = tiles.lineTotals[t];
+    if (!totals.taken) continue;
     for (int p = 0; p < 4; ++p) {
       TileAccumulator& a = tiles.acc[t][p];
-      a.valueSum += part.sum[p];
-      a.cellCount += part.counted[p];
-      a.nonZeroCount += part.nonZero[p];
-      a.overflowCount += part.overflow[p];
-      widenRange(a.minimum, a.maximum, static_cast<std::uint16_t>(part.minimum[p]),
-                 static_cast<std::uint16_t>(part.maximum[p]));
+      a.valueSum += static_cast<std::int64_t>(totals.sum[p / 2][p % 2]);
+      a.cellCount += totals.counted[p];
+      a.nonZeroCount += totals.nonZero[p];
+      a.overflowCount += totals.overflow[p];
+      const auto low = static_cast<std::uint16_t>(std::min(totals.lowest[p], totals.lowest[p + 4]) ^ 0x8000);
+      const auto high =
+          static_cast<std::uint16_t>(std::max(totals.highest[p], totals.highest[p + 4]) ^ 0x8000);
+      widenRange(a.minimum, a.maximum, low, high);
     }
+    totals = TileLineTotals{};
   }
 }
 
@@ -367,6 +515,7 @@ void setupTiles(TileTables& tiles, const FrameGeometry& geometry, int rowHeight)
   for (auto& column : tiles.acc) {
     for (auto& a : column) a = TileAccumulator{};
   }
+  for (auto& totals : tiles.lineTotals) totals = TileLineTotals{};
   for (auto& it : tiles.imageTotals) it = ImageTotals{};
   tiles.darkStrip = DarkStripTotals{};
   tiles.tileRow = 0;
@@ -395,10 +544,10 @@ namespace {
 
 // The percentile levels of every position of tile t, and whether a position
 // has no cell that is not overfull.
-bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t,
+bool tileLevels(TileTables& tiles, const FrameGeometry& geometry, int t, Histograms* histograms,
                 int levels[4][kLevelCount]) {
   bool lacksColour = false;
-  if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, levels);
+  if (tiles.storedValues) storedPercentiles(tiles, geometry.grid, t, histograms, levels);
   for (int p = 0; p < 4; ++p) {
     if (!tiles.storedValues) tilePercentiles(tiles, t, p, levels[p]);
     if (tiles.acc[t][p].cellCount == 0) lacksColour = true;
@@ -462,7 +611,9 @@ bool tileValueOf(const TileTables& tiles, const Settings& settings,
 
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, OutChannel& out, TileRowLabels& labels) {
+                 int doubleLine, OutChannel& out, TileRowLabels& labels,
+                 Histograms* histograms) {
+  foldTileLines(tiles);
   ++tiles.tileRow;
   labels.tileRow = tiles.tileRow;
   labels.lastTile = -1;
@@ -480,7 +631,7 @@ void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometr
 
     // 2. Percentiles.
     int levels[4][kLevelCount];
-    const bool lacksColour = tileLevels(tiles, geometry, t, levels);
+    const bool lacksColour = tileLevels(tiles, geometry, t, histograms, levels);
     const std::int64_t cellsOfPosition1 =
         static_cast<std::int64_t>(tiles.acc[t][0].cellCount) + tiles.acc[t][0].overflowCount;
 

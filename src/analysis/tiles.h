@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/histograms.h"
 #include "analysis/tile_percentiles.h"
 #include "cell.h"
 #include "totals.h"
@@ -31,8 +32,24 @@ struct TileAccumulator {
   std::uint32_t overflowCount = 0;
 };
 
+// What the line kernel (addTileLine) gathered for one tile column's four
+// positions since the accumulators last took it, as the lanes of vectors;
+// foldTileLines adds it to the accumulators.
+struct TileLineTotals {
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  using Sums = std::uint64_t __attribute__((vector_size(16)));
+  using Range = std::int16_t __attribute__((vector_size(16)));
+  Sums sum[2] = {};  // positions 0, 1 and 2, 3
+  Lanes counted{}, nonZero{}, overflow{};
+  // The values offset by 0x8000 as signed lanes, positions 0 .. 3 twice.
+  Range lowest = Range{} + static_cast<std::int16_t>(0x7FFF);
+  Range highest = Range{} + static_cast<std::int16_t>(-0x8000);
+  bool taken = false;  // some cell was added
+};
+
 struct TileTables {
   TileAccumulator acc[limits::kMaxTileColumns][4];
+  TileLineTotals lineTotals[limits::kMaxTileColumns];
   // The percentiles come from the stored values of the current tile row when
   // they fit their buffer (storedValues), else from per-value counts.
   bool storedValues = false;
@@ -68,10 +85,14 @@ void writeTileHeading(const Settings& settings, const Calibration& calibration, 
 
 // The tile-row step after `doubleLine` double lines: counts the tile row (tileRow
 // becomes 1 for the first), writes two lines per tile, fills the row's EPS
-// labels, adds to the totals and resets what the row used.
+// labels, adds to the totals and resets what the row used. With stored values
+// and histograms given, it also counts the row's values into them, as
+// countCell counts each cell (the DarkStrip's cells but its first in the
+// DarkStrip's table), while it counts each tile for its percentiles.
 void tileRowStep(TileTables& tiles, const Settings& settings, const FrameGeometry& geometry,
                  const Calibration& calibration, const LensModel& lens, const DarkState& dark,
-                 int doubleLine, OutChannel& out, TileRowLabels& labels);
+                 int doubleLine, OutChannel& out, TileRowLabels& labels,
+                 Histograms* histograms = nullptr);
 
 
 // One value of a tile position: an overfull value counts only as overflow; a
@@ -145,8 +166,13 @@ inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower
 inline bool tilesTakeWholeLines(const TileTables& tiles, bool darkFrameUsed, bool dmspPower) {
   return tiles.storedValues && !darkFrameUsed && !dmspPower;
 }
-void addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
-                 std::uint16_t overfullLimit);
+// Returns the number of those cells with no value at or above overfullLimit.
+// The sums, counts, minimum and maximum reach the accumulators when
+// foldTileLines adds them (the tile-row step does so first).
+int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
+                std::uint16_t overfullLimit);
+// Adds what addTileLine gathered since the last fold to the accumulators.
+void foldTileLines(TileTables& tiles);
 
 // The end of a double line: its stored values join the tile row.
 inline void endTileLine(TileTables& tiles) {

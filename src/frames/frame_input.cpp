@@ -224,8 +224,8 @@ std::uint16_t sampleAt(const unsigned char* row, int i, SampleForm form, unsigne
 // The four samples of cell c of one frame, by position.
 void cellOf(const FrameRows& frame, SampleForm form, unsigned shift, bool fuji, bool evenLine,
             int c, std::uint16_t value[4]) {
-  const unsigned char* a = frame.rowA;
-  const unsigned char* b = frame.rowB;
+  const unsigned char* a = frame.upper;
+  const unsigned char* b = frame.lower;
   const int left = 2 * c;
   const int right = 2 * c + 1;
   if (!fuji) {
@@ -243,6 +243,8 @@ void cellOf(const FrameRows& frame, SampleForm form, unsigned shift, bool fuji, 
 }
 
 void readRows(FrameRows& frame, std::size_t bytes) {
+  frame.upper = frame.rowA;
+  frame.lower = frame.rowB;
   if (frame.fromCamera) {
     readCameraRawRows(frame.camera, frame.rowA, frame.rowB, bytes);
   } else if (frame.inMemory) {
@@ -252,8 +254,15 @@ void readRows(FrameRows& frame, std::size_t bytes) {
     std::memcpy(frame.rowB, frame.memory.data() + frame.memoryAt + bytes, bytes);
     frame.memoryAt += 2 * bytes;
   } else {
-    frame.file.readExact(frame.rowA, bytes);
-    frame.file.readExact(frame.rowB, bytes);
+    // Both rows at once, in place when the read-ahead buffer holds them.
+    const unsigned char* both = frame.file.readInPlace(2 * bytes);
+    if (both != nullptr) {
+      frame.upper = both;
+      frame.lower = both + bytes;
+    } else {
+      frame.file.readExact(frame.rowA, bytes);
+      frame.file.readExact(frame.rowB, bytes);
+    }
   }
 }
 
@@ -478,12 +487,33 @@ void formFrameLine(const FrameRows& frame, SampleForm form, unsigned shift, bool
   int c = 0;
   if (!fuji && form == SampleForm::bigEndianShifted && std::endian::native == std::endian::little) {
     // The common graymap: big-endian words, shifted, on a little-endian machine.
-    const unsigned char* a = frame.rowA;
-    const unsigned char* b = frame.rowB;
+    const unsigned char* a = frame.upper;
+    const unsigned char* b = frame.lower;
     // A cell's two samples of each row as the four lanes of one vector, their
     // bytes swapped and shifted lane by lane.
     using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
     const int shiftBy = static_cast<int>(std::min(shift, 16u));
+    // Four cells at a time: each row's 16 bytes, their 32-bit pairs of samples
+    // interleaved row by row into two cells' lanes per vector.
+    using Pairs = std::uint32_t __attribute__((vector_size(16)));
+    using Lanes8 = std::uint16_t __attribute__((vector_size(16)));
+    for (; c + 3 < cells && 2 * (c + 3) + 1 < usableSamples; c += 4) {
+      const auto i = 4 * static_cast<std::size_t>(c);
+      Pairs upper, lower;
+      std::memcpy(&upper, a + i, sizeof upper);
+      std::memcpy(&lower, b + i, sizeof lower);
+      const Pairs halves[2] = {__builtin_shufflevector(upper, lower, 0, 4, 1, 5),
+                               __builtin_shufflevector(upper, lower, 2, 6, 3, 7)};
+      for (int h = 0; h < 2; ++h) {
+        const auto bigEndian = reinterpret_cast<Lanes8>(halves[h]);
+        Lanes8 v = static_cast<Lanes8>((bigEndian << 8) | (bigEndian >> 8));
+        if (shiftBy >= 16) v = Lanes8{};
+        else v = v >> shiftBy;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
+        std::memcpy(line[c + 2 * h].*field, bytes, 8);
+        std::memcpy(line[c + 2 * h + 1].*field, bytes + 8, 8);
+      }
+    }
     for (; c < cells && 2 * c + 1 < usableSamples; ++c) {
       const auto i = 4 * static_cast<std::size_t>(c);
       Lanes16 bigEndian;

@@ -15,9 +15,10 @@
 #include "text/checked_io.h"
 
 // One frame's reader and its two row buffers (A: upper row, B: lower row),
-// each holding a whole stored row. Rows come from the file, from a decoded
-// camera raw file, or from memory (a headerless frame on standard input, which
-// had to be read whole to be recognised by its size).
+// each holding a whole stored row, and where the current rows lie. Rows come
+// from the file, from a decoded camera raw file, or from memory (a headerless
+// frame on standard input, which had to be read whole to be recognised by its
+// size).
 struct FrameRows {
   InFile file;
   bool pgm = false;  // big-endian samples: a graymap or a camera raw file
@@ -28,6 +29,11 @@ struct FrameRows {
   std::size_t memoryAt = 0;
   unsigned char rowA[limits::kMaxRowBytes] = {};
   unsigned char rowB[limits::kMaxRowBytes] = {};
+  // Where the current double line's two rows lie: in rowA and rowB, or, read
+  // from a file, in its read-ahead buffer when that holds both (until the next
+  // read of the frame).
+  const unsigned char* upper = rowA;
+  const unsigned char* lower = rowB;
 };
 
 // The four samples of the current cell of each frame, by position (0: upper

@@ -3,6 +3,7 @@
 #include "geometry/symmetric_geometry.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cmath>
 
@@ -13,9 +14,14 @@ namespace {
 
 using namespace geometry_terms;
 
+// The fields some reader takes.
+bool keepsAngle(const GeometryFields& needs) { return !needs.inPlace || needs.band; }
+bool keepsCellFields(const GeometryFields& needs) { return !needs.inPlace; }
+
 std::size_t bytesPerEntry(const GeometryFields& needs) {
-  std::size_t bytes = sizeof(RadialGeometry);
-  if (needs.azimuth || needs.horizon) bytes += sizeof(long double);
+  std::size_t bytes = sizeof(LightGeometry) + 1;  // and its mark of a kept entry filled
+  if (keepsAngle(needs)) bytes += sizeof(double);
+  if (keepsCellFields(needs)) bytes += 2 * sizeof(double) + sizeof(std::uint16_t);
   if (needs.falloff) bytes += sizeof(double);
   if (needs.horizon) bytes += sizeof(HorizonLatitude);
   return bytes;
@@ -37,7 +43,7 @@ double vOf(const LensModel& lens, int d) {
 // (beyond the fisheye model's edge every angle is 0.63 pi).
 void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
   const LensModel& lens = g.lens;
-  RadialGeometry& r = g.radial[at];
+  RadialGeometry r;
   radiusAndDistanceOf(lens, adx, ady, g.uSquared[static_cast<std::size_t>(adx)], g.vSquared, r);
   double theta;
   bool divisorApplies;
@@ -55,32 +61,80 @@ void evaluateEntry(SymmetricGeometry& g, std::size_t at, int adx, int ady) {
     if (g.needs.falloff && !lens.fujiLayout) {
       PointGeometry pg;
       pg.offAxisAngle = theta;
-      last.falloff = falloffFactor(lens, pg);
+      pg.offAxisAngleDeg = fresh.offAxisAngleDeg;
+      last.falloff = falloffCompensatedAt(pg) ? falloffFactor(lens, pg) : 1.0;
     }
   }
-  r.offAxisAngle = last.results.offAxisAngle;
-  r.solidAngleDivisor = last.results.solidAngleDivisor;
-  r.cosOffAxis = last.results.cosOffAxis;
-  r.sqmWeight = last.results.sqmWeight;
-  r.offAxisAngleDeg = last.results.offAxisAngleDeg;
+  const RadialGeometry& a = last.results;
+  g.light[at] = LightGeometry{a.cosOffAxis, a.sqmWeight, a.solidAngleDivisor};
+  if (keepsAngle(g.needs)) g.offAxisAngle[at] = a.offAxisAngle;
+  if (keepsCellFields(g.needs)) {
+    g.offAxisRadius[at] = r.offAxisRadius;
+    g.offAxisAngleDeg[at] = a.offAxisAngleDeg;
+    g.centreDistance[at] = r.centreDistance;
+  }
   if (g.needs.horizon) g.horizon[at] = last.horizon;
   if (g.needs.falloff) {
     if (lens.fujiLayout) {
       PointGeometry pg;
       pg.centreDistance = r.centreDistance;
-      g.falloff[at] = falloffFactor(lens, pg);
+      pg.offAxisAngleDeg = a.offAxisAngleDeg;
+      g.falloff[at] = falloffCompensatedAt(pg) ? falloffFactor(lens, pg) : 1.0;
     } else {
       g.falloff[at] = last.falloff;
     }
   }
 }
 
+// Entry from, of another line with the same rho, as entry at (all but the
+// azimuth's arc, which they do not share).
+void copyEntry(SymmetricGeometry& g, std::size_t at, std::size_t from) {
+  g.light[at] = g.light[from];
+  if (keepsAngle(g.needs)) g.offAxisAngle[at] = g.offAxisAngle[from];
+  if (keepsCellFields(g.needs)) {
+    g.offAxisRadius[at] = g.offAxisRadius[from];
+    g.offAxisAngleDeg[at] = g.offAxisAngleDeg[from];
+    g.centreDistance[at] = g.centreDistance[from];
+  }
+  if (g.needs.falloff) g.falloff[at] = g.falloff[from];
+  if (g.needs.horizon) g.horizon[at] = g.horizon[from];
+}
+
+// Bytes of the azimuth's arcs of a kept line of rowLength entries.
+std::size_t arcBytesPerLine(const GeometryFields& needs, int rowLength) {
+  return (needs.azimuth || needs.horizon) ? static_cast<std::size_t>(rowLength) * sizeof(long double)
+                                          : 0;
+}
+
 // The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share.
 void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
-  if (!g.needs.azimuth) return;
   g.azimuthArc[at] = (u == 0.0) ? 0.0L
                                 : std::atan(static_cast<long double>(std::fabs(v)) /
                                             static_cast<long double>(std::fabs(u)));
+}
+
+// rho of entry |dx| of a line whose v has the square vSquared, as
+// radiusAndDistanceOf forms it.
+double radiusOf(const SymmetricGeometry& g, int adx, long double vSquared) {
+  return stored(std::sqrt(g.uSquared[static_cast<std::size_t>(adx)] + vSquared));
+}
+
+// The largest |dx| of the line at v with an entry of its own: with the
+// entries beyond the fisheye model's edge shared, the first |dx| whose rho
+// lies there (rho never decreases with |dx|), and highDx otherwise.
+int edgeOf(const SymmetricGeometry& g, double v) {
+  if (!g.sharedBeyondEdge || g.highDx < g.lowDx) return g.highDx;
+  const long double lv = v;
+  const long double vSquared = lv * lv;
+  int low = g.lowDx, high = g.highDx + 1;  // the first such |dx| lies in low .. high
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (radiusOf(g, mid, vSquared) >= kFisheyeEdgeRadius)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return std::min(low, g.highDx);
 }
 
 // The results of theta that need no sine or cosine.
@@ -224,7 +278,9 @@ void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const Horizo
 std::size_t symmetricLineBytes(const LensModel& lens, const GeometryFields& needs, int lastCell) {
   const int cx = lens.imageCentreX;
   const int high = std::max(std::abs(cx), std::abs(lastCell - cx));
-  return static_cast<std::size_t>(high + 1) * bytesPerEntry(needs);
+  const int low = (cx >= 0 && cx <= lastCell) ? 0 : std::min(std::abs(cx), std::abs(lastCell - cx));
+  const int rowLength = std::max(high - low + 1, 0);
+  return static_cast<std::size_t>(rowLength) * bytesPerEntry(needs) + arcBytesPerLine(needs, rowLength);
 }
 
 void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryFields& needs,
@@ -237,12 +293,19 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   const int cy = lens.imageCentreY;
   g.highDx = std::max(std::abs(cx), std::abs(g.lastCell - cx));
   g.lowDx = (cx >= 0 && cx <= g.lastCell) ? 0 : std::min(std::abs(cx), std::abs(g.lastCell - cx));
-  g.rowLength = g.highDx + 1;
+  if (g.lastCell < 0) g.highDx = g.lowDx - 1;
+  g.rowLength = g.highDx - g.lowDx + 1;
   g.swapSymmetric = !lens.fujiLayout && lens.cellAngleX == lens.cellAngleY;
+  // Every reader takes only results of theta, which beyond the fisheye edge
+  // are one and the same (rho never decreases with |dx| for finite angles).
+  g.sharedBeyondEdge = g.needs.inPlace && !g.needs.azimuth &&
+                       !(g.needs.falloff && lens.fujiLayout) && fisheyeLensModel(lens) &&
+                       std::isfinite(lens.cellAngleX) && std::isfinite(lens.cellAngleY);
   g.uOfCell.resize(static_cast<std::size_t>(g.lastCell + 1));
   for (int x = 0; x <= g.lastCell; ++x) g.uOfCell[static_cast<std::size_t>(x)] = uOf(lens, x);
-  g.uOfDx.resize(static_cast<std::size_t>(g.rowLength));
-  g.uSquared.resize(static_cast<std::size_t>(g.rowLength));
+  const std::size_t dxCount = static_cast<std::size_t>(std::max(g.highDx + 1, 0));
+  g.uOfDx.resize(dxCount);
+  g.uSquared.resize(dxCount);
   for (int adx = 0; adx <= g.highDx; ++adx) {
     const double u = stored(static_cast<long double>(adx) * static_cast<long double>(lens.cellAngleX));
     const long double lu = u;
@@ -250,23 +313,78 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
     g.uSquared[static_cast<std::size_t>(adx)] = lu * lu;
   }
 
-  // A line at |dy| serves a later one only when both d = cy - |dy| and
-  // d = cy + |dy| lie in 1 .. doubleLines.
+  // A line at |dy| serves a later one when both d = cy - |dy| and d = cy + |dy|
+  // lie in 1 .. doubleLines, or, with the swap, when a line at |dy'| = |dx|
+  // lies beyond it: the lines 0 .. useful - 1 are worth keeping.
   const int mirrored = std::min(cy - 1, doubleLines - cy);
-  const std::size_t lineBytes = symmetricLineBytes(lens, g.needs, g.lastCell);
-  const std::size_t affordable = lineBytes > 0 ? budgetBytes / lineBytes : 0;
-  g.keptLines = static_cast<int>(std::clamp<long long>(
-      std::min<long long>(static_cast<long long>(affordable) - 1, mirrored + 1), 0, 1 << 20));
-  const std::size_t rows = static_cast<std::size_t>(g.keptLines) + 1;
-  const std::size_t entries = rows * static_cast<std::size_t>(g.rowLength);
-  g.radial.assign(entries, RadialGeometry{});
-  g.azimuthArc.assign(g.needs.azimuth ? entries : 0, 0.0L);
+  const int farthest = std::max(cy - 1, doubleLines - cy);
+  // The smallest |dy| of a line of the frame: a line nearer the centre (when
+  // it lies outside the frame) serves nothing.
+  const int nearest = cy < 1 ? 1 - cy : (cy > doubleLines ? cy - doubleLines : 0);
+  g.swapRange = g.swapSymmetric ? std::min(g.highDx, farthest) : -1;
+  const int swapRange = g.swapRange;
+  int useful = std::max(mirrored, 0) + 1;
+  if (g.swapSymmetric) useful = std::max(useful, swapRange + 1);
+  useful = std::clamp(useful, 0, 1 << 20);
+
+  // Kept line n holds the entries of |dx| = firstOfLine .. lastOfLine; with the
+  // swap, for n up to swapRange, only those of |dx| >= n (the others it finds
+  // in kept line |dx|). The entries of |dx| and n both up to swapRange serve up
+  // to four cells each, the others two: these lines are kept with those first,
+  // as far as the budget allows, then extended to their edge while it allows.
+  const std::size_t entryBytes = bytesPerEntry(g.needs);
+  const std::size_t arcBytes = arcBytesPerLine(g.needs, std::max(g.rowLength, 0));
+  const std::size_t scratch = static_cast<std::size_t>(std::max(g.rowLength, 0));
+  std::size_t bytes = scratch * entryBytes;
+  g.firstOfLine.clear();
+  g.lastOfLine.clear();
+  g.edgeOfLine.clear();
+  for (int n = 0; n < useful && g.rowLength > 0; ++n) {
+    const int edge = edgeOf(g, vOf(lens, cy - n));
+    const bool triangle = n <= swapRange;
+    const int first = triangle ? std::max(n, g.lowDx) : g.lowDx;
+    const int last =
+        n < nearest ? first - 1 : std::max(triangle ? std::min(edge, swapRange) : edge, first - 1);
+    const std::size_t line = static_cast<std::size_t>(last - first + 1) * entryBytes + arcBytes;
+    if (bytes + line > budgetBytes) break;
+    bytes += line;
+    g.firstOfLine.push_back(first);
+    g.lastOfLine.push_back(last);
+    g.edgeOfLine.push_back(edge);
+  }
+  g.keptLines = static_cast<int>(g.firstOfLine.size());
+  for (int n = 0; n < g.keptLines && g.keptLines == useful; ++n) {
+    const std::size_t i = static_cast<std::size_t>(n);
+    if (n < nearest) continue;
+    const int last = std::max(g.edgeOfLine[i], g.lastOfLine[i]);
+    const std::size_t more = static_cast<std::size_t>(last - g.lastOfLine[i]) * entryBytes;
+    if (bytes + more > budgetBytes) break;
+    bytes += more;
+    g.lastOfLine[i] = last;
+  }
+  g.rowOffset.assign(static_cast<std::size_t>(g.keptLines), 0);
+  std::size_t entries = scratch;  // the current line's row comes first
+  for (std::size_t i = 0; i < g.rowOffset.size(); ++i) {
+    g.rowOffset[i] = entries;
+    entries += static_cast<std::size_t>(g.lastOfLine[i] - g.firstOfLine[i] + 1);
+  }
+  g.light.assign(entries, LightGeometry{});
+  const bool cellFields = keepsCellFields(g.needs);
+  g.offAxisRadius.assign(cellFields ? entries : 0, 0.0);
+  g.offAxisAngle.assign(keepsAngle(g.needs) ? entries : 0, 0.0);
+  g.lineRadius.assign(g.needs.inPlace && g.needs.band ? scratch : 0, 0.0);
+  g.offAxisAngleDeg.assign(cellFields ? entries : 0, 0.0);
+  g.centreDistance.assign(cellFields ? entries : 0, 0);
+  g.azimuthArc.assign(g.needs.azimuth ? scratch : 0, 0.0L);
+  g.keptArcs.assign(g.needs.azimuth ? scratch * static_cast<std::size_t>(g.keptLines) : 0, 0.0L);
   g.falloff.assign(g.needs.falloff ? entries : 0, 1.0);
   g.horizon.assign(g.needs.horizon ? entries : 0, HorizonLatitude{});
-  g.filled.assign(rows, 0);
+  g.entryFilled.assign(entries, 0);
+  g.arcsFilled.assign(static_cast<std::size_t>(g.keptLines), 0);
   g.lastAngle = SymmetricGeometry::LastAngle{};
   g.line = 0;
-  g.rowStart = static_cast<std::size_t>(g.keptLines) * static_cast<std::size_t>(g.rowLength);
+  g.rowStart = 0;
+  g.rowEdge = g.highDx;
 }
 
 void beginSymmetricLine(SymmetricGeometry& g, int d) {
@@ -277,40 +395,64 @@ void beginSymmetricLine(SymmetricGeometry& g, int d) {
   const long double lv = g.v;
   g.vSquared = lv * lv;
   const bool kept = ady < g.keptLines;
-  const std::size_t row = kept ? static_cast<std::size_t>(ady) : static_cast<std::size_t>(g.keptLines);
-  g.rowStart = row * static_cast<std::size_t>(g.rowLength);
-  if (kept && g.filled[row]) return;
+  g.rowStart = 0;
+  g.rowEdge = kept ? g.edgeOfLine[static_cast<std::size_t>(ady)] : edgeOf(g, g.v);
 
-  const double absV = std::fabs(g.v);
-  for (int adx = g.lowDx; adx <= g.highDx; ++adx) {
-    const std::size_t at = g.rowStart + static_cast<std::size_t>(adx);
-    const double u = g.uOfDx[static_cast<std::size_t>(adx)];
-    // The mirror entry (|dx|, |dy|) = (ady, adx) of a kept line, when there is one.
-    if (g.swapSymmetric && adx != ady && adx < g.keptLines && g.filled[static_cast<std::size_t>(adx)] &&
-        ady >= g.lowDx && ady <= g.highDx) {
-      const std::size_t from = static_cast<std::size_t>(adx) * static_cast<std::size_t>(g.rowLength) +
-                               static_cast<std::size_t>(ady);
-      g.radial[at] = g.radial[from];
-      if (g.needs.falloff) g.falloff[at] = g.falloff[from];
-      if (g.needs.horizon) g.horizon[at] = g.horizon[from];
+  // Each entry of the line's row from the kept entry of its key (|dx|, |dy|),
+  // or (max, min) of the two with the swap, when there is one: taken from it
+  // when filled, else evaluated and stored there too.
+  for (int adx = g.lowDx; adx <= g.rowEdge; ++adx) {
+    const std::size_t at = static_cast<std::size_t>(adx - g.lowDx);
+    const bool swapped = adx < ady && ady <= g.swapRange;
+    const int n = swapped ? adx : ady;
+    const int m = swapped ? ady : adx;
+    const std::size_t i = static_cast<std::size_t>(n);
+    if (n < g.keptLines && m >= g.firstOfLine[i] && m <= g.lastOfLine[i]) {
+      const std::size_t from = g.rowOffset[i] + static_cast<std::size_t>(m - g.firstOfLine[i]);
+      if (g.entryFilled[from]) {
+        copyEntry(g, at, from);
+      } else {
+        evaluateEntry(g, at, adx, ady);
+        copyEntry(g, from, at);
+        g.entryFilled[from] = 1;
+      }
     } else {
       evaluateEntry(g, at, adx, ady);
     }
-    azimuthArcOf(g, at, u, absV);
   }
-  if (kept) g.filled[row] = 1;
+  if (!g.lineRadius.empty()) {
+    for (int adx = g.lowDx; adx <= g.highDx; ++adx)
+      g.lineRadius[static_cast<std::size_t>(adx - g.lowDx)] = radiusOf(g, adx, g.vSquared);
+  }
+  if (!g.needs.azimuth) return;
+  const std::size_t count = static_cast<std::size_t>(g.rowEdge - g.lowDx + 1);
+  long double* keptRow = kept ? &g.keptArcs[static_cast<std::size_t>(ady) * static_cast<std::size_t>(g.rowLength)] : nullptr;
+  if (kept && g.arcsFilled[static_cast<std::size_t>(ady)]) {
+    std::copy(keptRow, keptRow + count, g.azimuthArc.begin());
+    return;
+  }
+  const double absV = std::fabs(g.v);
+  for (int adx = g.lowDx; adx <= g.rowEdge; ++adx) {
+    azimuthArcOf(g, static_cast<std::size_t>(adx - g.lowDx), g.uOfDx[static_cast<std::size_t>(adx)],
+                 absV);
+  }
+  if (kept) {
+    std::copy(g.azimuthArc.begin(), g.azimuthArc.begin() + static_cast<std::ptrdiff_t>(count), keptRow);
+    g.arcsFilled[static_cast<std::size_t>(ady)] = 1;
+  }
 }
 
 void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg) {
+  assert(!g.needs.inPlace);
   const std::size_t at = entryOfCell(g, x);
-  const RadialGeometry& r = g.radial[at];
-  pg.offAxisRadius = r.offAxisRadius;
-  pg.centreDistance = r.centreDistance;
-  pg.offAxisAngle = r.offAxisAngle;
-  pg.offAxisAngleDeg = r.offAxisAngleDeg;
-  pg.solidAngleDivisor = r.solidAngleDivisor;
-  pg.cosOffAxis = r.cosOffAxis;
-  pg.sqmWeight = r.sqmWeight;
+  const LightGeometry& l = g.light[at];
+  pg.offAxisRadius = g.offAxisRadius[at];
+  pg.centreDistance = g.centreDistance[at];
+  pg.offAxisAngle = g.offAxisAngle[at];
+  pg.offAxisAngleDeg = g.offAxisAngleDeg[at];
+  pg.solidAngleDivisor = l.solidAngleDivisor;
+  pg.cosOffAxis = l.cosOffAxis;
+  pg.sqmWeight = l.sqmWeight;
   if (!g.needs.azimuth) return;
   const double u = g.uOfCell[static_cast<std::size_t>(x)];
   pg.imageAzimuth = azimuthFromArc(u, g.v, g.azimuthArc[at]);

@@ -17,8 +17,19 @@
 // Only the azimuth (when asked for) and the horizon-frame direction (when asked
 // for) are formed per cell.
 //
-// Lines with |dy| below keptLines stay in a table, so that a line below the
-// centre finds its mirror image above it; the table is bounded by a byte budget.
+// Each line is formed in a row of its own, which the cells read. Lines with
+// |dy| below keptLines also stay in a table, so that a line below the centre
+// finds its mirror image above it; where the swap applies, an entry whose |dx|
+// and |dy| both lie within it is kept once, in the line of the smaller of the
+// two, for the up to four lines that need it, whichever comes first. Every
+// kept entry is evaluated when a line first needs it. The table is bounded by
+// a byte budget, filled first with the swapped entries, which serve more
+// lines, and holds only the fields some reader takes. When only the pass's
+// readers in place (the light terms, the falloff divisor, the horizon band's
+// reach test) read it, no cell's own point geometry is composed; and where
+// these read nothing that depends on rho but through theta (the band's rho is
+// formed for the current line apart), the entries of a line beyond the fisheye
+// model's edge, which all have one theta, are kept once: as the line's last.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +43,18 @@ struct GeometryFields {
   bool azimuth = false;  // imageAzimuth
   bool horizon = false;  // horizonLongitude and horizonLatitude (the azimuth too)
   bool falloff = false;  // the falloff factor of every cell
+  // Only the readers in place below read the tables (lightOfCell,
+  // falloffDivisorOfCell, and with band offAxisRadiusOfCell and
+  // offAxisAngleOfCell); symmetricCellGeometry is not called.
+  bool inPlace = false;
+  bool band = false;
+};
+
+// What the light sums read of a cell, in one place for the pass's kernels.
+struct LightGeometry {
+  double cosOffAxis = 1.0;
+  double sqmWeight = 1.0;
+  double solidAngleDivisor = 1.0;
 };
 
 // Results shared by the cells with the same |dx| and |dy|.
@@ -58,19 +81,45 @@ struct SymmetricGeometry {
   GeometryFields needs;
   int lastCell = -1;
   int lowDx = 0, highDx = -1;  // |x - cx| over the cells of a line
-  int rowLength = 0;           // highDx + 1 entries per line, index |dx|
+  int rowLength = 0;           // highDx - lowDx + 1 entries per line, from |dx| = lowDx
   bool swapSymmetric = false;  // (|dx|, |dy|) and (|dy|, |dx|) share their rho
+  int swapRange = -1;  // with the swap, the largest |dx| that is some line's |dy|
+  // Every |dx| at or beyond a line's edge shares the entry of the edge (beyond
+  // the fisheye model's edge, with no reader of the distance, the azimuth or
+  // the fuji falloff, and rho of the current line apart).
+  bool sharedBeyondEdge = false;
   std::vector<double> uOfCell;  // u of every cell x
   std::vector<double> uOfDx;    // u of |dx|: |dx| x cellAngleX, kept as a double
   std::vector<long double> uSquared;  // its square, the product rho is formed from
 
-  // Lines |dy| = 0 .. keptLines - 1 stay; row keptLines holds any other line.
+  // The current line's row comes first in every table (entry |dx| - lowDx,
+  // up to rowEdge). Kept line n (n = 0 .. keptLines - 1) follows, entries
+  // rowOffset[n] .. for |dx| = firstOfLine[n] .. lastOfLine[n]: the entries of
+  // the key (|dx|, n), which for |dx| and n up to swapRange is the key of
+  // (n, |dx|) too, so that firstOfLine[n] is then n. Each table has an entry
+  // per entry or none.
   int keptLines = 0;
-  std::vector<RadialGeometry> radial;
-  std::vector<long double> azimuthArc;  // atan(|v| / |u|), when the azimuth is needed
-  std::vector<double> falloff;          // when the falloff is needed
+  std::vector<std::size_t> rowOffset;
+  std::vector<int> firstOfLine, lastOfLine;
+  std::vector<int> edgeOfLine;  // the edge of each kept line (see rowEdge)
+  std::vector<LightGeometry> light;
+  std::vector<double> offAxisRadius;     // when !needs.inPlace
+  std::vector<double> offAxisAngle;      // when !needs.inPlace or needs.band
+  std::vector<double> offAxisAngleDeg;   // when !needs.inPlace
+  std::vector<std::uint16_t> centreDistance;  // the same
+  // atan(|v| / |u|), when the azimuth is needed: of the current line, and of
+  // every kept line (rowLength each).
+  std::vector<long double> azimuthArc;
+  std::vector<long double> keptArcs;
+  // The falloff factor where the falloff is compensated (falloffCompensatedAt),
+  // 1 elsewhere: what the luminance is divided by. When the falloff is needed.
+  std::vector<double> falloff;
   std::vector<HorizonLatitude> horizon;  // when the horizon frame is needed
-  std::vector<std::uint8_t> filled;      // per kept line
+  std::vector<std::uint8_t> entryFilled;  // per entry: a kept one filled
+  std::vector<std::uint8_t> arcsFilled;   // per kept line: its azimuth arcs
+  // rho of every |dx| of the current line, from lowDx (needs.inPlace and
+  // needs.band: the band's reach test reads it, and the tables keep no rho).
+  std::vector<double> lineRadius;
 
   // The angle results of the last entry evaluated.
   struct LastAngle {
@@ -86,15 +135,18 @@ struct SymmetricGeometry {
   int line = 0;        // double line d
   double v = 0.0;      // (cy - d) x cellAngleY
   long double vSquared = 0.0L;
-  std::size_t rowStart = 0;  // first entry of its row
+  std::size_t rowStart = 0;  // entry of |dx| = lowDx of its row (the first)
+  int rowEdge = -1;          // the largest |dx| with an entry of its own
 };
 
-// Bytes of one line's tables for a frame of lastCell + 1 cells.
+// Bytes of one line's tables for a frame of lastCell + 1 cells, every entry
+// its own.
 std::size_t symmetricLineBytes(const LensModel& lens, const GeometryFields& needs, int lastCell);
 
 // Prepares the tables for cells 0 .. lastCell of double lines 1 .. doubleLines
 // (before the pass). Lines are kept only as far as their mirror images lie in
-// the frame and budgetBytes allows.
+// the frame or, where the swap applies, they hold entries of later lines, and
+// as far as budgetBytes allows.
 void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const GeometryFields& needs,
                             int lastCell, int doubleLines, std::size_t budgetBytes);
 
@@ -103,10 +155,8 @@ void beginSymmetricLine(SymmetricGeometry& g, int d);
 
 // The geometry of cell x (0 .. lastCell) of the current line: the results that
 // depend on rho alone always, the azimuth and horizon fields when asked for
-// (the others are left as they are).
+// (the others are left as they are). Not with needs.inPlace.
 void symmetricCellGeometry(const SymmetricGeometry& g, int x, PointGeometry& pg);
-// The falloff factor of cell x of the current line (needs.falloff).
-inline double falloffOfCell(const SymmetricGeometry& g, int x);
 
 // The parts of the point geometry, for a whole line: rho and the distance from
 // the centre; the results of theta (offAxisAngleOf, beside pointGeometry, gives
@@ -136,17 +186,29 @@ inline int absoluteDx(const SymmetricGeometry& g, int x) {
   return dx < 0 ? -dx : dx;
 }
 
-// The entry of cell x of the current line in the tables indexed by |dx|.
+// The entry of cell x of the current line in its tables.
 inline std::size_t entryOfCell(const SymmetricGeometry& g, int x) {
-  return g.rowStart + static_cast<std::size_t>(absoluteDx(g, x));
+  const int adx = absoluteDx(g, x);
+  return g.rowStart + static_cast<std::size_t>((adx < g.rowEdge ? adx : g.rowEdge) - g.lowDx);
 }
 
-inline double falloffOfCell(const SymmetricGeometry& g, int x) {
+// What the luminance of cell x of the current line is divided by for the
+// falloff (needs.falloff): its falloff factor where the falloff is compensated
+// there, 1 elsewhere (a division by 1 changes no number, so none is made).
+inline double falloffDivisorOfCell(const SymmetricGeometry& g, int x) {
   return g.falloff[entryOfCell(g, x)];
 }
 
-// The results of cell x of the current line that depend on rho alone, read in
-// place (symmetricCellGeometry copies them into a PointGeometry).
-inline const RadialGeometry& radialOfCell(const SymmetricGeometry& g, int x) {
-  return g.radial[entryOfCell(g, x)];
+// The light results of cell x of the current line, read in place.
+inline const LightGeometry& lightOfCell(const SymmetricGeometry& g, int x) {
+  return g.light[entryOfCell(g, x)];
+}
+
+// Its off-axis radius and angle (with !needs.inPlace or needs.band).
+inline double offAxisRadiusOfCell(const SymmetricGeometry& g, int x) {
+  if (g.needs.inPlace) return g.lineRadius[static_cast<std::size_t>(absoluteDx(g, x) - g.lowDx)];
+  return g.offAxisRadius[entryOfCell(g, x)];
+}
+inline double offAxisAngleOfCell(const SymmetricGeometry& g, int x) {
+  return g.offAxisAngle[entryOfCell(g, x)];
 }

@@ -1,5 +1,6 @@
 #include "run/main_pass.h"
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdlib>
@@ -130,6 +131,9 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
                         !plan.geometryForEveryCell;
   plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
                      !plan.jpeg && !plan.spectral && !plan.smoothing;
+  // Through the kernel, the line geometry is read in place alone.
+  plan.geometryFields.inPlace = plan.lightByLine;
+  plan.geometryFields.band = plan.horizonBand;
   return plan;
 }
 
@@ -185,7 +189,7 @@ void luminanceAndLimits(const PassPlan& plan, const CellLuminanceForm& luminance
     long double L = plan.wholeLuminance ? luminanceOf(whole, cell.cellValue)
                                         : cellLuminance(luminance, cell.cellValue);
     if (plan.geometryBeforeLuminance && falloffCompensatedAt(cell.geometry))
-      L /= plan.perCellGeometry ? falloffOfCell(lines, cell.x) : axisFalloff;
+      L /= plan.perCellGeometry ? falloffDivisorOfCell(lines, cell.x) : axisFalloff;
     cell.cellLuminance = static_cast<double>(L);
   }
   if (plan.checkLimits) {
@@ -207,18 +211,8 @@ inline bool anyOverfull(const std::uint16_t v[4], std::uint16_t overfullLimit) {
 // The light terms of counted cell x of the current line, of luminance l, from
 // the line geometry's results in place.
 inline void addLightOfLines(LightSums& sums, double l, const SymmetricGeometry& lines, int x) {
-  const RadialGeometry& r = radialOfCell(lines, x);
+  const LightGeometry& r = lightOfCell(lines, x);
   addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
-}
-
-// Cells 0 .. cells - 1 of the formed double line with no value at or above the
-// overfull limit.
-int cellsNotOverfull(const CellSamples* line, int cells, std::uint16_t overfullLimit) {
-  int n = 0;
-  for (int x = 0; x < cells; ++x) {
-    n += 1 - static_cast<int>(anyOverfull(line[x].cellValue, overfullLimit));
-  }
-  return n;
 }
 
 // The cells of a double line for the light sums and the coded image.
@@ -243,7 +237,10 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   assert(!plan.smoothing && (coded != nullptr) == plan.coded && (inRowRange || plan.coded));
   LightSums sums = light;  // in locals for the line, each in one place between its cells
   bool lineBegun = false;
-  PointGeometry angle;  // the off-axis angle that the falloff's cut-off reads
+  // 1 / s of the last counted cell's s: beyond the fisheye edge, where most
+  // cells of a wide-angle frame lie, every cell has the same s.
+  double lastDivisor = 1.0;
+  long double lastInverse = 1.0L;
   const int codedCells = coded != nullptr ? coded->cells : 0;
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
@@ -254,8 +251,8 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     if (plan.geometryBeforeLuminance) beginLineOnce(lines, doubleLine, lineBegun);
     long double L = luminanceOf(luminance, v);
     if (plan.geometryBeforeLuminance) {
-      angle.offAxisAngleDeg = radialOfCell(lines, x).offAxisAngleDeg;
-      if (falloffCompensatedAt(angle)) L /= falloffOfCell(lines, x);
+      const double f = falloffDivisorOfCell(lines, x);
+      if (f != 1.0) L /= f;
     }
     const double l = static_cast<double>(L);
     const bool below = plan.checkLimits && l < plan.lowerLimit;
@@ -266,7 +263,12 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
                        counted ? kCodedLuminance : above ? kCodedOverfull : kCodedBlack, l);
     if (!counted) continue;
     beginLineOnce(lines, doubleLine, lineBegun);
-    addLightOfLines(sums, l, lines, x);
+    const LightGeometry& r = lightOfCell(lines, x);
+    if (std::bit_cast<std::uint64_t>(r.solidAngleDivisor) != std::bit_cast<std::uint64_t>(lastDivisor)) {
+      lastDivisor = r.solidAngleDivisor;
+      lastInverse = 1.0L / static_cast<long double>(lastDivisor);
+    }
+    addLightTermsWithInverse(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor, lastInverse);
     if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
   }
   light = sums;
@@ -299,10 +301,8 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
 
   TileRowLabels labels;
   auto tileRow = [&](int d) {
-    // The histograms count the stored values of the row before the step empties it.
-    if (to.tiles.storedValues)
-      countTileRow(to.histograms, to.tiles.rowValues, grid.darkStripWidth);
-    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels);
+    // With stored values the step counts the row's values into the histograms.
+    tileRowStep(to.tiles, s, g, cal, in.lens, in.dark, d, out, labels, &to.histograms);
     if (plan.eps) writeEpsRow(to.eps, g, cal, labels);
     writeCsvTileRow(to.csv, to.tiles.rowFigures, to.tiles.rowFigureCount);
   };
@@ -320,14 +320,15 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
     bool lineBegun = false;
     formLine(s, g, to.inputs, cell.doubleLine);
-    if (plan.tilesByLine)
-      addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid, plan.overfullLimit);
+    // The tile tables count the cells that are not overfull on the way.
+    const int cellsNotOverfull =
+        plan.tilesByLine
+            ? addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid, plan.overfullLimit)
+            : 0;
     if (plan.cellsUnread) {
       // A cell that is not overfull has a zero luminance; it is counted when the
       // zero lies within the limits.
-      if (cell.inRowRange && plan.zeroPassesLimits)
-        countAxisLightCells(to.light,
-                            cellsNotOverfull(to.inputs.lineCells, g.lastCell + 1, plan.overfullLimit));
+      if (cell.inRowRange && plan.zeroPassesLimits) countAxisLightCells(to.light, cellsNotOverfull);
     }
 
     if (plan.lightByLine && (cell.inRowRange || plan.coded))

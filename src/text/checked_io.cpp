@@ -481,6 +481,14 @@ void InFile::readExact(void* data, std::size_t size) {
   }
 }
 
+const unsigned char* InFile::readInPlace(std::size_t size) {
+  if (buffer_ == nullptr || end_ - begin_ < size) return nullptr;
+  const unsigned char* at = buffer_ + begin_;
+  begin_ += size;
+  position_ += size;
+  return at;
+}
+
 void InFile::close() {
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
   fd_ = -1;

@@ -145,6 +145,10 @@ class InFile {
   void skipTo(std::uint64_t pos);
   // Reads exactly size bytes; a file that ends early ends the run with code 100.
   void readExact(void* data, std::size_t size);
+  // Takes the next size bytes where they lie when the read-ahead buffer holds
+  // them all, and returns their place (good until the next read of this
+  // file); otherwise takes nothing and returns nullptr.
+  const unsigned char* readInPlace(std::size_t size);
   void close();
 
  private:

@@ -512,18 +512,23 @@ LevelText readLevel(std::string_view text, std::uint16_t& level) {
   return isRealNumber(text) ? LevelText::outOfRange : LevelText::notANumber;
 }
 
-std::string intText(long long value, int width) {
+void appendIntText(std::string& text, long long value, int width) {
   char digits[24];
-  const std::size_t count =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  const std::size_t pad =
-      width > 0 && static_cast<std::size_t>(width) > count ? static_cast<std::size_t>(width) - count : 0;
-  // As padLeft would make it, without the copies.
-  std::string text;
-  text.reserve(pad + count);
-  text.append(pad, ' ');
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
+  // A field wider than the longest text is padded and cut the general way.
+  if (width > static_cast<int>(limits::kMaxText)) {
+    text += padLeft(std::string(digits, count), width);
+    return;
+  }
+  if (width > 0 && count < static_cast<std::size_t>(width))
+    text.append(static_cast<std::size_t>(width) - count, ' ');
   text.append(digits, count);
-  if (text.size() > limits::kMaxText) text.resize(limits::kMaxText);
+}
+
+std::string intText(long long value, int width) {
+  std::string text;
+  appendIntText(text, value, width);
   return text;
 }
 

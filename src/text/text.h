@@ -44,6 +44,8 @@ LevelText readLevel(std::string_view text, std::uint16_t& level);
 
 // The integer in decimal, right-aligned with blanks to at least width characters.
 std::string intText(long long value, int width);
+// Appends intText(value, width) to text.
+void appendIntText(std::string& text, long long value, int width);
 // intText, with one blank in front when the number fills its whole field, so
 // that it never touches the text written before it.
 std::string spacedIntText(long long value, int width);

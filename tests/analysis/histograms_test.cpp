@@ -318,44 +318,6 @@ TEST(CountCellValue, DarkStripFirstCellAndValuesAboveTheRange) {
 
 namespace {
 
-// A tile row's stored values counted at once fill the tables as counting each
-// cell does: the DarkStrip's cells but the first in its table, values above the
-// top at the top, and a row shorter than the tile height.
-TEST(HistogramRows, CountingARowOfStoredValuesEqualsCountingEveryCell) {
-  const int cells = 37, tileWidth = 8, tileHeight = 6;
-  for (bool darkStripFlag : {false, true}) {
-    Histograms byCell, byRow;
-    setupHistograms(byCell);
-    setupHistograms(byRow);
-    TileRowValues row;
-    setupTileRowValues(row, cells, tileHeight);
-    unsigned seed = 11;
-    for (int line = 0; line < 4; ++line) {
-      for (int x = 0; x < cells; ++x) {
-        CellState cell;
-        cell.x = static_cast<std::uint16_t>(x);
-        for (int p = 0; p < 4; ++p) {
-          seed = seed * 1103515245u + 12345u;
-          cell.cellValue[p] = static_cast<std::uint16_t>((seed >> 8) % 17000);
-        }
-        countCell(byCell, cell, darkStripFlag && x < tileWidth);
-        storeCellValues(row, x, cell.cellValue);
-      }
-      endTileRowLine(row);
-    }
-    countTileRow(byRow, row, darkStripFlag ? tileWidth : 0);
-    EXPECT_EQ(byRow.image, byCell.image);
-    EXPECT_EQ(byRow.darkStrip, byCell.darkStrip);
-    EXPECT_EQ(std::count(byCell.darkStrip.begin(), byCell.darkStrip.end(), 0u) <
-                  static_cast<long>(byCell.darkStrip.size()),
-              darkStripFlag);
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // A table's block is kept when the table ends and taken again by the next
 // table of its size: a zeroed table that takes one scribbled over starts at
 // zero all the same, as one fresh from calloc does; so do a run's histograms.

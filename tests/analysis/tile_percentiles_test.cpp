@@ -77,6 +77,21 @@ void checkTile(const Tile& tile, Draw draw) {
       query.maximum[p] = std::max<int>(query.maximum[p], std::min<int>(v, limits::kValueTop));
     }
   }
+  // The tile's values are counted into a histogram that holds counts already,
+  // its first cell of each line left out when N leaves values out.
+  const std::size_t tableSize = 4 * static_cast<std::size_t>(limits::kValueCount);
+  std::vector<std::uint32_t> histogram(tableSize, 0), expectedHistogram(tableSize, 0);
+  for (std::size_t i = 0; i < tableSize; i += 997) histogram[i] = expectedHistogram[i] = 3;
+  query.firstCellApart = tile.uncounted > 0;
+  for (int p = 0; p < 4; ++p) {
+    query.histogram[p] = histogram.data() + static_cast<std::size_t>(p) * limits::kValueCount;
+    const std::size_t width = static_cast<std::size_t>(tile.x1 - tile.x0);
+    for (std::size_t k = 0; k < byPosition[p].size(); ++k) {
+      if (query.firstCellApart && k % width == 0) continue;
+      ++expectedHistogram[static_cast<std::size_t>(p) * limits::kValueCount +
+                          std::min<std::size_t>(byPosition[p][k], limits::kValueTop)];
+    }
+  }
   int got[4][kLevelCount];
   tilePercentileLevels(row, query, got);
   for (int p = 0; p < 4; ++p)
@@ -84,6 +99,8 @@ void checkTile(const Tile& tile, Draw draw) {
       ASSERT_EQ(got[p][i], expected[p][i])
           << "position " << p << " level " << kLevels[i] << " tile " << tile.x0 << ".."
           << tile.x1 << " of " << tile.cells << " x " << tile.lines;
+  ASSERT_EQ(histogram, expectedHistogram)
+      << "tile " << tile.x0 << ".." << tile.x1 << " of " << tile.cells << " x " << tile.lines;
 }
 
 TEST(TileRowSelection, MatchTheHistogramWalkOnRandomTiles) {
@@ -160,6 +177,47 @@ TEST(TileRowSelection, EdgeCasesOfTheWalk) {
   EXPECT_EQ(levels[1][0], 3);
   EXPECT_EQ(levels[2][5], 0);
   EXPECT_EQ(levels[3][2], limits::kValueTop);  // clipped at the top of the range
+}
+
+// A minimum and maximum that do not cover every value of the tile still let
+// the histogram count every value (the levels then need not be the walk's).
+TEST(TileRowSelection, TheHistogramCountsValuesOutsideTheGivenRange) {
+  // Four narrow ranges share one table; beside a wide one each has its own.
+  for (const bool wideThird : {false, true}) {
+    TileRowValues row;
+    setupTileRowValues(row, 6, 2);
+    for (int line = 0; line < 2; ++line) {
+      for (int x = 0; x < 6; ++x) {
+        const auto v = static_cast<std::uint16_t>(10 + x + 20 * line);
+        const std::uint16_t values[4] = {v, v, 5000, v};
+        storeCellValues(row, x, values);
+      }
+      endTileRowLine(row);
+    }
+    std::vector<std::uint32_t> histogram(4 * static_cast<std::size_t>(limits::kValueCount), 0);
+    TileLevelsQuery query;
+    query.x1 = 6;
+    for (int p = 0; p < 4; ++p) {
+      query.minimum[p] = p != 2 ? 11 : wideThird ? 0 : 4990;
+      query.maximum[p] = p != 2 ? 12 : wideThird ? 9000 : 5010;
+      query.histogram[p] = histogram.data() + static_cast<std::size_t>(p) * limits::kValueCount;
+    }
+    int levels[4][kLevelCount];
+    tilePercentileLevels(row, query, levels);
+    for (int p = 0; p < 4; ++p) {
+      const std::uint32_t* h = query.histogram[p];
+      if (p == 2) {
+        EXPECT_EQ(h[5000], 12u);
+        continue;
+      }
+      for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(h[10 + x], 1u) << "position " << p << " value " << 10 + x;
+        EXPECT_EQ(h[30 + x], 1u) << "position " << p << " value " << 30 + x;
+      }
+    }
+    EXPECT_EQ(std::count(histogram.begin(), histogram.end(), 0u),
+              static_cast<long>(histogram.size()) - 3 * 12 - 1);
+  }
 }
 
 TEST(TileRowSelection, EmptyTileAndRowReuse) {

@@ -443,7 +443,10 @@ TEST(TileSources, StoredValuesGiveTheTableOfTheHistograms) {
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
   for (int spread : {40, 14000, 60000}) {
     std::string text[2];
+    // Cell by cell the pass counts the histograms; with stored values the step does.
+    Histograms histograms[2];
     for (int stored = 0; stored < 2; ++stored) {
+      setupHistograms(histograms[stored]);
       auto tiles = std::make_unique<TileTables>();
       setupTiles(*tiles, geometry, stored ? settings.tileHeight : 0);
       ASSERT_EQ(tiles->storedValues, stored == 1);
@@ -465,16 +468,20 @@ TEST(TileSources, StoredValuesGiveTheTableOfTheHistograms) {
             cell.overfull[p] = v >= 15850;
           }
           addTileCell(*tiles, cell, false, geometry.darkStripFlag);
+          if (!stored) countCell(histograms[0], cell, cell.tileColumn == 0);
         }
         endTileLine(*tiles);
         if (d % settings.tileHeight == 0)
-          tileRowStep(*tiles, settings, geometry, calibration, lens, dark, d, out, labels);
+          tileRowStep(*tiles, settings, geometry, calibration, lens, dark, d, out, labels,
+                      &histograms[stored]);
       }
       tileRowStep(*tiles, settings, geometry, calibration, lens, dark, geometry.doubleLines, out,
-                  labels);
+                  labels, &histograms[stored]);
       text[stored] = out.text();
     }
     EXPECT_EQ(text[1], text[0]) << "spread " << spread;
+    EXPECT_EQ(histograms[1].image, histograms[0].image) << "spread " << spread;
+    EXPECT_EQ(histograms[1].darkStrip, histograms[0].darkStrip) << "spread " << spread;
     EXPECT_EQ(std::count(text[0].begin(), text[0].end(), '\n'), 3 * 4 * 2);
   }
 }
@@ -505,6 +512,7 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
       ASSERT_TRUE(byLine->storedValues);
       std::vector<CellSamples> line(static_cast<std::size_t>(geometry.lastCell) + 1);
       for (int d = 1; d <= geometry.doubleLines; ++d) {
+        int notOverfull = 0;
         for (int x = 0; x <= geometry.lastCell; ++x) {
           CellState cell;
           cell.x = static_cast<std::uint16_t>(x);
@@ -517,12 +525,19 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
             cell.cellValue[p] = v;
             cell.overfull[p] = v >= overfullLimit;
           }
+          notOverfull += cell.overfull[0] || cell.overfull[1] || cell.overfull[2] || cell.overfull[3] ? 0 : 1;
           addTileCell(*byCell, cell, false, darkStrip);
         }
-        addTileLine(*byLine, line.data(), geometry.lastCell + 1,
-                    makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip), overfullLimit);
+        EXPECT_EQ(addTileLine(*byLine, line.data(), geometry.lastCell + 1,
+                              makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip), overfullLimit),
+                  notOverfull)
+            << "strip " << darkStrip << " spread " << spread << " line " << d;
         endTileLine(*byCell);
         endTileLine(*byLine);
+        // The line's sums reach the accumulators once folded (in the pass, by
+        // the tile-row step); folded every second line, the totals gather lines.
+        if (d % 2 == 1 && d != geometry.doubleLines) continue;
+        foldTileLines(*byLine);
         for (int t = 0; t <= geometry.grid.lastTile; ++t) {
           for (int p = 0; p < 4; ++p) {
             const TileAccumulator& a = byCell->acc[t][p];

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -69,7 +70,8 @@ void checkFrame(const Frame& f, const GeometryFields& needs, std::size_t budget)
         ASSERT_EQ(bits(got.horizonLatitude), bits(want.horizonLatitude)) << where();
       }
       if (needs.falloff) {
-        ASSERT_EQ(bits(falloffOfCell(g, x)), bits(falloffFactor(f.lens, want))) << where();
+        const double divisor = falloffCompensatedAt(want) ? falloffFactor(f.lens, want) : 1.0;
+        ASSERT_EQ(bits(falloffDivisorOfCell(g, x)), bits(divisor)) << where();
       }
     }
   }
@@ -137,15 +139,115 @@ TEST(SymmetricGeometry, KeptLinesFollowTheBudgetAndTheMirror) {
   const Frame f = makeFrame("ordinary", 1440, 474, 7.1, 7.18, 0.0, false);
   SymmetricGeometry g;
   const std::size_t line = symmetricLineBytes(f.lens, GeometryFields{}, f.lastCell);
-  EXPECT_EQ(line, 361 * sizeof(RadialGeometry));
+  // The light results, rho and theta, theta in degrees and the distance, and
+  // the mark of a filled entry.
+  EXPECT_EQ(line, 361 * (sizeof(LightGeometry) + sizeof(double) + 2 * sizeof(double) + 2 + 1));
   setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, kBudget);
-  EXPECT_EQ(g.keptLines, 237);  // |dy| 0 .. 236 lie above and below the centre
-  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, 51 * line);
-  EXPECT_EQ(g.keptLines, 50);  // and one row for the other lines
+  // |dy| 0 .. 236 lie above and below the centre, and the last line, at 237,
+  // takes entries (237, |dy|) stored for it by the lines before.
+  EXPECT_EQ(g.keptLines, 238);
   EXPECT_TRUE(g.swapSymmetric);
+  // Line n keeps |dx| = n .. 237 (the others it finds in line |dx|), then, as
+  // the budget allows it here, up to the frame's last |dx| of 360.
+  EXPECT_EQ(g.firstOfLine[5], 5);
+  EXPECT_EQ(g.lastOfLine[5], 360);
+  // A budget of 51 whole lines: one row for the current line, and lines of
+  // 238 - n entries as far as they fit (94 of them), none extended.
+  setupSymmetricGeometry(g, f.lens, GeometryFields{}, f.lastCell, f.doubleLines, 51 * line);
+  EXPECT_EQ(g.keptLines, 94);
+  EXPECT_EQ(g.lastOfLine[0], 237);
+  // Without the swap every kept line holds all of its entries.
   const Frame fuji = makeFrame("fuji", 1440, 600, 10.0, 7.18, 0.0, true);
   setupSymmetricGeometry(g, fuji.lens, GeometryFields{}, fuji.lastCell, fuji.doubleLines, kBudget);
   EXPECT_FALSE(g.swapSymmetric);
+  EXPECT_EQ(g.firstOfLine[5], g.lowDx);
+  EXPECT_EQ(g.lastOfLine[5], g.highDx);
+}
+
+// The readers in place alone (the pass's line kernel): the light results, the
+// falloff divisor and, for the band, rho and theta of every cell of every
+// double line, in the order of the pass, against pointGeometry cell by cell.
+void checkInPlace(const Frame& f, GeometryFields needs, std::size_t budget) {
+  needs.inPlace = true;
+  SymmetricGeometry g;
+  setupSymmetricGeometry(g, f.lens, needs, f.lastCell, f.doubleLines, budget);
+  for (int d = 1; d <= f.doubleLines; ++d) {
+    beginSymmetricLine(g, d);
+    for (int x = 0; x <= f.lastCell; ++x) {
+      PointGeometry want;
+      pointGeometry(f.lens, x, d, want);
+      const LightGeometry& got = lightOfCell(g, x);
+      const auto where = [&] { return f.name + " x " + std::to_string(x) + " d " + std::to_string(d); };
+      ASSERT_EQ(bits(got.cosOffAxis), bits(want.cosOffAxis)) << where();
+      ASSERT_EQ(bits(got.sqmWeight), bits(want.sqmWeight)) << where();
+      ASSERT_EQ(bits(got.solidAngleDivisor), bits(want.solidAngleDivisor)) << where();
+      if (needs.falloff) {
+        const double divisor = falloffCompensatedAt(want) ? falloffFactor(f.lens, want) : 1.0;
+        ASSERT_EQ(bits(falloffDivisorOfCell(g, x)), bits(divisor)) << where();
+      }
+      if (needs.band) {
+        ASSERT_EQ(bits(offAxisRadiusOfCell(g, x)), bits(want.offAxisRadius)) << where();
+        ASSERT_EQ(bits(offAxisAngleOfCell(g, x)), bits(want.offAxisAngle)) << where();
+      }
+    }
+  }
+}
+
+constexpr GeometryFields kFalloff{.falloff = true};
+constexpr GeometryFields kBand{.falloff = true, .band = true};
+
+TEST(SymmetricGeometry, InPlaceReadersInEveryArrangement) {
+  // Entries beyond the fisheye edge shared (not with fuji falloff or the
+  // rectilinear model), with rho apart for the band (kBand) or not; the centre in the frame, beside it, below it, on its first
+  // line and far outside it; the swap with unequal cell angles off.
+  const Frame frames[] = {
+      makeFrame("fisheye", 400, 160, 7.1, 7.18, 0.21, false),
+      makeFrame("fisheye tall", 120, 500, 7.1, 7.18, 0.21, false),
+      makeFrame("fisheye wide", 600, 60, 7.1, 7.18, 0.21, false, 80, 0),
+      makeFrame("ordinary", 300, 200, 7.1, 7.18, 0.0, false, -40, 30),
+      makeFrame("rectilinear", 200, 120, 5.0, 7.18, 0.5, false),
+      makeFrame("fuji", 300, 200, 10.0, 7.18, 0.0, true, 20, -15),
+      makeFrame("centre on top", 200, 100, 7.1, 7.18, 0.21, false, 8, -49),
+      makeFrame("centre below", 200, 60, 7.1, 7.18, 0.21, false, 0, 70),
+      makeFrame("centre right", 160, 70, 7.1, 7.18, 0.21, false, 130, 0),
+  };
+  for (const Frame& f : frames) {
+    const std::size_t line = symmetricLineBytes(f.lens, kBand, f.lastCell);
+    for (const GeometryFields& needs : {kFalloff, kBand, GeometryFields{}}) {
+      // Every line kept, the budget running out part way, one row alone.
+      for (const std::size_t budget : {kBudget, 7 * line, std::size_t{0}}) {
+        checkInPlace(f, needs, budget);
+      }
+    }
+    Frame unequal = f;
+    unequal.name += " unequal";
+    unequal.lens.cellAngleY *= 1.0000001;
+    checkInPlace(unequal, kFalloff, kBudget);
+  }
+}
+
+TEST(SymmetricGeometry, LinesBeyondTheFisheyeEdgeKeepOneEntry) {
+  const Frame f = makeFrame("fisheye tall", 200, 700, 7.1, 7.18, 0.21, false);
+  SymmetricGeometry g;
+  setupSymmetricGeometry(g, f.lens, GeometryFields{.inPlace = true}, f.lastCell, f.doubleLines,
+                         kBudget);
+  EXPECT_TRUE(g.sharedBeyondEdge);
+  // Every mirrored line (the calibration puts the centre below the middle).
+  ASSERT_EQ(g.keptLines, std::min(f.lens.imageCentreY - 1, f.doubleLines - f.lens.imageCentreY) + 1);
+  // The centre line reaches the edge inside the frame, the farthest lines lie
+  // beyond it at their centre, and the edge comes no later on a farther line.
+  EXPECT_GT(g.edgeOfLine.front(), 0);
+  EXPECT_LT(g.edgeOfLine.front(), g.highDx);
+  EXPECT_EQ(g.edgeOfLine.back(), 0);
+  EXPECT_TRUE(std::is_sorted(g.edgeOfLine.rbegin(), g.edgeOfLine.rend()));
+  // The band reads rho, which the current line holds apart; the azimuth
+  // differs beyond the edge: no entry is shared.
+  setupSymmetricGeometry(g, f.lens, GeometryFields{.inPlace = true, .band = true}, f.lastCell,
+                         f.doubleLines, kBudget);
+  EXPECT_TRUE(g.sharedBeyondEdge);
+  setupSymmetricGeometry(g, f.lens, GeometryFields{.azimuth = true, .inPlace = true}, f.lastCell,
+                         f.doubleLines, kBudget);
+  EXPECT_FALSE(g.sharedBeyondEdge);
 }
 
 }  // namespace

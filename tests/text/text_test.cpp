@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "table_limits.h"
 
 namespace {
 
@@ -299,6 +302,24 @@ TEST(IntText, PadsOnTheLeft) {
   EXPECT_EQ(intText(12345, 3), "12345");
   EXPECT_EQ(intText(0, 0), "0");
   EXPECT_EQ(intText(-120, 6), "  -120");
+}
+
+// The digits padded on the left and cut at the longest text, appended or on
+// their own, for the ends of the range and fields from none to beyond the cut.
+TEST(IntText, EqualsTheDigitsPaddedAndCut) {
+  const long long values[] = {0, 7, -7, 99999, -100000, 1LL << 40, LLONG_MAX, LLONG_MIN};
+  for (const long long v : values) {
+    for (const int width : {-3, 0, 1, 5, 6, 19, 20, 21, 254, 255, 256, 300}) {
+      std::string expected = std::to_string(v);
+      if (width > 0 && expected.size() < static_cast<std::size_t>(width))
+        expected.insert(0, static_cast<std::size_t>(width) - expected.size(), ' ');
+      if (expected.size() > limits::kMaxText) expected.resize(limits::kMaxText);
+      EXPECT_EQ(intText(v, width), expected) << v << " in " << width;
+      std::string line = "ab";
+      appendIntText(line, v, width);
+      EXPECT_EQ(line, "ab" + expected) << v << " in " << width;
+    }
+  }
 }
 
 // A number that fills its field gets one blank in front; one with room is
