@@ -166,23 +166,78 @@ void prepareFixedRotation(LensModel& lens) {
   rotationMatrix(2, stored(-kHalfPi), lens.fixedRotation);
 }
 
-void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+namespace {
+
+// The lens models' steps around the angle from h, shared by both forms:
+// fisheye(lh) gives theta for h below the fisheye edge, rectilinear(lh) gives
+// it for the other model.
+template <class Fisheye, class Rectilinear>
+[[gnu::always_inline]] inline void offAxisAngleWith(const LensModel& lens, double rho,
+                                                    double& theta, bool& divisorApplies,
+                                                    Fisheye fisheye, Rectilinear rectilinear) {
   const long double lrho = rho;
   if (fisheyeLensModel(lens)) {
     const double h = stored(lrho / 2.4L);
     const long double lh = h;
-    if (lh < 0.717L) {
-      theta = stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
-    } else {
-      theta = kFisheyeEdgeAngle;
-    }
+    theta = lh < 0.717L ? fisheye(lh) : kFisheyeEdgeAngle;
     divisorApplies = lh > 0.01L;
   } else {
     const double h = stored(lrho / 1.4L);
     const long double lh = h;
-    theta = stored(1.4L * std::atan(lh));
+    theta = rectilinear(lh);
     divisorApplies = lh > 0.01L;
   }
+}
+
+double fisheyeAngleByLibrary(long double lh) {
+  return stored(2.4L * std::atan(lh / std::sqrt(1.0L - lh * lh)));
+}
+
+double rectilinearAngleByLibrary(long double lh) { return stored(1.4L * std::atan(lh)); }
+
+// The rectilinear model's stored(1.4 atan(h)), with the kernel's arc tangent
+// where the product provably rounds to the same double as with the library's:
+// the two arc tangents differ by at most kKernelArcTangentError + kLibraryError
+// units of 2^-63 (relative), and the products' roundings by one more.
+[[gnu::always_inline]] inline double rectilinearAngle(long double lh) {
+  long double a;
+  if (kernelArcTangent(lh, a)) {
+    const long double y = 1.4L * a;
+    if (roundsAlike(y, alikeBound(y, kKernelArcTangentError + kLibraryError + 1.0L))) {
+      return stored(y);
+    }
+  }
+  return rectilinearAngleByLibrary(lh);
+}
+
+// The fisheye model's stored(2.4 atan(q)), q = h / sqrt(1 - h^2) as the
+// library's chain rounds it, from the kernel's arc sine of h where the product
+// provably rounds to the same double. atan q is asin h; q's three roundings
+// (h^2, 1 - h^2 with h^2 / (1 - h^2) < 1.06 for h < 0.717, the square root, the
+// quotient) leave it within 3.04 u of its true value, which moves atan q by at
+// most that much relative (q / ((1 + q^2) atan q) <= 1): 1.52 units of 2^-63.
+// So the two arc tangents differ by at most kKernelArcSineError + 1.52 +
+// kLibraryError units, and the products' roundings by one more.
+[[gnu::always_inline]] inline double fisheyeAngle(long double lh) {
+  long double a;
+  if (kernelArcSine(lh, a)) {
+    const long double y = 2.4L * a;
+    if (roundsAlike(y, alikeBound(y, kKernelArcSineError + 1.52L + kLibraryError + 1.0L))) {
+      return stored(y);
+    }
+  }
+  return fisheyeAngleByLibrary(lh);
+}
+
+}  // namespace
+
+void offAxisAngleByLibrary(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+  offAxisAngleWith(lens, rho, theta, divisorApplies, fisheyeAngleByLibrary,
+                   rectilinearAngleByLibrary);
+}
+
+void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies) {
+  offAxisAngleWith(lens, rho, theta, divisorApplies, fisheyeAngle, rectilinearAngle);
 }
 
 void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg) {
@@ -234,23 +289,23 @@ double falloffFactorByLibrary(const LensModel& lens, const PointGeometry& pg) {
   return fujiFalloff(lens, pg);
 }
 
-// Above pi/4, the cosine of k theta from one exact reduction, where the factor
-// provably rounds to the same double as with the library's cosine. With that
-// cosine within 2E + 1 units of 2^-63 of the library's (reduced_sincos.h), the
-// chain q = a / cos, p = q + 1, f = p - a differs from the library's by at most
-// |q| (2E + 2) + |p| + |f| units: 32 |q| covers E up to 15, and the doubled
-// |p| and |f| the rounding of the test itself.
+// The cosine of k theta from fastSinCos (geometry/reduced_sincos.h), where the
+// factor provably rounds to the same double as with the library's cosine. That
+// cosine differs from the library's by at most kSineCosineUnits units of 2^-63
+// (relative), so the chain q = a / cos, p = q + 1, f = p - a differs from the
+// library's by at most (kSineCosineUnits + 1) |q| + |p| + |f| units: each
+// operation rounds both ways by at most half a unit of its result.
 double falloffFactor(const LensModel& lens, const PointGeometry& pg) {
   if (!lens.fujiLayout) {
     const long double theta = pg.offAxisAngle;
-    long double cosine;
-    if (cosineAboveQuarter(kFalloffK * theta, cosine)) {
-      const long double q = kFalloffA / cosine;
+    SinCos k;
+    if (fastSinCos(kFalloffK * theta, k)) {
+      const long double q = kFalloffA / k.cosine;
       const long double p = q + 1.0L;
       const long double f = p - kFalloffA;
-      const long double bound = (32.0L * std::fabs(q) + 2.0L * std::fabs(p) + 2.0L * std::fabs(f)) *
-                                kUnit63;
-      if (roundsAlike(f, bound)) return stored(f);
+      const long double units = (kSineCosineUnits + 1.0L) * std::fabs(q) + std::fabs(p) +
+                                std::fabs(f);
+      if (roundsAlike(f, alikeBound(f, units / std::fabs(f)))) return stored(f);
     }
     return falloffFactorByLibrary(lens, pg);
   }

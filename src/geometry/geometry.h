@@ -65,6 +65,10 @@ void pointGeometry(const LensModel& lens, double x, double d, PointGeometry& pg)
 // converter below a focal multiplier of 0.4, a rectilinear-like lens otherwise),
 // and whether the solid-angle divisor differs from 1 there.
 void offAxisAngleByModel(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
+// The same straight from the library's atanl; offAxisAngleByModel gives these
+// bits, taking the arc tangent from a kernel (geometry/extended_kernels.h)
+// wherever that provably rounds to the same double.
+void offAxisAngleByLibrary(const LensModel& lens, double rho, double& theta, bool& divisorApplies);
 
 // The fisheye model's angle beyond its edge (h of 0.717 or more): 0.63 pi.
 inline constexpr double kFisheyeEdgeAngle =

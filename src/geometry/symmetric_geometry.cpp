@@ -137,55 +137,68 @@ int edgeOf(const SymmetricGeometry& g, double v) {
   return std::min(low, g.highDx);
 }
 
-// The results of theta that need no sine or cosine.
-void commonAngleResults(double theta, RadialGeometry& r) {
+// The exponent of the meter weight: -(0.5 t + 2.25 t^2) ln 10 / 2.5, t = theta^2
+// kept as a double; never above 0.
+long double meterExponent(double theta) {
   const long double lt = theta;
-  r.offAxisAngle = theta;
   const long double t = stored(lt * lt);
-  r.sqmWeight = stored(std::exp(-(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L));
-  r.offAxisAngleDeg = radToDeg(theta);
+  return -(0.5L * t + 2.25L * t * t) * kLn10Meter / 2.5L;
 }
 
-// The cosine of theta and the solid-angle divisor from sinCosAboveQuarter, for
-// theta above pi/4, where each lies well inside one double's rounding
-// interval; false otherwise (the caller then takes the library's values).
-//
-// Bounds, in units of 2^-63 relative, of the difference from the library's
-// chain of the same operations, when the library's sine and cosine are within
-// E units of the last place: each reduced sine or cosine differs from the
-// library's by at most 2E + 1, and each rounding of the chain by 1/2 in either.
-// - cos theta: 2E + 1, within kSineCosineBound = 32 for E up to 15.
-// - the fisheye divisor 1.2 sin(theta / 1.2) / sin theta: two inputs and two
-//   roundings, 2 (2E + 1) + 2; the rectilinear one
-//   1.4 sin(theta / 1.4) / (cos(theta / 1.4))^2 / sin theta: the cosine counts
-//   twice, 4 (2E + 1) + 4. Within kDivisorBound = 64 for E up to 7.
-constexpr long double kDivisorBound = 64.0L * kUnit63;
+double sqmWeightByLibrary(double theta) { return stored(std::exp(meterExponent(theta))); }
 
-bool reducedAngleResults(const LensModel& lens, double theta, bool divisorApplies,
-                         RadialGeometry& r) {
-  const long double lt = theta;
-  SinCos t;
-  if (!sinCosAboveQuarter(lt, t)) return false;
-  if (!roundsAlike(t.cosine, std::fabs(t.cosine) * kSineCosineBound)) return false;
-  double s = 1.0;
-  if (divisorApplies) {
-    long double y;
-    SinCos a;
-    if (fisheyeLensModel(lens)) {
-      const long double la = lt / 1.2L;
-      if (!sineAboveQuarter(la, a.sine)) a.sine = std::sin(la);
-      y = 1.2L * a.sine / t.sine;
-    } else {
-      const long double la = lt / 1.4L;
-      if (!sinCosAboveQuarter(la, a)) sincosl(la, &a.sine, &a.cosine);
-      y = 1.4L * a.sine / (a.cosine * a.cosine) / t.sine;
-    }
-    if (!roundsAlike(y, std::fabs(y) * kDivisorBound)) return false;
-    s = stored(y);
+// The solid-angle divisor from the sine of theta: the fisheye model's
+// 1.2 sin(theta / 1.2) / sin theta, the rectilinear one's
+// 1.4 sin(theta / 1.4) / (cos(theta / 1.4))^2 / sin theta.
+double divisorByLibrary(const LensModel& lens, long double lt, long double sinTheta) {
+  if (fisheyeLensModel(lens)) return stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
+  long double sine;
+  long double c;
+  sincosl(lt / 1.4L, &sine, &c);
+  return stored(1.4L * sine / (c * c) / sinTheta);
+}
+
+// The same from fast sines and cosines (geometry/reduced_sincos.h), where that
+// provably rounds to the same double; false otherwise. Each fast value differs
+// from the library's by at most kSineCosineUnits units of 2^-63 (relative),
+// and each operation of the chain rounds both ways by at most half a unit, so
+// the two quotients differ by at most the sum over the inputs (each counted as
+// often as it enters the chain) and one unit per operation:
+// - fisheye: sin(theta / 1.2) and sin theta once, two operations. The fast
+//   sine takes theta times the long double nearest 1 / 1.2 instead of the
+//   quotient, a multiplication instead of a division: the two arguments lie
+//   within 3 u of each other (relative, u = 2^-64), which moves the sine by at
+//   most 3 u a |cot a| <= 3 u (a below 1.65), 1.5 units more;
+// - rectilinear: sin(theta / 1.4) and sin theta once, cos(theta / 1.4) twice,
+//   four operations.
+[[gnu::always_inline]] inline bool fastDivisor(const LensModel& lens, long double lt,
+                                               long double sinTheta, long double& y) {
+  SinCos a;
+  if (fisheyeLensModel(lens)) {
+    constexpr long double kInverse = 1.0L / 1.2L;
+    if (!fastSinCos(lt * kInverse, a)) return false;
+    y = 1.2L * a.sine / sinTheta;
+    return roundsAlike(y, alikeBound(y, 2.0L * kSineCosineUnits + 1.5L + 2.0L));
   }
-  r.cosOffAxis = stored(t.cosine);
-  r.solidAngleDivisor = s;
-  return true;
+  if (!fastSinCos(lt / 1.4L, a)) return false;
+  y = 1.4L * a.sine / (a.cosine * a.cosine) / sinTheta;
+  return roundsAlike(y, alikeBound(y, 4.0L * kSineCosineUnits + 4.0L));
+}
+
+// The results the fast forms left to the library: its sine and cosine of theta
+// once, for the cosine and the divisor, and its exponential. Out of line, so
+// that the fast path keeps its extended values in registers.
+[[gnu::noinline]] void libraryAngleResults(const LensModel& lens, double theta, bool cosine,
+                                           bool divisor, bool weight, RadialGeometry& r) {
+  const long double lt = theta;
+  if (cosine || divisor) {
+    long double sinTheta;
+    long double cosTheta;
+    sincosl(lt, &sinTheta, &cosTheta);
+    if (cosine) r.cosOffAxis = stored(cosTheta);
+    if (divisor) r.solidAngleDivisor = divisorByLibrary(lens, lt, sinTheta);
+  }
+  if (weight) r.sqmWeight = sqmWeightByLibrary(theta);
 }
 
 }  // namespace
@@ -198,28 +211,38 @@ void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorAppl
   long double sinTheta;
   long double cosTheta;
   sincosl(lt, &sinTheta, &cosTheta);
-  double s = 1.0;
-  if (divisorApplies) {
-    if (fisheyeLensModel(lens)) {
-      s = stored(1.2L * std::sin(lt / 1.2L) / sinTheta);
-    } else {
-      long double sine;
-      long double c;
-      sincosl(lt / 1.4L, &sine, &c);
-      s = stored(1.4L * sine / (c * c) / sinTheta);
-    }
-  }
   r.cosOffAxis = stored(cosTheta);
-  r.solidAngleDivisor = s;
-  commonAngleResults(theta, r);
+  r.solidAngleDivisor = divisorApplies ? divisorByLibrary(lens, lt, sinTheta) : 1.0;
+  r.offAxisAngle = theta;
+  r.sqmWeight = sqmWeightByLibrary(theta);
+  r.offAxisAngleDeg = radToDeg(theta);
 }
 
+// Each result from the fast sines, cosines and exponential where it provably
+// rounds to the library's double, and from the library's own expression where
+// it does not; a sine or cosine each fast value differs from the library's by
+// at most kSineCosineUnits, the kernel's exponential from the library's by at
+// most kKernelExpError + kLibraryError (both round straight to double). Every
+// fast value is formed first and the library is asked afterwards, only for
+// what did not pass.
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r) {
-  if (!reducedAngleResults(lens, theta, divisorApplies, r)) {
-    angleResultsByLibrary(lens, theta, divisorApplies, r);
-    return;
+  const long double lt = theta;
+  SinCos t;
+  const bool fast = fastSinCos(lt, t);
+  const bool cosineAlike = fast && roundsAlike(t.cosine, alikeBound(t.cosine, kSineCosineUnits));
+  long double y = 1.0L;
+  const bool divisorAlike = !divisorApplies || (fast && fastDivisor(lens, lt, t.sine, y));
+  long double e = 1.0L;
+  const bool weightAlike = kernelExp(meterExponent(theta), e) &&
+                           roundsAlike(e, alikeBound(e, kKernelExpError + kLibraryError));
+  r.cosOffAxis = stored(t.cosine);
+  r.solidAngleDivisor = stored(y);
+  r.sqmWeight = stored(e);
+  r.offAxisAngle = theta;
+  r.offAxisAngleDeg = radToDeg(theta);
+  if (!(cosineAlike && divisorAlike && weightAlike)) {
+    libraryAngleResults(lens, theta, !cosineAlike, !divisorAlike, !weightAlike, r);
   }
-  commonAngleResults(theta, r);
 }
 
 void radiusAndDistanceOf(const LensModel& lens, int adx, int ady, long double uSquared,
@@ -238,9 +261,8 @@ void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h) {
 void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
   h.latitude = stored(kHalfPi - static_cast<long double>(offAxisAngle));
   SinCos l;
-  if (sinCosAboveQuarter(h.latitude, l) &&
-      roundsAlike(l.sine, std::fabs(l.sine) * kSineCosineBound) &&
-      roundsAlike(l.cosine, std::fabs(l.cosine) * kSineCosineBound)) {
+  if (fastSinCos(h.latitude, l) && roundsAlike(l.sine, alikeBound(l.sine, kSineCosineUnits)) &&
+      roundsAlike(l.cosine, alikeBound(l.cosine, kSineCosineUnits))) {
     h.sine = stored(l.sine);
     h.cosine = stored(l.cosine);
     return;

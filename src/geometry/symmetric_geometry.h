@@ -168,10 +168,11 @@ void radiusAndDistanceOf(const LensModel& lens, int adx, int ady, long double uS
                          long double vSquared, RadialGeometry& r);
 void angleResultsOf(const LensModel& lens, double theta, bool divisorApplies, RadialGeometry& r);
 void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h);
-// The same two straight from the library's sinl, cosl and sincosl on theta
-// itself. The two above give these bits: above pi/4 they take the sine and
-// cosine from one exact reduction (geometry/reduced_sincos.h) wherever that
-// provably rounds to the same double, and these everywhere else.
+// The same two straight from the library's sinl, cosl, sincosl and expl. The
+// two above give these bits: they take each sine, cosine and exponential from
+// the kernels of geometry/extended_kernels.h (above pi/4 after one exact
+// reduction, geometry/reduced_sincos.h) wherever the result provably rounds to
+// the same double, and the library's expression everywhere else.
 void angleResultsByLibrary(const LensModel& lens, double theta, bool divisorApplies,
                            RadialGeometry& r);
 void horizonLatitudeByLibrary(double offAxisAngle, HorizonLatitude& h);

@@ -85,7 +85,7 @@ TEST(ReducedGeometry, EveryAngleOfWholeFramesAsTheLibrary) {
         double theta, byModel;
         bool divisorApplies, divisorByModel;
         offAxisAngleOf(lens, rho, theta, divisorApplies);
-        offAxisAngleByModel(lens, rho, byModel, divisorByModel);
+        offAxisAngleByLibrary(lens, rho, byModel, divisorByModel);
         ASSERT_EQ(bits(theta), bits(byModel)) << l.name << " rho " << rho;
         ASSERT_EQ(divisorApplies, divisorByModel) << l.name << " rho " << rho;
         if (theta == last) continue;  // beyond the fisheye edge
@@ -134,22 +134,42 @@ TEST(ReducedGeometry, RandomAnglesAndEveryReductionEdgeAsTheLibrary) {
   }
 }
 
-TEST(ReducedGeometry, ReducedSineAndCosineWithinTheirBound) {
-  // Each reduced value lies within kSineCosineBound of the library's (what the
-  // rounding tests rely on); the range ends and pi/2 itself go to the library.
+TEST(ReducedGeometry, OffAxisAngleOfEveryRadiusAsTheLibrary) {
+  // Off-axis radii over the whole range of both models, densely (the fisheye
+  // model's edge lies at 1.72; the rectilinear arc tangent takes 1/h above
+  // h = 1.125, rho = 1.575) and at random far out, with the results of every
+  // tenth angle.
+  const LensModel fisheye = lensOf(1442, 16383, 7.1, 7.18, 0.0);
+  const LensModel rectilinear = lensOf(1442, 16383, 7.1, 7.18, 0.5);
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> far(0.0, 40.0);
+  for (int k = 0; k <= 1200000; ++k) {
+    const double rho = k < 1000000 ? 2.0 * k / 1000000.0 : far(random);
+    for (const LensModel* lens : {&fisheye, &rectilinear}) {
+      double theta, want;
+      bool divisor, divisorWanted;
+      offAxisAngleOf(*lens, rho, theta, divisor);
+      offAxisAngleByLibrary(*lens, rho, want, divisorWanted);
+      ASSERT_EQ(bits(theta), bits(want)) << "rho " << rho;
+      ASSERT_EQ(divisor, divisorWanted) << "rho " << rho;
+      if (k % 10 == 0) expectSameResults(*lens, theta, divisor, "rho " + std::to_string(rho));
+    }
+  }
+}
+
+TEST(ReducedGeometry, FastSineAndCosineWithinTheirBound) {
+  // Each fast value lies within kSineCosineUnits of the library's (what the
+  // rounding tests rely on): the kernel below its limit, the reduction above;
+  // the range ends and pi/2 itself go to the library.
   std::mt19937_64 random(7);
-  std::uniform_real_distribution<double> angle(0.78, 2.36);
-  for (int i = 0; i < 200000; ++i) {
+  std::uniform_real_distribution<double> angle(-2.36, 2.36);
+  const long double bound = kSineCosineUnits * kUnit63;
+  for (int i = 0; i < 400000; ++i) {
     const long double a = angle(random) * (1.0L + 0x1p-40L);
     SinCos sc;
-    if (!sinCosAboveQuarter(a, sc)) continue;
-    long double s, c;
-    ASSERT_TRUE(sineAboveQuarter(a, s));
-    ASSERT_TRUE(cosineAboveQuarter(a, c));
-    EXPECT_LE(std::fabs(sc.sine - std::sin(a)), std::fabs(sc.sine) * kSineCosineBound) << a;
-    EXPECT_LE(std::fabs(sc.cosine - std::cos(a)), std::fabs(sc.cosine) * kSineCosineBound) << a;
-    EXPECT_LE(std::fabs(s - std::sin(a)), std::fabs(s) * kSineCosineBound) << a;
-    EXPECT_LE(std::fabs(c - std::cos(a)), std::fabs(c) * kSineCosineBound) << a;
+    if (!fastSinCos(a, sc)) continue;
+    EXPECT_LE(std::fabs(sc.sine - std::sin(a)), std::fabs(sc.sine) * bound) << a;
+    EXPECT_LE(std::fabs(sc.cosine - std::cos(a)), std::fabs(sc.cosine) * bound) << a;
   }
   SinCos sc;
   EXPECT_FALSE(sinCosAboveQuarter(kReducedLow, sc));
@@ -157,6 +177,9 @@ TEST(ReducedGeometry, ReducedSineAndCosineWithinTheirBound) {
   EXPECT_FALSE(sinCosAboveQuarter(kReducedHalfPi, sc));
   EXPECT_FALSE(sinCosAboveQuarter(static_cast<double>(kReducedHalfPi), sc));
   EXPECT_TRUE(sinCosAboveQuarter(std::nextafter(kReducedLow, 2.0L), sc));
+  EXPECT_FALSE(fastSinCos(kReducedHigh, sc));
+  EXPECT_FALSE(fastSinCos(-kReducedHigh, sc));
+  EXPECT_TRUE(fastSinCos(kKernelSinCosLimit, sc));
 }
 
 TEST(ReducedGeometry, FisheyeEdgeRadius) {
@@ -171,7 +194,7 @@ TEST(ReducedGeometry, FisheyeEdgeRadius) {
     double theta, byModel;
     bool divisor, divisorByModel;
     offAxisAngleOf(fisheye, rho, theta, divisor);
-    offAxisAngleByModel(fisheye, rho, byModel, divisorByModel);
+    offAxisAngleByLibrary(fisheye, rho, byModel, divisorByModel);
     ASSERT_EQ(bits(theta), bits(byModel)) << rho;
     ASSERT_EQ(divisor, divisorByModel) << rho;
     rho = std::nextafter(rho, 10.0);
