@@ -132,8 +132,8 @@ void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const L
 }
 
 void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest) {
-  image.pixelSum.assign(kPixels, 0.0);
-  image.pixelCount.assign(kPixels, 0);
+  image.pixelSum = ZeroedTable<double>(kPixels);
+  image.pixelCount = ZeroedTable<std::uint32_t>(kPixels);
   setupCylinderReach(image.reach, lens);
   image.reachTest = reachTest;
 }
