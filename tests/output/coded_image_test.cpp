@@ -43,6 +43,16 @@ class CodedImageTest : public ::testing::Test {
     openCodedImage(img, s, g, cal);
   }
 
+  // The coding constants of a base luminance and steps per decade (the floor
+  // in the default ratio to the base), the image opened and closed again.
+  void openCoding(double base, int steps) {
+    s.codeFloor = base * (3.1774e-05 / 4e-05);
+    s.baseLuminance = base;
+    s.stepsPerDecade = static_cast<std::uint8_t>(steps);
+    open();
+    closeCodedImage(img);
+  }
+
   // Luminance pixel of cell x for an ordinary counted cell.
   void counted(int x, double L, std::uint16_t doubleLine = 1) {
     CellState c;
@@ -137,11 +147,7 @@ TEST_F(CodedImageTest, CodesAgreeWithTheLogarithmOverEverySixteenBitValue) {
     int steps;
   } codings[] = {{4e-05, 5}, {4e-04, 10}, {1e-3, 255}, {2.5e-05, 1}};
   for (const auto& coding : codings) {
-    s.codeFloor = coding.base * (3.1774e-05 / 4e-05);
-    s.baseLuminance = coding.base;
-    s.stepsPerDecade = static_cast<std::uint8_t>(coding.steps);
-    open();
-    closeCodedImage(img);
+    openCoding(coding.base, coding.steps);
     SCOPED_TRACE(coding.steps);
     auto byLogarithm = [&](double L) {
       const long double e = (std::log(static_cast<long double>(L)) - img.logBase) / img.codeStep;
@@ -175,11 +181,7 @@ TEST_F(CodedImageTest, BucketCodesAgreeWithColourCode) {
     bool table;
   } codings[] = {{4e-05, 5, true}, {4e-04, 10, true}, {1e-3, 255, true}, {2.5e-05, 1, false}};
   for (const auto& coding : codings) {
-    s.codeFloor = coding.base * (3.1774e-05 / 4e-05);
-    s.baseLuminance = coding.base;
-    s.stepsPerDecade = static_cast<std::uint8_t>(coding.steps);
-    open();
-    closeCodedImage(img);
+    openCoding(coding.base, coding.steps);
     SCOPED_TRACE(coding.steps);
     ASSERT_EQ(!img.codeOfBucket.empty(), coding.table);
     auto same = [&](double L) {
