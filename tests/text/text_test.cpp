@@ -428,7 +428,7 @@ TEST(FixedText, EveryMagnitudeMatchesTheExactConversion) {
         }
         digit = '0';
       }
-      if (k == 0) expected.insert(0, "1");
+      if (k == 0) expected = "1" + expected;
     }
     ASSERT_EQ(fixedText(x, 0, decimals), expected) << i << " decimals " << decimals;
   }
