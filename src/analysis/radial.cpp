@@ -116,8 +116,8 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
   addBandCellEvaluated(table, settings, lens, full);
 }
 
-void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
-                           const SymmetricGeometry& lines, int x, int d, double l) {
+void addHorizonBandOfLinesNear(RadialTable& table, const Settings& settings, const LensModel& lens,
+                               const SymmetricGeometry& lines, int x, int d, double l) {
   if (offAxisAngleOfCell(lines, x) == 0.0) return;
   if (!mayReachHorizonBandAt(table.band, lines.uOfCell[static_cast<std::size_t>(x)], lines.v,
                              offAxisRadiusOfCell(lines, x), lightOfCell(lines, x).cosOffAxis))

@@ -25,7 +25,7 @@ bool takenByBand(const Settings& s, const PointGeometry& pg) {
 
 TEST(HorizonReach, TurnsAwayOnlyCellsOutsideTheBand) {
   const int width = 1440, doubleLines = 474;
-  long long taken = 0, letThrough = 0, cells = 0;
+  long long taken = 0, letThrough = 0, cells = 0, roughlyTurnedAway = 0;
   struct Band {
     double low, high;  // degrees
   } bands[] = {{-5, 5}, {-10, 30}, {0, 0.1}, {80, 95}, {-120, -85}, {-1, 200}};
@@ -64,6 +64,13 @@ TEST(HorizonReach, TurnsAwayOnlyCellsOutsideTheBand) {
             ++cells;
             const bool may = mayReachHorizonBand(reach[b], lens, x, d, radial);
             const bool in = takenByBand(s[b], pg);
+            // The rough test turns away only what the full one turns away.
+            if (!mayReachHorizonBandRoughly(reach[b], g.uOfCell[static_cast<std::size_t>(x)], g.v,
+                                            radial.offAxisRadius, radial.cosOffAxis)) {
+              ++roughlyTurnedAway;
+              ASSERT_FALSE(may) << "x " << x << " d " << d << " azimuth " << azimuthDeg
+                                << " band " << bands[b].low << " .. " << bands[b].high;
+            }
             if (!may) {
               ASSERT_FALSE(in) << "x " << x << " d " << d << " azimuth " << azimuthDeg << " band "
                                << bands[b].low << " .. " << bands[b].high;
@@ -77,6 +84,7 @@ TEST(HorizonReach, TurnsAwayOnlyCellsOutsideTheBand) {
   }
   EXPECT_GT(taken, cells / 50);
   EXPECT_LT(letThrough, cells / 2);
+  EXPECT_GT(roughlyTurnedAway, cells / 4);
 }
 
 // The pass's forms of the band (from the cell's point geometry, and from the
