@@ -37,10 +37,12 @@ inline const std::string& setUp() {
   return folder;
 }
 
-// Writes bytes to the file (created or truncated); aborts when that fails,
-// since the harness could not test anything then.
+// Makes the file hold exactly the bytes (created, or written over and cut to
+// their length); aborts when that fails, since the harness could not test
+// anything then. A file of the last run is written over rather than emptied
+// first, so that its pages in memory are reused instead of freed and taken again.
 inline void writeFile(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
   if (fd < 0) std::abort();
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -48,6 +50,7 @@ inline void writeFile(const std::string& path, std::string_view bytes) {
     if (n <= 0) std::abort();
     done += static_cast<std::size_t>(n);
   }
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) std::abort();
   ::close(fd);
 }
 

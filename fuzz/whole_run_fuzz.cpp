@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,16 +65,22 @@ std::string frame(FuzzedDataProvider& p, int cells, int doubleLines) {
   Noise noise{p.ConsumeIntegral<std::uint32_t>() | 1u};
   const int bytes = maxval <= 255 ? 1 : 2;
   // The samples written in place, the string sized for them once.
-  std::size_t at = s.size();
-  if (width > 0 && height > 0)
+  const std::size_t at = s.size();
+  if (width > 0 && height > 0) {
     s.resize(at + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                       static_cast<std::size_t>(bytes));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned v = sampleOf(pattern, level, x, y, noise);
-      if (bytes == 2) s[at++] = static_cast<char>(v >> 8);
-      s[at++] = static_cast<char>(v & 0xFF);
-    }
+    char* out = s.data() + at;
+    if (bytes == 2)
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, out += 2) {
+          const unsigned v = sampleOf(pattern, level, x, y, noise);
+          const char sample[2] = {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+          std::memcpy(out, sample, 2);
+        }
+    else
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) *out++ = static_cast<char>(sampleOf(pattern, level, x, y, noise) & 0xFF);
+  }
   // A frame shorter than its header says.
   if (p.ConsumeIntegralInRange(0, 7) == 0 && !s.empty())
     s.resize(p.ConsumeIntegralInRange<std::size_t>(0, s.size() - 1));
@@ -89,7 +96,15 @@ std::string pixmap(FuzzedDataProvider& p, int cells, int doubleLines) {
   const long bytes = 3L * (width < 0 ? 0 : width) * height;
   const std::size_t at = s.size();
   s.resize(at + static_cast<std::size_t>(bytes));
-  for (long i = 0; i < bytes; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(noise.next());
+  // One noise byte a pixel channel, stored eight at a time.
+  char* out = s.data() + at;
+  long i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    char eight[8];
+    for (char& c : eight) c = static_cast<char>(noise.next());
+    std::memcpy(out + i, eight, 8);
+  }
+  for (; i < bytes; ++i) out[i] = static_cast<char>(noise.next());
   if (p.ConsumeIntegralInRange(0, 7) == 0 && !s.empty())
     s.resize(p.ConsumeIntegralInRange<std::size_t>(0, s.size() - 1));
   return s;

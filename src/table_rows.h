@@ -4,6 +4,7 @@
 // computed, before any rounding for the text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +12,7 @@
 
 #include "table_limits.h"
 #include "totals.h"
+#include "zeroed_table.h"
 
 // One colour of one tile, every number less the tile table's print offset
 // (the nonzero count and the overfull count as they are).
@@ -80,6 +82,34 @@ inline bool histogramRowPresent(std::span<const std::uint32_t> table, int v) {
     if (i < table.size() && table[i] > 0) return true;
   }
   return false;
+}
+
+// The first value of v .. high whose histogram row is present, or a value
+// above high when there is none: the writers walk a range from one present
+// row to the next. A range may span every value while a small frame fills
+// few of them, so in a whole table a run of values absent at every position
+// is passed over at once.
+inline int nextHistogramRow(std::span<const std::uint32_t> table, int v, int high) {
+  constexpr std::size_t kCount = limits::kValueCount;
+  if (v < 0 || high >= static_cast<int>(kCount) || table.size() < 4 * kCount) {
+    while (v <= high && !histogramRowPresent(table, v)) ++v;
+    return v;
+  }
+  const std::uint32_t* t = table.data();
+  while (v <= high) {
+    const std::size_t at = static_cast<std::size_t>(v);
+    const std::size_t run = std::min(kZeroRun, static_cast<std::size_t>(high - v) + 1);
+    if (allZero(t + at, run) && allZero(t + kCount + at, run) &&
+        allZero(t + 2 * kCount + at, run) && allZero(t + 3 * kCount + at, run)) {
+      v += static_cast<int>(run);
+      continue;
+    }
+    // A row of the run is present: the first one.
+    for (std::size_t i = at;; ++i)
+      if ((t[i] | t[kCount + i] | t[2 * kCount + i] | t[3 * kCount + i]) != 0)
+        return static_cast<int>(i);
+  }
+  return v;
 }
 
 // The levels (in %) of every percentile table, the tile table's and the

@@ -83,6 +83,27 @@ inline void giveBack(void* block, std::size_t bytes) {
 
 }  // namespace table_blocks
 
+// Whether the n entries from p are all 0, looking at no more than kZeroRun of
+// them: a writer that walks a table of mostly empty entries passes over a run
+// of them at once. A whole run is copied out and tested as 64-bit words, in a
+// fixed sequence with no test per entry (which the fuzz build's
+// instrumentation makes dear).
+inline constexpr std::size_t kZeroRun = 32;
+template <typename T>
+bool allZero(const T* p, std::size_t n) {
+  static_assert(std::is_integral_v<T> && (kZeroRun * sizeof(T)) % 8 == 0);
+  if (n >= kZeroRun) {
+    std::uint64_t words[kZeroRun * sizeof(T) / 8];
+    std::memcpy(words, p, sizeof words);
+    std::uint64_t any = 0;
+    for (const std::uint64_t w : words) any |= w;
+    return any == 0;
+  }
+  T any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= p[i];
+  return any == 0;
+}
+
 // How a table's entries start: 0, or of no defined value.
 enum class TableStart { zero, uncleared };
 

@@ -109,8 +109,8 @@ std::string luminancePart(const ImagePercentiles& percentiles, const PercentileR
 void writeHistogramRows(std::span<const std::uint32_t> table, ValueRange range,
                         std::int32_t darkLevel, int width, OutChannel& out) {
   std::string line;
-  for (int v = range.low; v <= range.high; ++v) {
-    if (!histogramRowPresent(table, v)) continue;
+  for (int v = nextHistogramRow(table, range.low, range.high); v <= range.high;
+       v = nextHistogramRow(table, v + 1, range.high)) {
     line = intText(static_cast<long long>(v) - darkLevel, 4);
     for (int p = 0; p < 4; ++p) line += intText(countAt(table, p, v), width);
     out.putLine(line);
@@ -153,8 +153,8 @@ ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotal
   std::int64_t value[4][kLevelCount] = {};
   int next[4] = {0, 0, 0, 0};
   std::int64_t running[4] = {0, 0, 0, 0};
-  for (int v = range.low; v <= range.high; ++v) {
-    if (!histogramRowPresent(histograms.image, v)) continue;
+  for (int v = nextHistogramRow(histograms.image, range.low, range.high); v <= range.high;
+       v = nextHistogramRow(histograms.image, v + 1, range.high)) {
     for (int p = 0; p < 4; ++p) {
       running[p] += countAt(histograms.image, p, v);
       while (next[p] < kLevelCount && threshold[p][next[p]] <= running[p]) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "colour_model.h"
@@ -41,8 +42,7 @@ std::int32_t jpegCountOf(const JpegComparison& comparison, std::size_t p, std::s
 
 double jpegColourSumOf(const JpegComparison& comparison, std::size_t p, std::size_t v,
                        std::size_t channel) {
-  if (!comparison.jpegColourSum || p >= kPositions || channel >= kChannels ||
-      static_cast<long long>(v) > comparison.knownTop)
+  if (!comparison.jpegColourSum || channel >= kChannels || jpegCountOf(comparison, p, v) == 0)
     return 0.0;
   return comparison.jpegColourSum[(p * kValues + v) * kChannels + channel];
 }
@@ -63,18 +63,15 @@ void addJpegCell(JpegComparison& comparison, const Settings& settings,
     channelSum[c] = static_cast<double>(inputs.jpegRowA[left + c] + inputs.jpegRowA[right + c] +
                                         inputs.jpegRowB[left + c] + inputs.jpegRowB[right + c]);
 
-  // The entries up to the largest value of the cell become valid.
+  // The counts up to the largest value of the cell become valid.
   int top = comparison.knownTop;
   for (std::size_t p = 0; p < kPositions; ++p)
     if (cell.rawValue[p] < kValues && cell.rawValue[p] > top) top = cell.rawValue[p];
   if (top > comparison.knownTop) {
     const std::size_t from = static_cast<std::size_t>(comparison.knownTop + 1);
     const std::size_t to = static_cast<std::size_t>(top) + 1;
-    for (std::size_t p = 0; p < kPositions; ++p) {
-      std::fill(&comparison.jpegCount[p * kValues + from], &comparison.jpegCount[p * kValues + to], 0);
-      std::fill(&comparison.jpegColourSum[(p * kValues + from) * kChannels],
-                &comparison.jpegColourSum[(p * kValues + to) * kChannels], 0.0);
-    }
+    for (std::size_t p = 0; p < kPositions; ++p)
+      std::memset(&comparison.jpegCount[p * kValues + from], 0, (to - from) * sizeof(std::int32_t));
     comparison.knownTop = top;
   }
 
@@ -84,9 +81,13 @@ void addJpegCell(JpegComparison& comparison, const Settings& settings,
     // positions still count.
     if (v >= kValues) continue;
     const std::size_t entry = p * kValues + v;
-    comparison.jpegCount[entry] += 1;
-    for (std::size_t c = 0; c < kChannels; ++c)
-      comparison.jpegColourSum[entry * kChannels + c] += channelSum[c];
+    double* sum = &comparison.jpegColourSum[entry * kChannels];
+    // A value's first count starts its sums (0 + s is s): the sums of a value
+    // never counted are never read.
+    if (comparison.jpegCount[entry]++ == 0)
+      for (std::size_t c = 0; c < kChannels; ++c) sum[c] = channelSum[c];
+    else
+      for (std::size_t c = 0; c < kChannels; ++c) sum[c] += channelSum[c];
   }
 }
 
@@ -107,8 +108,17 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
     file.put('\n');
     if (!filled) continue;
     // Values above knownTop were never counted.
+    const std::int32_t* counts = &comparison.jpegCount[p * kValues];
     const std::size_t end = static_cast<std::size_t>(comparison.knownTop + 1);
     for (std::size_t v = 0; v < end; ++v) {
+      // A run of values never counted is passed over at once; otherwise the
+      // next value counted lies within it.
+      const std::size_t run = std::min(kZeroRun, end - v);
+      if (allZero(counts + v, run)) {
+        v += run - 1;
+        continue;
+      }
+      while (counts[v] == 0) ++v;
       const std::size_t entry = p * kValues + v;
       const std::int32_t count = comparison.jpegCount[entry];
       if (count <= 0) continue;

@@ -14,9 +14,10 @@
 struct JpegComparison {
   ZeroedTable<std::int32_t> jpegCount;  // [p * kJpegValueCount + v]
   ZeroedTable<double> jpegColourSum;    // [(p * kJpegValueCount + v) * 3 + channel]
-  // The entries of values 0 .. knownTop (of every position) hold the sums; the
+  // The counts of values 0 .. knownTop (of every position) are valid; the
   // others are cleared only when a value reaches them, so that a run clears
-  // only the range its values touch.
+  // only the range its values touch. A value's sums are valid once it has a
+  // count: its first count sets them.
   int knownTop = -1;
 };
 

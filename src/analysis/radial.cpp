@@ -148,8 +148,8 @@ void addHorizonBandOfLinesNear(RadialTable& table, const Settings& settings, con
 }
 
 void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest) {
-  image.pixelSum.assign(kPixels, 0.0);
-  image.pixelCount.assign(kPixels, 0);
+  image.pixelSum = ZeroedTable<double>(kPixels);
+  image.pixelCount = ZeroedTable<std::uint32_t>(kPixels);
   setupCylinderReach(image.reach, lens);
   image.reachTest = reachTest;
 }

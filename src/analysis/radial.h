@@ -14,6 +14,7 @@
 #include "geometry/symmetric_geometry.h"
 #include "table_limits.h"
 #include "settings.h"
+#include "zeroed_table.h"
 
 struct RadialBin {
   double lumSum = 0.0;
@@ -72,9 +73,9 @@ inline void addHorizonBandOfLines(RadialTable& table, const Settings& settings,
 }
 
 struct CylinderImage {
-  std::vector<double> pixelSum;  // [column * kCylinderRows + row]
+  ZeroedTable<double> pixelSum;  // [column * kCylinderRows + row]
   // Contributions per pixel. 32 bits: a pixel can receive far more than 255.
-  std::vector<std::uint32_t> pixelCount;
+  ZeroedTable<std::uint32_t> pixelCount;
   CylinderReach reach;
   // Whether a cell is first tested for whether it can reach the image at all;
   // without the test every cell's own pixel is evaluated (the general path).

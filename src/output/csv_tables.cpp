@@ -240,8 +240,8 @@ void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeo
   if (!csv.active) return;
   if (!settings.writeHistograms) return;
   auto rows = [&](OutChannel& file, std::span<const std::uint32_t> table, ValueRange range) {
-    for (int v = range.low; v <= range.high; ++v) {
-      if (!histogramRowPresent(table, v)) continue;
+    for (int v = nextHistogramRow(table, range.low, range.high); v <= range.high;
+         v = nextHistogramRow(table, v + 1, range.high)) {
       for (int k = 0; k < 4; ++k) {
         // Each colour's own count: the text's columns are the cell positions.
         const std::size_t i =

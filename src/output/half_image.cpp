@@ -23,11 +23,14 @@ constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
 constexpr std::uint32_t kUnknownSample = 0xFFFFFFFFu;
 
 // Makes entry v of a channel's table valid: the entries above the valid ones up
-// to v become unknown.
+// to v become unknown (every byte of an unknown entry is 0xFF, so they are set
+// as bytes, by the C library).
+static_assert(kUnknownSample == 0xFFFFFFFFu);
 inline void reachValue(std::uint32_t* table, int& knownTop, unsigned v) {
   const int top = static_cast<int>(v);
   if (top <= knownTop) return;
-  std::fill(table + (knownTop + 1), table + (top + 1), kUnknownSample);
+  std::memset(table + (knownTop + 1), 0xFF,
+              static_cast<std::size_t>(top - knownTop) * sizeof(std::uint32_t));
   knownTop = top;
 }
 

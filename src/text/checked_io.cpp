@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,49 @@
 namespace {
 
 constexpr std::size_t kFlushThreshold = 1 << 16;
+// What an output channel's buffer holds before it is flushed, and beyond.
+constexpr std::size_t kBufferReserve = 2 * kFlushThreshold;
+
+// Output buffers of ended channels, kept for the next channel to be created.
+// A process that makes many runs (the fuzz harness makes thousands, each
+// writing a dozen files) would otherwise take a new 128 KB buffer for every
+// file; under the address sanitizer each is a mapping of its own, paged in,
+// poisoned and unmapped again. A kept buffer is empty: the next channel
+// starts with no text, as with a new one. The set is never destroyed, so that
+// a channel ending at exit still finds it.
+struct SpareBuffers {
+  static constexpr int kKept = 32;
+  std::mutex lock;
+  std::string kept[kKept];
+  int count = 0;
+};
+SpareBuffers& spareBuffers() {
+  static SpareBuffers* spare = new SpareBuffers;
+  return *spare;
+}
+
+// Gives the buffer its reserve, from a kept buffer when there is one.
+void reserveBuffer(std::string& buffer) {
+  buffer.clear();
+  if (buffer.capacity() >= kBufferReserve) return;
+  SpareBuffers& spare = spareBuffers();
+  {
+    std::lock_guard<std::mutex> hold(spare.lock);
+    if (spare.count > 0) buffer.swap(spare.kept[--spare.count]);
+  }
+  buffer.clear();
+  buffer.reserve(kBufferReserve);
+}
+
+// Keeps an ended channel's buffer of the usual reserve (one that grew far
+// beyond it, in memory or appending whole, goes back to the allocator).
+void keepBuffer(std::string& buffer) {
+  if (buffer.capacity() < kBufferReserve || buffer.capacity() > 2 * kBufferReserve) return;
+  buffer.clear();
+  SpareBuffers& spare = spareBuffers();
+  std::lock_guard<std::mutex> hold(spare.lock);
+  if (spare.count < SpareBuffers::kKept) buffer.swap(spare.kept[spare.count++]);
+}
 
 // write() the whole block, retrying after interruptions and partial writes.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -117,11 +161,13 @@ void setOutputOpenCheck(OutputOpenCheck check) { outputOpenCheck() = std::move(c
 // ---------------------------------------------------------------- OutChannel
 
 OutChannel::~OutChannel() {
-  if (fd_ <= 2) return;
-  // A run that ends early leaves what it wrote so far; an append-whole channel
-  // writes nothing unless it was closed.
-  if (!whole_ && !buffer_.empty()) writeAll(fd_, buffer_.data(), buffer_.size());
-  ::close(fd_);
+  if (fd_ > 2) {
+    // A run that ends early leaves what it wrote so far; an append-whole
+    // channel writes nothing unless it was closed.
+    if (!whole_ && !buffer_.empty()) writeAll(fd_, buffer_.data(), buffer_.size());
+    ::close(fd_);
+  }
+  keepBuffer(buffer_);
 }
 
 OutChannel& OutChannel::standardOutput() {
@@ -132,7 +178,7 @@ OutChannel& OutChannel::standardOutput() {
 
 void OutChannel::attachStandardOutput() {
   fd_ = STDOUT_FILENO;
-  buffer_.reserve(2 * kFlushThreshold);
+  reserveBuffer(buffer_);
 }
 
 void OutChannel::create(const std::string& path) {
@@ -144,8 +190,7 @@ void OutChannel::create(const std::string& path) {
   if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) failClosing(fd);
   fd_ = fd;
   whole_ = false;
-  buffer_.clear();
-  buffer_.reserve(2 * kFlushThreshold);
+  reserveBuffer(buffer_);
 }
 
 void OutChannel::openAppendWhole(const std::string& path) {

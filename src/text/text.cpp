@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "table_limits.h"
 
@@ -253,6 +254,44 @@ struct BigUint {
 // Room for the decimal digits of the largest BigUint.
 constexpr int kMaxDigits = BigUint::kLimbs * 32 * 30103 / 100000 + 16;
 
+__extension__ typedef unsigned __int128 Uint128;
+
+// roundedScaledDigits below for 0 <= p <= 19 while mantissa x 10^p x 2^twoPower
+// stays below 2^127: the same floor divisions, in one 128-bit integer (the
+// usual case of a table's figures). Returns the count, or 0 when the value is
+// beyond that.
+int roundedScaledDigitsIn128(std::uint64_t mantissa, int twoPower, int p, char* digits) {
+  static constexpr std::uint64_t kPow10[20] = {
+      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+      10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+      100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+  if (p < 0 || p > 19) return 0;
+  Uint128 scaled = static_cast<Uint128>(mantissa) * kPow10[p];  // below 2^128
+  if (twoPower > 0) {
+    if (twoPower >= 127 || (scaled >> (127 - twoPower)) != 0) return 0;
+    scaled <<= twoPower;
+  } else if (twoPower < 0) {
+    scaled = twoPower <= -128 ? 0 : scaled >> -twoPower;
+  }
+  if ((scaled >> 127) != 0) return 0;
+  scaled = (scaled + 1) >> 1;  // below 2^126
+  // The digits above the last 19 (fewer than 2^64), then those 19 with their
+  // leading zeros.
+  if ((scaled >> 64) == 0)
+    return static_cast<int>(
+        std::to_chars(digits, digits + 20, static_cast<std::uint64_t>(scaled)).ptr - digits);
+  const std::uint64_t high = static_cast<std::uint64_t>(scaled / kPow10[19]);
+  std::uint64_t low = static_cast<std::uint64_t>(scaled % kPow10[19]);
+  if (high == 0) return static_cast<int>(std::to_chars(digits, digits + 20, low).ptr - digits);
+  const int count = static_cast<int>(std::to_chars(digits, digits + 20, high).ptr - digits);
+  for (int k = count + 18; k >= count; --k) {
+    digits[k] = static_cast<char>('0' + low % 10);
+    low /= 10;
+  }
+  return count + 19;
+}
+
 // Decimal digits of round_half_up(ax x 10^p) for a finite ax >= 0, most
 // significant first, into digits (no leading zeros; "0" for zero). Returns the
 // count. The rounding is exact: floor(2 x ax x 10^p) is formed exactly, then
@@ -263,10 +302,27 @@ int roundedScaledDigits(long double ax, int p, char* digits) {
     return 1;
   }
   int exponent = 0;
-  long double fraction = std::frexp(ax, &exponent);  // ax = fraction x 2^exponent, 0.5 <= fraction < 1
-  std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  std::uint64_t mantissa = 0;
+  // ax = mantissa x 2^(exponent - 64), the mantissa's top bit set: read from
+  // the 80-bit format's fields for a normal number (its significand holds the
+  // integer bit), from frexp otherwise.
+  static_assert(std::numeric_limits<long double>::digits == 64 &&
+                std::numeric_limits<long double>::max_exponent == 16384);
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &ax, sizeof bytes);
+  std::uint16_t biased;
+  std::memcpy(&mantissa, bytes, sizeof mantissa);
+  std::memcpy(&biased, bytes + 8, sizeof biased);
+  biased &= 0x7FFF;
+  if (biased != 0 && (mantissa >> 63) != 0) {
+    exponent = biased - 16382;
+  } else {
+    long double fraction = std::frexp(ax, &exponent);  // ax = fraction x 2^exponent, 0.5 <= fraction < 1
+    mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  }
   int twoPower = exponent - 64 + 1;  // ax x 2 = mantissa x 2^twoPower
 
+  if (const int count = roundedScaledDigitsIn128(mantissa, twoPower, p, digits)) return count;
   static thread_local BigUint big;
   big.set(mantissa);
   if (p > 0) big.mulPow10(p);
@@ -487,26 +543,35 @@ std::string fixedText(long double x, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > static_cast<int>(limits::kMaxText)) decimals = static_cast<int>(limits::kMaxText);
   static thread_local char digits[kMaxDigits];
-  int count = roundedScaledDigits(std::fabs(x), decimals, digits);
+  const int count = roundedScaledDigits(std::fabs(x), decimals, digits);
+  const bool negative = x < 0.0L;  // a sign also when the value rounds to zero
+  // At least one integer digit: leading zeros before the digits when they
+  // are all decimals.
+  const int intDigits = count - decimals;
+  const int zeros = decimals > 0 && intDigits <= 0 ? 1 - intDigits : 0;
+  const std::size_t length = static_cast<std::size_t>(negative) +
+                             static_cast<std::size_t>(zeros + count + (decimals > 0 ? 1 : 0));
+  // Right-aligned as padLeft would align it, the blanks written first.
+  const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > length
+                              ? static_cast<std::size_t>(width) - length
+                              : 0;
   std::string text;
-  if (x < 0.0L) text += '-';  // also when the value rounds to zero
+  text.reserve(pad + length);
+  text.append(pad, ' ');
+  if (negative) text += '-';
   if (decimals == 0) {
     text.append(digits, static_cast<std::size_t>(count));
+  } else if (zeros > 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(zeros - 1), '0');
+    text.append(digits, static_cast<std::size_t>(count));
   } else {
-    // At least one integer digit: pad with leading zeros.
-    int intDigits = count - decimals;
-    if (intDigits <= 0) {
-      text += '0';
-      text += '.';
-      text.append(static_cast<std::size_t>(-intDigits), '0');
-      text.append(digits, static_cast<std::size_t>(count));
-    } else {
-      text.append(digits, static_cast<std::size_t>(intDigits));
-      text += '.';
-      text.append(digits + intDigits, static_cast<std::size_t>(decimals));
-    }
+    text.append(digits, static_cast<std::size_t>(intDigits));
+    text += '.';
+    text.append(digits + intDigits, static_cast<std::size_t>(decimals));
   }
-  return padLeft(std::move(text), width);
+  if (text.size() > limits::kMaxText) text.resize(limits::kMaxText);
+  return text;
 }
 
 // The scientific text of step 1 (a sign character, one digit, a point, 15

@@ -180,9 +180,10 @@ TEST_F(JpegComparisonTest, ColourBlockHeadingsFollowTheColourSystemAndPositions)
   }
 }
 
-// The sums are cleared only as far as values reach: values that rise and fall
-// from cell to cell, at every position, and values beyond the table, leave
-// every entry as a table cleared whole would hold it.
+// The counts are cleared only as far as values reach, and a value's sums start
+// at its first count: values that rise and fall from cell to cell, at every
+// position, and values beyond the table, leave every entry as a table cleared
+// whole would hold it.
 TEST_F(JpegComparisonTest, SumsClearedAsValuesReachThemMatchWholeTables) {
   pixmapWidth(8);
   for (int i = 0; i < 8; ++i) setPixel(inputs->jpegRowA, i, 10 * i, 1, 2);

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "table_limits.h"
@@ -383,6 +385,53 @@ TEST(FixedText, ExtremeValuesAreExactAndCut) {
   EXPECT_EQ(big.find_first_not_of("0123456789"), std::string::npos);
   EXPECT_EQ(fixedText(LDBL_TRUE_MIN, 0, 2), "0.00");
   EXPECT_EQ(fixedText(-LDBL_TRUE_MIN, 0, 2), "-0.00");
+}
+
+// Values of every magnitude around where the digits stop fitting 128 bits
+// (an integer part near 2^127 / 10^decimals), at 0 to 22 decimals, against the
+// C library's exact conversion; exact ties, where it rounds to even, are
+// checked to round away from zero instead.
+TEST(FixedText, EveryMagnitudeMatchesTheExactConversion) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(next() % 23);
+    // A mantissa of 64 bits, or of few (short binary fractions give ties).
+    std::uint64_t m = next() | (std::uint64_t{1} << 63);
+    if (i % 3 == 0) m &= ~std::uint64_t{0} << (next() % 64);
+    const int exponent = static_cast<int>(next() % 200) - 130;  // x below 2^70
+    const long double x = std::ldexp(static_cast<long double>(m), exponent - 64);
+    char reference[400];
+    std::snprintf(reference, sizeof reference, "%.*Lf", decimals, x);
+    // x x 2 x 10^decimals is an odd whole number exactly on a tie.
+    const int twos = __builtin_ctzll(m) + exponent - 64 + decimals + 1;
+    std::string expected = reference;
+    if (twos == 0) {
+      // The tie has one decimal more, a 5: dropped, and the rest rounded up.
+      std::snprintf(reference, sizeof reference, "%.*Lf", decimals + 1, x);
+      expected = reference;
+      ASSERT_EQ(expected.back(), '5') << i;
+      expected.pop_back();
+      if (decimals == 0) expected.pop_back();
+      std::size_t k = expected.size();
+      for (; k > 0; --k) {
+        char& digit = expected[k - 1];
+        if (digit == '.') continue;
+        if (digit != '9') {
+          ++digit;
+          break;
+        }
+        digit = '0';
+      }
+      if (k == 0) expected.insert(0, "1");
+    }
+    ASSERT_EQ(fixedText(x, 0, decimals), expected) << i << " decimals " << decimals;
+  }
 }
 
 TEST(FixedText, NonFiniteValuesGiveAWord) {
