@@ -16,6 +16,8 @@ void setupHorizonReach(HorizonReach& reach, const LensModel& lens, const Setting
   const double high = settings.maxHeight;
   reach.lowSine = (low > -kHalfPi && low < kHalfPi) ? std::sin(low) - kMargin : -2.0;
   reach.highSine = (high > -kHalfPi && high < kHalfPi) ? std::sin(high) + kMargin : 2.0;
+  const double edge = std::fmax(std::fabs(reach.lowSine), std::fabs(reach.highSine));
+  reach.squareBound = edge * edge * (1.0 + 1e-9);
 }
 
 bool mayReachHorizonBand(const HorizonReach& reach, const LensModel& lens, int x, int d,

@@ -25,6 +25,10 @@ struct HorizonReach {
   // (or not a number) bounds nothing.
   double lowSine = -2.0;
   double highSine = 2.0;
+  // Square of the larger magnitude of the two, widened by 1e-9 of itself, for
+  // the rough test (4 or more when an edge bounds nothing, and then no cell is
+  // turned away by it).
+  double squareBound = 8.0;
 };
 
 void setupHorizonReach(HorizonReach& reach, const LensModel& lens, const Settings& settings);
@@ -40,6 +44,24 @@ inline bool mayReachHorizonBandAt(const HorizonReach& reach, double u, double v,
   const double sinLatitude = sinTheta * (v * reach.cosAzimuth - u * reach.sinAzimuth) / rho;
   // A latitude's sine that is not a number is let through.
   return !(sinLatitude < reach.lowSine) && !(sinLatitude > reach.highSine);
+}
+
+// A rough form of the same that needs no square root and no division, for the
+// pass to call first on every cell: false only when the test above would turn
+// the cell away as well. It compares the square of the latitude's sine,
+// (1 - c^2) w^2 / rho^2 with w = v cos a - u sin a, against squareBound,
+// multiplied out. Both sides and the test above carry a few roundings each, a
+// relative error below 1e-15 all told, far inside the 1e-9 by which
+// squareBound is widened: when the rough test turns a cell away, the test above
+// finds the magnitude of the latitude's sine larger than both edges' and turns
+// it away too. A radius below 1e-100 or above 1e100 (whose squares may lose
+// their precision or overflow) and anything not a number are let through.
+inline bool mayReachHorizonBandRoughly(const HorizonReach& reach, double u, double v, double rho,
+                                       double cosOffAxis) {
+  const double c = cosOffAxis;
+  const double w = v * reach.cosAzimuth - u * reach.sinAzimuth;
+  const double sinSquare = 1.0 - c * c;
+  return !(rho > 1e-100 && rho < 1e100 && sinSquare * (w * w) > reach.squareBound * (rho * rho));
 }
 
 // The same for position (x, d), whose off-axis results pg holds, u and v

@@ -116,8 +116,8 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
   addBandCellEvaluated(table, settings, lens, full);
 }
 
-void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
-                           const SymmetricGeometry& lines, int x, int d, double l) {
+void addHorizonBandOfLinesNear(RadialTable& table, const Settings& settings, const LensModel& lens,
+                               const SymmetricGeometry& lines, int x, int d, double l) {
   if (offAxisAngleOfCell(lines, x) == 0.0) return;
   if (!mayReachHorizonBandAt(table.band, lines.uOfCell[static_cast<std::size_t>(x)], lines.v,
                              offAxisRadiusOfCell(lines, x), lightOfCell(lines, x).cosOffAxis))
@@ -128,7 +128,23 @@ void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const L
   full.x = static_cast<std::uint16_t>(x);
   full.doubleLine = static_cast<std::uint16_t>(d);
   full.cellLuminance = l;
-  addBandCellEvaluated(table, settings, lens, full);
+  if (!lens.horizonFrame || settings.radialDivisions <= 10) {
+    addBandCellEvaluated(table, settings, lens, full);
+    return;
+  }
+  // Rings of equal off-axis angle: the band and the ring read the angle and the
+  // horizon-frame direction alone. The angle is the line geometry's, which
+  // gives the point geometry's bits; the direction is composed from it and from
+  // the azimuth of the same u and v, as the point geometry composes them, so
+  // that the results of the angle (cosines, exponentials) need not be formed.
+  PointGeometry& pg = full.geometry;
+  pg.offAxisAngle = offAxisAngleOfCell(lines, x);
+  double rho;
+  toPolar(lines.uOfCell[static_cast<std::size_t>(x)], lines.v, rho, pg.imageAzimuth);
+  HorizonLatitude h;
+  horizonLatitudeOf(pg.offAxisAngle, h);
+  horizonDirectionOf(lens, pg.imageAzimuth, h, pg.horizonLongitude, pg.horizonLatitude);
+  addRadialCell(table, settings, full);
 }
 
 void setupCylinder(CylinderImage& image, const LensModel& lens, bool reachTest) {

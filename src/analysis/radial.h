@@ -60,8 +60,17 @@ void addHorizonBandCell(RadialTable& table, const Settings& settings, const Lens
 // geometry's current line: the cell's off-axis results are read from the line
 // geometry in place, and u and v for the reach test too (they are formed there
 // as the point geometry forms them).
-void addHorizonBandOfLines(RadialTable& table, const Settings& settings, const LensModel& lens,
-                           const SymmetricGeometry& lines, int x, int d, double l);
+// Inline, it turns most cells away by the rough reach test alone.
+void addHorizonBandOfLinesNear(RadialTable& table, const Settings& settings, const LensModel& lens,
+                               const SymmetricGeometry& lines, int x, int d, double l);
+inline void addHorizonBandOfLines(RadialTable& table, const Settings& settings,
+                                  const LensModel& lens, const SymmetricGeometry& lines, int x,
+                                  int d, double l) {
+  if (!mayReachHorizonBandRoughly(table.band, lines.uOfCell[static_cast<std::size_t>(x)], lines.v,
+                                  offAxisRadiusOfCell(lines, x), lightOfCell(lines, x).cosOffAxis))
+    return;
+  addHorizonBandOfLinesNear(table, settings, lens, lines, x, d, l);
+}
 
 struct CylinderImage {
   ZeroedTable<double> pixelSum;  // [column * kCylinderRows + row]

@@ -25,7 +25,7 @@ bool takenByBand(const Settings& s, const PointGeometry& pg) {
 
 TEST(HorizonReach, TurnsAwayOnlyCellsOutsideTheBand) {
   const int width = 1440, doubleLines = 474;
-  long long taken = 0, letThrough = 0, cells = 0;
+  long long taken = 0, letThrough = 0, cells = 0, roughlyTurnedAway = 0;
   struct Band {
     double low, high;  // degrees
   } bands[] = {{-5, 5}, {-10, 30}, {0, 0.1}, {80, 95}, {-120, -85}, {-1, 200}};
@@ -64,6 +64,13 @@ TEST(HorizonReach, TurnsAwayOnlyCellsOutsideTheBand) {
             ++cells;
             const bool may = mayReachHorizonBand(reach[b], lens, x, d, radial);
             const bool in = takenByBand(s[b], pg);
+            // The rough test turns away only what the full one turns away.
+            if (!mayReachHorizonBandRoughly(reach[b], g.uOfCell[static_cast<std::size_t>(x)], g.v,
+                                            radial.offAxisRadius, radial.cosOffAxis)) {
+              ++roughlyTurnedAway;
+              ASSERT_FALSE(may) << "x " << x << " d " << d << " azimuth " << azimuthDeg
+                                << " band " << bands[b].low << " .. " << bands[b].high;
+            }
             if (!may) {
               ASSERT_FALSE(in) << "x " << x << " d " << d << " azimuth " << azimuthDeg << " band "
                                << bands[b].low << " .. " << bands[b].high;
@@ -77,54 +84,70 @@ TEST(HorizonReach, TurnsAwayOnlyCellsOutsideTheBand) {
   }
   EXPECT_GT(taken, cells / 50);
   EXPECT_LT(letThrough, cells / 2);
+  EXPECT_GT(roughlyTurnedAway, cells / 4);
 }
 
 // The pass's forms of the band (from the cell's point geometry, and from the
-// line geometry in place): a cell gets the full geometry only when it may lie
-// in the band, and then lands in the bin the full geometry gives.
+// line geometry in place): a cell gets the full geometry (or, from the line
+// geometry with rings of equal angle, the line's angle and its own horizon
+// direction) only when it may lie in the band, and then lands in the bin the
+// full geometry gives. Both lens models, several horizon azimuths, rings of
+// angle and of distance.
 TEST(HorizonReach, BandCellsGetTheirBinFromTheFullGeometry) {
-  Settings s;
-  s.radialTable = true;
-  s.horizonMode = true;
-  s.minHeight = degToRad(-5.0);
-  s.maxHeight = degToRad(5.0);
-  LensModel lens;
-  lens.cellAngleX = lens.cellAngleY = 0.004;
-  lens.imageCentreX = 100;
-  lens.imageCentreY = 80;
-  prepareFixedRotation(lens);
-  RadialTable byBand;
-  RadialTable byFull;
-  RadialTable byLines;
-  setupHorizonReach(byBand.band, lens, s);
-  setupHorizonReach(byLines.band, lens, s);
-  SymmetricGeometry g;
-  setupSymmetricGeometry(g, lens, GeometryFields{}, 199, 160, 16u << 20);
-  for (int d = 1; d <= 160; ++d) {
-    beginSymmetricLine(g, d);
-    for (int x = 0; x < 200; ++x) {
-      CellState cell;
-      cell.x = static_cast<std::uint16_t>(x);
-      cell.doubleLine = static_cast<std::uint16_t>(d);
-      cell.cellLuminance = 1.0 + x * 0.001 + d;
-      symmetricCellGeometry(g, x, cell.geometry);
-      addHorizonBandCell(byBand, s, lens, cell);
-      addHorizonBandOfLines(byLines, s, lens, g, x, d, cell.cellLuminance);
-      pointGeometry(lens, x, d, cell.geometry);
-      addRadialCell(byFull, s, cell);
+  for (double multiplier : {0.0, 0.21}) {
+    for (double azimuthDeg : {0.0, 120.0, 250.0}) {
+      for (int divisions : {100, 1000, 8}) {
+        Settings s;
+        s.radialTable = true;
+        s.horizonMode = true;
+        s.radialDivisions = static_cast<std::uint16_t>(divisions);
+        s.minHeight = degToRad(-5.0);
+        s.maxHeight = degToRad(5.0);
+        LensModel lens;
+        lens.focalMultiplier = multiplier;
+        lens.cellAngleX = lens.cellAngleY = multiplier > 0.0 ? 0.012 : 0.004;
+        lens.imageCentreX = 100;
+        lens.imageCentreY = 80;
+        lens.horizonAzimuth = degToRad(azimuthDeg);
+        prepareFixedRotation(lens);
+        RadialTable byBand;
+        RadialTable byFull;
+        RadialTable byLines;
+        setupHorizonReach(byBand.band, lens, s);
+        setupHorizonReach(byLines.band, lens, s);
+        SymmetricGeometry g;
+        setupSymmetricGeometry(g, lens, GeometryFields{}, 199, 160, 16u << 20);
+        for (int d = 1; d <= 160; ++d) {
+          beginSymmetricLine(g, d);
+          for (int x = 0; x < 200; ++x) {
+            CellState cell;
+            cell.x = static_cast<std::uint16_t>(x);
+            cell.doubleLine = static_cast<std::uint16_t>(d);
+            cell.cellLuminance = 1.0 + x * 0.001 + d;
+            symmetricCellGeometry(g, x, cell.geometry);
+            addHorizonBandCell(byBand, s, lens, cell);
+            addHorizonBandOfLines(byLines, s, lens, g, x, d, cell.cellLuminance);
+            pointGeometry(lens, x, d, cell.geometry);
+            addRadialCell(byFull, s, cell);
+          }
+        }
+        int filled = 0;
+        for (int i = 0; i < limits::kRadialBins; ++i) {
+          SCOPED_TRACE(testing::Message() << "multiplier " << multiplier << " azimuth "
+                                          << azimuthDeg << " divisions " << divisions << " bin " << i);
+          EXPECT_EQ(byBand.bins[i].binCount, byFull.bins[i].binCount);
+          EXPECT_EQ(byBand.bins[i].lumSum, byFull.bins[i].lumSum);
+          EXPECT_EQ(byBand.bins[i].lumSquareSum, byFull.bins[i].lumSquareSum);
+          EXPECT_EQ(byLines.bins[i].binCount, byFull.bins[i].binCount);
+          EXPECT_EQ(byLines.bins[i].lumSum, byFull.bins[i].lumSum);
+          EXPECT_EQ(byLines.bins[i].lumSquareSum, byFull.bins[i].lumSquareSum);
+          filled += byFull.bins[i].binCount > 0;
+        }
+        EXPECT_GT(filled, 5) << "multiplier " << multiplier << " azimuth " << azimuthDeg
+                             << " divisions " << divisions;
+      }
     }
   }
-  int filled = 0;
-  for (int i = 0; i < limits::kRadialBins; ++i) {
-    EXPECT_EQ(byBand.bins[i].binCount, byFull.bins[i].binCount) << i;
-    EXPECT_EQ(byBand.bins[i].lumSum, byFull.bins[i].lumSum) << i;
-    EXPECT_EQ(byBand.bins[i].lumSquareSum, byFull.bins[i].lumSquareSum) << i;
-    EXPECT_EQ(byLines.bins[i].binCount, byFull.bins[i].binCount) << i;
-    EXPECT_EQ(byLines.bins[i].lumSum, byFull.bins[i].lumSum) << i;
-    EXPECT_EQ(byLines.bins[i].lumSquareSum, byFull.bins[i].lumSquareSum) << i;
-    filled += byFull.bins[i].binCount > 0;
-  }
-  EXPECT_GT(filled, 10);
 }
 
 }  // namespace
