@@ -111,8 +111,9 @@ void writeHistogramRows(std::span<const std::uint32_t> table, ValueRange range,
   std::string line;
   for (int v = nextHistogramRow(table, range.low, range.high); v <= range.high;
        v = nextHistogramRow(table, v + 1, range.high)) {
-    line = intText(static_cast<long long>(v) - darkLevel, 4);
-    for (int p = 0; p < 4; ++p) line += intText(countAt(table, p, v), width);
+    line.clear();
+    appendIntText(line, static_cast<long long>(v) - darkLevel, 4);
+    for (int p = 0; p < 4; ++p) appendIntText(line, countAt(table, p, v), width);
     out.putLine(line);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "colour_model.h"
@@ -98,6 +99,8 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
   file.putLine("#      number of incidences");
   file.putLine("#              R      G      B  jpeg average value");
   const bool filled = comparison.jpegCount && comparison.jpegColourSum;
+  std::string row;
+  row.reserve(64);
   for (std::size_t p = 0; p < kPositions; ++p) {
     // The block of position p + 1 is named after the colour whose number is the
     // position's entry of colourPositions.
@@ -122,15 +125,18 @@ void writeJpegTable(const JpegComparison& comparison, const Settings& settings) 
       const std::size_t entry = p * kValues + v;
       const std::int32_t count = comparison.jpegCount[entry];
       if (count <= 0) continue;
-      file.put(intText(static_cast<long long>(v), 4));
-      file.put(intText(count, 6));
+      // The row is formed whole, then written at once.
+      row.clear();
+      appendIntText(row, static_cast<long long>(v), 4);
+      appendIntText(row, count, 6);
       for (std::size_t c = 0; c < kChannels; ++c) {
         const long double average =
             static_cast<long double>(comparison.jpegColourSum[entry * kChannels + c]) /
             static_cast<long double>(count);
-        file.put(fixedText(average, 7, 1));
+        appendFixedText(row, average, 7, 1);
       }
-      file.put('\n');
+      row += '\n';
+      file.put(row);
     }
   }
   file.close();

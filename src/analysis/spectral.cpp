@@ -31,6 +31,7 @@ long double meanOf(long double sum, long double cells) {
 void openSpectral(SpectralSums& sums, const Settings& settings) {
   if (!settings.spectralSums) return;
   sums.file.create(settings.spectralFile);
+  sums.line.reserve(256);
   sums.file.put("#line");
   for (int k = 0; k < 4; ++k) {
     if (k > 0) sums.file.put(' ');
@@ -53,24 +54,28 @@ void endSpectralLine(SpectralSums& sums, const Settings& settings, const TileGri
   const long double tileCells = static_cast<long double>(grid.width);
   const bool tiles = perTileColumns(settings);
 
-  sums.file.put(intText(d, 4));
+  // The line is formed whole, then written at once.
+  std::string& line = sums.line;
+  line.clear();
+  appendIntText(line, d, 4);
   for (int k = 0; k < 4; ++k) {
     const int p = positionOf(settings, k);
     // An empty range sums nothing; its mean is shown as 0 (less the offset).
-    sums.file.put(fixedText(meanOf(sums.lineSum[p], cells) - offset, 8, 1));
-    sums.file.put(intText(sums.lineMinimum[p] - offset, 6));
-    sums.file.put(intText(sums.lineMaximum[p] - offset, 6));
+    appendFixedText(line, meanOf(sums.lineSum[p], cells) - offset, 8, 1);
+    appendIntText(line, sums.lineMinimum[p] - offset, 6);
+    appendIntText(line, sums.lineMaximum[p] - offset, 6);
     if (tiles) {
       for (int t = settings.spectralFirstTile; t <= settings.spectralLastTile; ++t) {
         // Tile columns beyond the table lie beyond every image's right edge:
         // they hold no values.
         const long double tileSum =
             t < limits::kMaxTileColumns ? static_cast<long double>(sums.tileLineSum[p][t]) : 0.0L;
-        sums.file.put(fixedText(meanOf(tileSum, tileCells) - offset, 8, 1));
+        appendFixedText(line, meanOf(tileSum, tileCells) - offset, 8, 1);
       }
     }
   }
-  sums.file.put('\n');
+  line += '\n';
+  sums.file.put(line);
 
   // Every position is reset after all colours are written, so that two colours
   // given the same position (-C1134) both show that position's values.

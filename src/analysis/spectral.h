@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "table_limits.h"
 #include "cell.h"
@@ -18,6 +19,7 @@ struct SpectralSums {
   std::uint16_t lineMaximum[4] = {};
   std::int64_t tileLineSum[4][limits::kMaxTileColumns] = {};
   OutChannel file;
+  std::string line;  // the text of a line as it is formed, its memory kept from line to line
 };
 
 // Creates the file and writes its heading (when spectralSums is on).

@@ -154,8 +154,12 @@ void runHeader(OutChannel& file, bool ycgm) {
 
 std::array<std::string, kCsvFileCount> csvFileNames(const std::string& prefix) {
   std::array<std::string, kCsvFileCount> names;
-  for (int i = 0; i < kCsvFileCount; ++i)
-    names[static_cast<std::size_t>(i)] = prefix + std::string(kCsvSuffixes[i]);
+  for (int i = 0; i < kCsvFileCount; ++i) {
+    std::string& name = names[static_cast<std::size_t>(i)];
+    const std::string_view suffix = kCsvSuffixes[i];
+    name.reserve(prefix.size() + suffix.size());
+    name.append(prefix).append(suffix);
+  }
   return names;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ending/run_end.h"
@@ -20,6 +21,7 @@ constexpr const char* kOutputsCollide = "Two output files are the same file.";
 // The output files the run writes, by name, the overview file included.
 std::vector<std::string> outputNames(const Settings& s) {
   std::vector<std::string> names;
+  names.reserve(8 + kCsvFileCount);
   for (const std::string* name : {&s.logImageFile, &s.halfImageFile, &s.epsFile})
     if (!name->empty()) names.push_back(*name);
   if (s.spectralSums) names.push_back(s.spectralFile);
@@ -33,15 +35,16 @@ std::vector<std::string> outputNames(const Settings& s) {
 }
 
 // Where an output name leads: the file it names when that exists; otherwise
-// the folder it would be created in and its last component.
+// the folder it would be created in and its last component. The name and the
+// component are views of the output's name, which outlives its place.
 struct Place {
-  std::string name;
+  std::string_view name;
   bool exists = false;
   bool regular = false;  // an existing regular file
   FileId id;
   bool folderKnown = false;
   FileId folder;
-  std::string leaf;
+  std::string_view leaf;
 };
 
 Place placeOf(const std::string& name) {
@@ -55,7 +58,7 @@ Place placeOf(const std::string& name) {
     return p;
   }
   const std::size_t slash = name.rfind('/');
-  p.leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+  p.leaf = slash == std::string::npos ? p.name : p.name.substr(slash + 1);
   p.folderKnown = fileIdOf(slash == std::string::npos ? "." : name.substr(0, slash + 1), p.folder);
   return p;
 }
@@ -147,8 +150,10 @@ void checkOutputsAreNotInputs(const Settings& s, const FrameGeometry& geometry,
     orderlyStop(kOutputIsInput, kStatusBadParameter);
   }
 
+  const std::vector<std::string> names = outputNames(s);
   std::vector<Place> places;
-  for (const std::string& name : outputNames(s)) places.push_back(placeOf(name));
+  places.reserve(names.size());
+  for (const std::string& name : names) places.push_back(placeOf(name));
   for (const Place& p : places)
     if (p.exists && isOneOf(p.id, inputIds)) orderlyStop(kOutputIsInput, kStatusBadParameter);
   for (std::size_t i = 0; i < places.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "text/text.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <cmath>
@@ -538,8 +539,11 @@ std::string spacedIntText(long long value, int width) {
   return padLeft(digits, width);
 }
 
-std::string fixedText(long double x, int width, int decimals) {
-  if (!std::isfinite(x)) return padLeft(nonFiniteText(x), width);
+void appendFixedText(std::string& text, long double x, int width, int decimals) {
+  if (!std::isfinite(x)) {
+    text += padLeft(nonFiniteText(x), width);
+    return;
+  }
   if (decimals < 0) decimals = 0;
   if (decimals > static_cast<int>(limits::kMaxText)) decimals = static_cast<int>(limits::kMaxText);
   static thread_local char digits[kMaxDigits];
@@ -555,22 +559,39 @@ std::string fixedText(long double x, int width, int decimals) {
   const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > length
                               ? static_cast<std::size_t>(width) - length
                               : 0;
-  std::string text;
-  text.reserve(pad + length);
-  text.append(pad, ' ');
-  if (negative) text += '-';
+  // The text is formed in place, cut at kMaxText characters as it goes, and
+  // appended at once (one append where each part took one of its own).
+  char formed[limits::kMaxText];
+  std::size_t n = 0;
+  auto fill = [&](char c, std::size_t k) {
+    k = std::min(k, sizeof formed - n);
+    std::memset(formed + n, c, k);
+    n += k;
+  };
+  auto copy = [&](const char* from, std::size_t k) {
+    k = std::min(k, sizeof formed - n);
+    std::memcpy(formed + n, from, k);
+    n += k;
+  };
+  fill(' ', pad);
+  if (negative) fill('-', 1);
   if (decimals == 0) {
-    text.append(digits, static_cast<std::size_t>(count));
+    copy(digits, static_cast<std::size_t>(count));
   } else if (zeros > 0) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(zeros - 1), '0');
-    text.append(digits, static_cast<std::size_t>(count));
+    copy("0.", 2);
+    fill('0', static_cast<std::size_t>(zeros - 1));
+    copy(digits, static_cast<std::size_t>(count));
   } else {
-    text.append(digits, static_cast<std::size_t>(intDigits));
-    text += '.';
-    text.append(digits + intDigits, static_cast<std::size_t>(decimals));
+    copy(digits, static_cast<std::size_t>(intDigits));
+    fill('.', 1);
+    copy(digits + intDigits, static_cast<std::size_t>(decimals));
   }
-  if (text.size() > limits::kMaxText) text.resize(limits::kMaxText);
+  text.append(formed, n);
+}
+
+std::string fixedText(long double x, int width, int decimals) {
+  std::string text;
+  appendFixedText(text, x, width, decimals);
   return text;
 }
 

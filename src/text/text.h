@@ -52,6 +52,8 @@ std::string spacedIntText(long long value, int width);
 // x rounded half away from zero to `decimals` decimals, right-aligned to at least
 // width characters; a negative value that rounds to zero keeps its minus sign.
 std::string fixedText(long double x, int width, int decimals);
+// Appends fixedText(x, width, decimals) to text.
+void appendFixedText(std::string& text, long double x, int width, int decimals);
 // x with n + 1 significant digits, n from 0 to 13.
 std::string sigText(int n, long double x);
 // sigText(n, x) with blanks appended on the right up to width characters.
