@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -40,18 +42,27 @@ inline const std::string& setUp() {
 // Makes the file hold exactly the bytes (created, or written over and cut to
 // their length); aborts when that fails, since the harness could not test
 // anything then. A file of the last run is written over rather than emptied
-// first, so that its pages in memory are reused instead of freed and taken again.
+// first, so that its pages in memory are reused instead of freed and taken
+// again. Each file stays open from its first write to the end of the process
+// (a harness writes the same few names on every run, and nothing renames or
+// removes them), so that a run's inputs cost a write and a cut each rather
+// than an open and a close as well.
 inline void writeFile(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  if (fd < 0) std::abort();
+  static std::map<std::string, int, std::less<>> open;
+  auto at = open.find(path);
+  if (at == open.end()) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    at = open.emplace(path, fd).first;
+  }
+  const int fd = at->second;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n <= 0) std::abort();
     done += static_cast<std::size_t>(n);
   }
   if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) std::abort();
-  ::close(fd);
 }
 
 // Sends what the run left in the standard output buffer to /dev/null, so that

@@ -514,17 +514,23 @@ LevelText readLevel(std::string_view text, std::uint16_t& level) {
 }
 
 void appendIntText(std::string& text, long long value, int width) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  const auto count = static_cast<std::size_t>(end - digits);
   // A field wider than the longest text is padded and cut the general way.
   if (width > static_cast<int>(limits::kMaxText)) {
-    text += padLeft(std::string(digits, count), width);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text += padLeft(std::string(digits, static_cast<std::size_t>(end - digits)), width);
     return;
   }
-  if (width > 0 && count < static_cast<std::size_t>(width))
-    text.append(static_cast<std::size_t>(width) - count, ' ');
-  text.append(digits, count);
+  // The digits go to the end of a field of blanks, which is appended at once.
+  constexpr std::size_t kDigits = 24;
+  char field[limits::kMaxText + kDigits];
+  char* const digits = field + limits::kMaxText;
+  const auto end = std::to_chars(digits, digits + kDigits, value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
+  const std::size_t pad =
+      width > 0 && count < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - count : 0;
+  std::memset(digits - pad, ' ', pad);
+  text.append(digits - pad, pad + count);
 }
 
 std::string intText(long long value, int width) {
