@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "analysis/histograms.h"
@@ -202,8 +203,13 @@ void writeStoppedRunCsv(CsvTables& csv, const RunEnd& end) {
 // The run state is large (its row buffers are sized for the widest frame), so
 // its memory is taken once and kept for the next run of the same process (the
 // fuzz harness makes thousands): memory fresh from the system costs a page
-// fault for every page the state's zeroing touches. Each run's state is
-// value-initialized in it, as a new allocation would be, and ended with it.
+// fault for every page the state's zeroing touches. Each run's state is made
+// in it by aggregate initialization from {} and ended with it: every member
+// takes its default member initializer, or is value-initialized (zero for a
+// number) where it has none, which is what value-initializing the whole state
+// gives it, without first zeroing the whole block that those initializers
+// then write again (the row buffers' zeros are written once instead of twice).
+static_assert(std::is_aggregate_v<RunState>);
 struct RunStateBlock {
   alignas(RunState) unsigned char bytes[sizeof(RunState)];
 };
@@ -215,7 +221,7 @@ struct EndRunState {
 std::unique_ptr<RunState, EndRunState> beginRunState() {
   static std::unique_ptr<RunStateBlock> block;
   if (!block) block = std::make_unique_for_overwrite<RunStateBlock>();
-  return std::unique_ptr<RunState, EndRunState>(::new (block->bytes) RunState());
+  return std::unique_ptr<RunState, EndRunState>(::new (block->bytes) RunState{});
 }
 
 }  // namespace
