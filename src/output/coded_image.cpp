@@ -179,11 +179,11 @@ void prepareCodeEdges(CodedImage& image) {
 //
 // The buckets are walked in order beside the edges (every edge is positive,
 // so a bucket's number grows with its luminances): i counts the edges at or
-// below a bucket's lowest luminance, j those at or below its highest. A
-// bucket without an edge above its lowest luminance and within it (i == j)
-// has the same counts as every bucket after it up to the bucket of edge i,
-// so that run is filled at once; the table costs a step per edge, not a
-// search per bucket.
+// below a bucket's lowest luminance, j those at or below its highest. When no
+// edge lies above the lowest and at or below the highest (i == j), every later
+// bucket before the one that holds edge i has the same two counts, so that run
+// of buckets is filled at once: the table costs a few steps per edge instead
+// of two searches per bucket.
 void prepareCodeBuckets(CodedImage& image) {
   image.codeOfBucket.clear();
   if (!image.codeEdgesReady || !(image.codeFloor > 0.0)) return;
