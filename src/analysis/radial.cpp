@@ -2,6 +2,7 @@
 // the image centre) and the cylinder-projection graymap, 0.1 degree per pixel.
 #include "analysis/radial.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,14 +25,25 @@ inline double stored(long double x) { return static_cast<double>(x); }
 int binNumber(const Settings& settings, const PointGeometry& pg) {
   long double n;
   if (settings.radialDivisions > 10) {
-    n = std::nearbyint(static_cast<long double>(pg.offAxisAngle) *
-                       static_cast<long double>(settings.radialDivisions));
+    // rint rounds as nearbyint does (halves to even) and only raises the
+    // inexact flag, which nothing reads; nearbyint saves and restores the
+    // floating-point environment on every call.
+    n = std::rint(static_cast<long double>(pg.offAxisAngle) *
+                  static_cast<long double>(settings.radialDivisions));
   } else {
     if (settings.radialDivisions == 0) return -1;
     n = pg.centreDistance / settings.radialDivisions;
   }
   if (!(n >= 0.0L && n < static_cast<long double>(limits::kRadialBins))) return -1;
   return static_cast<int>(n);
+}
+
+// A counted cell of luminance L in its bin.
+void addToBin(RadialBin& bin, double L) {
+  const long double l = L;
+  bin.lumSum = stored(bin.lumSum + l);
+  bin.lumSquareSum = stored(bin.lumSquareSum + l * l);
+  ++bin.binCount;
 }
 
 bool takenBySelection(const Settings& settings, const PointGeometry& pg) {
@@ -100,11 +112,16 @@ void addRadialCell(RadialTable& table, const Settings& settings, const CellState
   if (!takenBySelection(settings, pg)) return;
   const int i = binNumber(settings, pg);
   if (i < 0) return;
-  RadialBin& bin = table.bins[i];
-  const long double l = cell.cellLuminance;
-  bin.lumSum = stored(bin.lumSum + l);
-  bin.lumSquareSum = stored(bin.lumSquareSum + l * l);
-  ++bin.binCount;
+  addToBin(table.bins[i], cell.cellLuminance);
+}
+
+void addRadialAngleCell(RadialTable& table, const Settings& settings, double theta, double l) {
+  assert(radialTakesAngleAlone(settings));
+  PointGeometry pg;
+  pg.offAxisAngle = theta;
+  const int i = binNumber(settings, pg);
+  if (i < 0) return;
+  addToBin(table.bins[i], l);
 }
 
 void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,

@@ -45,6 +45,14 @@ inline CellReads radialCellReads(const Settings& settings, const Calibration& ca
                    .horizonFrame = radialTakesHorizonBand(settings)};
 }
 void addRadialCell(RadialTable& table, const Settings& settings, const CellState& cell);
+// Whether the table reads nothing of a cell but its luminance and its off-axis
+// angle: rings of equal angle, without an azimuth range or the horizon frame.
+inline bool radialTakesAngleAlone(const Settings& settings) {
+  return settings.radialDivisions > 10 && !settings.azimuthRange && !settings.horizonMode;
+}
+// The same for a counted cell of off-axis angle theta and luminance l, when
+// radialTakesAngleAlone: what addRadialCell adds for it.
+void addRadialAngleCell(RadialTable& table, const Settings& settings, double theta, double l);
 // The same for the horizon band, for a cell whose point geometry lacks the
 // horizon frame: the few cells that can lie in the band get it, evaluated with
 // the lens model (which turns directions into the horizon frame). It reads the

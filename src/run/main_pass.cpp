@@ -17,6 +17,9 @@ struct PassPlan {
   bool spectral = false;
   bool radial = false;
   bool horizonBand = false;  // the radial table takes the horizon band
+  // The radial table takes rings of equal off-axis angle alone, in the line
+  // kernel (with lightByLine only).
+  bool radialAngles = false;
   bool cylinder = false;
   bool coded = false;
   bool smoothing = false;  // the coded image smooths dark segments
@@ -131,15 +134,20 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   // general add function, so that comparing both ways checks these as well.
   plan.wholeLuminance =
       !forced && wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
-  const bool linesServe = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
-                          (!plan.radial || plan.horizonBand) && !othersReadEveryCell;
-  plan.lightFromLines = linesServe && !plan.cylinder;
-  plan.lightByLine = linesServe && plan.wholeLuminance && plan.tilesByLine && !plan.jpeg &&
-                     !plan.spectral && !plan.smoothing;
+  const bool linesServeLight = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
+                               !othersReadEveryCell;
+  plan.lightFromLines = linesServeLight && (!plan.radial || plan.horizonBand) && !plan.cylinder;
+  // The kernel serves the cylinder image and the rings of equal angle as well.
+  const bool radialAngles = !forced && plan.radial && !plan.horizonBand && radialTakesAngleAlone(s);
+  plan.lightByLine = linesServeLight && (!plan.radial || plan.horizonBand || radialAngles) &&
+                     plan.wholeLuminance && plan.tilesByLine && !plan.jpeg && !plan.spectral &&
+                     !plan.smoothing;
+  plan.radialAngles = radialAngles && plan.lightByLine;
   // Through the kernel, the line geometry is read in place alone.
   plan.geometryFields.inPlace = plan.lightByLine;
   plan.geometryFields.band = plan.horizonBand;
   plan.geometryFields.cylinder = plan.cylinder && plan.lightByLine;
+  plan.geometryFields.radialAngle = plan.radialAngles;
   return plan;
 }
 
@@ -248,20 +256,21 @@ inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const Le
   addCylinderCell(image, s, lens, cell);
 }
 
-// The cells of a double line for the light sums and the coded image.
+// The cells of a double line for the light sums and the images.
 // Precondition (plan.lightByLine): no dark frame (the corrected values are the
 // raw ones, and the tile tables have taken the line already), the geometry is
 // known and differs from cell to cell, no veiling luminance, the luminance has
 // a whole-number form (so not the DMSP power form), no smoothing of the coded
-// image, and no consumer but the light sums, the horizon band, the coded image
-// (coded, when enabled), the cylinder image (cylinder, when enabled) and the
-// half-size image (which takes the formed line apart) reads a cell. A cell is
-// then read for its light, its place in the band, its code and its place on
-// the cylinder alone: a cell that is not overfull gets its luminance (falloff
+// image, and no consumer but the light sums, the horizon band or the rings of
+// equal off-axis angle of the radial table, the coded image (coded, when
+// enabled), the cylinder image (cylinder, when enabled) and the half-size image
+// (which takes the formed line apart) reads a cell. A cell is then read for its
+// light, its place in the band or its ring, its code and its place on the
+// cylinder alone: a cell that is not overfull gets its luminance (falloff
 // compensated where the general loop compensates it) and its limit flags; when
 // it is counted and the line lies in the row range it adds its terms and goes
-// to the band, in the order of x as there, the coded image gets what
-// codedCellPixel would paint for it, and every cell, overfull, excluded or
+// to the band or its ring, in the order of x as there; the coded image gets
+// what codedCellPixel would paint for it, and every cell, overfull, excluded or
 // outside the row range alike, goes to the cylinder image as there. The line's
 // geometry is begun when its first cell asks for it, as there too.
 void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
@@ -312,6 +321,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     }
     addLightTermsWithInverse(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor, lastInverse);
     if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
+    if (plan.radialAngles) addRadialAngleCell(radial, in.settings, offAxisAngleOfCell(lines, x), l);
   }
   light = sums;
 }
