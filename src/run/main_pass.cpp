@@ -143,8 +143,12 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
                      plan.wholeLuminance && plan.tilesByLine && !plan.jpeg && !plan.spectral &&
                      !plan.smoothing;
   plan.radialAngles = radialAngles && plan.lightByLine;
-  // Through the kernel, the line geometry is read in place alone.
-  plan.geometryFields.inPlace = plan.lightByLine;
+  // Through the kernel, the line geometry is read in place alone; so it is in
+  // the general loop when it serves the light sums (and the band) and no cell's
+  // own point geometry is composed, for every cell or for its falloff.
+  plan.geometryFields.inPlace =
+      plan.lightByLine ||
+      (plan.lightFromLines && !plan.geometryForEveryCell && !plan.geometryBeforeLuminance);
   plan.geometryFields.band = plan.horizonBand;
   plan.geometryFields.cylinder = plan.cylinder && plan.lightByLine;
   plan.geometryFields.radialAngle = plan.radialAngles;
