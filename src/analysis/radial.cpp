@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "geometry/geometry_terms.h"
 #include "text/checked_io.h"
 #include "text/text.h"
 
@@ -115,10 +116,17 @@ void addRadialCell(RadialTable& table, const Settings& settings, const CellState
   addToBin(table.bins[i], cell.cellLuminance);
 }
 
-void addRadialAngleCell(RadialTable& table, const Settings& settings, double theta, double l) {
-  assert(radialTakesAngleAlone(settings));
+void addRadialRingOfLines(RadialTable& table, const Settings& settings,
+                          const SymmetricGeometry& lines, int x, double l) {
+  assert(radialTakesRingsAlone(settings));
   PointGeometry pg;
-  pg.offAxisAngle = theta;
+  if (settings.radialDivisions > 10) {
+    pg.offAxisAngle = offAxisAngleOfCell(lines, x);
+  } else {
+    const int dy = lines.lens.imageCentreY - lines.line;
+    pg.centreDistance =
+        geometry_terms::centreDistanceOfCells(absoluteDx(lines, x), dy < 0 ? -dy : dy, lines.lens.fujiLayout);
+  }
   const int i = binNumber(settings, pg);
   if (i < 0) return;
   addToBin(table.bins[i], l);

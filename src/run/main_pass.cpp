@@ -17,9 +17,9 @@ struct PassPlan {
   bool spectral = false;
   bool radial = false;
   bool horizonBand = false;  // the radial table takes the horizon band
-  // The radial table takes rings of equal off-axis angle alone, in the line
-  // kernel (with lightByLine only).
-  bool radialAngles = false;
+  // The radial table takes its rings alone (of equal off-axis angle or
+  // distance from the centre), in the line kernel (with lightByLine only).
+  bool radialRings = false;
   bool cylinder = false;
   bool coded = false;
   bool smoothing = false;  // the coded image smooths dark segments
@@ -138,11 +138,11 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
                                !othersReadEveryCell;
   plan.lightFromLines = linesServeLight && (!plan.radial || plan.horizonBand) && !plan.cylinder;
   // The kernel serves the cylinder image and the rings of equal angle as well.
-  const bool radialAngles = !forced && plan.radial && !plan.horizonBand && radialTakesAngleAlone(s);
-  plan.lightByLine = linesServeLight && (!plan.radial || plan.horizonBand || radialAngles) &&
+  const bool radialRings = !forced && plan.radial && !plan.horizonBand && radialTakesRingsAlone(s);
+  plan.lightByLine = linesServeLight && (!plan.radial || plan.horizonBand || radialRings) &&
                      plan.wholeLuminance && plan.tilesByLine && !plan.jpeg && !plan.spectral &&
                      !plan.smoothing;
-  plan.radialAngles = radialAngles && plan.lightByLine;
+  plan.radialRings = radialRings && plan.lightByLine;
   // Through the kernel, the line geometry is read in place alone; so it is in
   // the general loop when it serves the light sums (and the band) and no cell's
   // own point geometry is composed, for every cell or for its falloff.
@@ -151,7 +151,7 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
       (plan.lightFromLines && !plan.geometryForEveryCell && !plan.geometryBeforeLuminance);
   plan.geometryFields.band = plan.horizonBand;
   plan.geometryFields.cylinder = plan.cylinder && plan.lightByLine;
-  plan.geometryFields.radialAngle = plan.radialAngles;
+  plan.geometryFields.radialAngle = plan.radialRings && s.radialDivisions > 10;
   return plan;
 }
 
@@ -266,7 +266,7 @@ inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const Le
 // known and differs from cell to cell, no veiling luminance, the luminance has
 // a whole-number form (so not the DMSP power form), no smoothing of the coded
 // image, and no consumer but the light sums, the horizon band or the rings of
-// equal off-axis angle of the radial table, the coded image (coded, when
+// the radial table, the coded image (coded, when
 // enabled), the cylinder image (cylinder, when enabled) and the half-size image
 // (which takes the formed line apart) reads a cell. A cell is then read for its
 // light, its place in the band or its ring, its code and its place on the
@@ -325,7 +325,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     }
     addLightTermsWithInverse(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor, lastInverse);
     if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
-    if (plan.radialAngles) addRadialAngleCell(radial, in.settings, offAxisAngleOfCell(lines, x), l);
+    if (plan.radialRings) addRadialRingOfLines(radial, in.settings, lines, x, l);
   }
   light = sums;
 }
