@@ -15,7 +15,9 @@ namespace {
 using namespace geometry_terms;
 
 // The fields some reader takes.
-bool keepsAngle(const GeometryFields& needs) { return !needs.inPlace || needs.band; }
+bool keepsAngle(const GeometryFields& needs) {
+  return !needs.inPlace || needs.band || needs.cylinder || needs.radialAngle;
+}
 bool keepsCellFields(const GeometryFields& needs) { return !needs.inPlace; }
 
 std::size_t bytesPerEntry(const GeometryFields& needs) {
@@ -394,7 +396,7 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   const bool cellFields = keepsCellFields(g.needs);
   g.offAxisRadius.assign(cellFields ? entries : 0, 0.0);
   g.offAxisAngle.assign(keepsAngle(g.needs) ? entries : 0, 0.0);
-  g.lineRadius.assign(g.needs.inPlace && g.needs.band ? scratch : 0, 0.0);
+  g.lineRadius.assign(g.needs.inPlace && (g.needs.band || g.needs.cylinder) ? scratch : 0, 0.0);
   g.offAxisAngleDeg.assign(cellFields ? entries : 0, 0.0);
   g.centreDistance.assign(cellFields ? entries : 0, 0);
   g.azimuthArc.assign(g.needs.azimuth ? scratch : 0, 0.0L);
