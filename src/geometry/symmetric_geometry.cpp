@@ -16,7 +16,7 @@ using namespace geometry_terms;
 
 // The fields some reader takes.
 bool keepsAngle(const GeometryFields& needs) {
-  return !needs.inPlace || needs.band || needs.cylinder || needs.radialAngle;
+  return !needs.inPlace || needs.band || needs.cylinder || needs.angle;
 }
 bool keepsCellFields(const GeometryFields& needs) { return !needs.inPlace; }
 
@@ -108,11 +108,36 @@ std::size_t arcBytesPerLine(const GeometryFields& needs, int rowLength) {
                                           : 0;
 }
 
-// The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share.
+// Whether arc, within kKernelArcTangentError units of 2^-63 (relative) of the
+// true arc tangent, gives the same image azimuth as the library's arc tangent
+// in each quadrant: azimuthFromArc turns the arc into arc, pi - arc, pi + arc
+// or 2 pi - arc, each at least the arc (which is at most pi/2), with one
+// rounding that may differ by one more unit; every one of them must round to
+// the same double as whatever lies that near it.
+bool arcServesEveryQuadrant(long double arc) {
+  constexpr long double kUnits = kKernelArcTangentError + kLibraryError + 1.0L;
+  const long double turned[4] = {arc, -arc + kPi, arc + kPi, -arc + kTwoPi};
+  for (const long double t : turned) {
+    if (!roundsAlike(t, alikeBound(t, kUnits))) return false;
+  }
+  return true;
+}
+
+// The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share:
+// the kernel's where it gives every cell the library's azimuth, else the
+// library's.
 void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
-  g.azimuthArc[at] = (u == 0.0) ? 0.0L
-                                : std::atan(static_cast<long double>(std::fabs(v)) /
-                                            static_cast<long double>(std::fabs(u)));
+  if (u == 0.0) {
+    g.azimuthArc[at] = 0.0L;
+    return;
+  }
+  const long double q = static_cast<long double>(std::fabs(v)) / static_cast<long double>(std::fabs(u));
+  long double arc;
+  if (kernelArcTangent(q, arc) && arcServesEveryQuadrant(arc)) {
+    g.azimuthArc[at] = arc;
+    return;
+  }
+  g.azimuthArc[at] = std::atan(q);
 }
 
 // rho of entry |dx| of a line whose v has the square vSquared, as
