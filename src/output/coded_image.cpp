@@ -1,7 +1,9 @@
 #include "output/coded_image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "table_limits.h"
@@ -31,8 +33,8 @@ constexpr int kBaseMarkPixel = 5;
 
 // Both pixels of cell x in the fuji layout, the one pixel otherwise.
 void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
-  unsigned char* p =
-      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 3];
+  const auto pixelBytes = static_cast<std::size_t>(image.patternCount) * 3;
+  unsigned char* p = rowBytesAt(image.rows, static_cast<std::size_t>(x) * pixelBytes, pixelBytes);
   p[0] = rgb[0];
   p[1] = rgb[1];
   p[2] = rgb[2];
@@ -86,10 +88,11 @@ void drawScaleBar(CodedImage& image, int d) {
   if (q > kTopCode) q = kTopCode;
   unsigned char rgb[3];
   codeColour(static_cast<int>(q), rgb);
-  const int first = image.patternCount * image.cells;
+  const auto first = static_cast<std::size_t>(image.patternCount * image.cells);
+  unsigned char* bar = rowBytesAt(image.rows, first * 3, std::size_t{kScaleBarPixels} * 3);
   for (int i = 0; i < kScaleBarPixels; ++i) {
     const unsigned char* colour = (image.baseGiven && i == kBaseMarkPixel) ? kBlack : rgb;
-    unsigned char* p = &image.row[static_cast<std::size_t>(first + i) * 3];
+    unsigned char* p = bar + static_cast<std::size_t>(i) * 3;
     for (int c = 0; c < 3; ++c) p[c] = colour[c];
   }
 }
@@ -196,17 +199,6 @@ void prepareCodeBuckets(CodedImage& image) {
   }
 }
 
-// The table's entry for a positive luminance L (the table not empty): the
-// bucket's index is clamped to the entries below and above, without branches.
-inline unsigned char bucketEntry(const CodedImage& image, double L) {
-  const auto b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift);
-  std::int64_t i = b - static_cast<std::int64_t>(image.firstBucket) + 1;
-  const auto top = static_cast<std::int64_t>(image.codeOfBucket.size()) - 1;
-  i = i < 0 ? 0 : i;
-  i = i > top ? top : i;
-  return image.codeOfBucket[static_cast<std::size_t>(i)];
-}
-
 // The code by the logarithm.
 int colourCodeByLogarithm(const CodedImage& image, double L) {
   const long double e = (std::log(static_cast<long double>(L)) - image.logBase) / image.codeStep;
@@ -246,13 +238,16 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
                     const Calibration& calibration) {
   if (settings.logImageFile.empty()) return;
   image.cells = geometry.rowSamples / 2;
+  image.lineCells = std::min(geometry.lastCell + 1, image.cells);
   image.patternCount = settings.fujiLayout ? 2 : 1;
   image.width = image.patternCount * image.cells + kScaleBarPixels;
   image.doubleLines = geometry.doubleLines;
-  image.row.assign(static_cast<std::size_t>(image.width) * 3, 0);
+  openRowBlock(image.rows, static_cast<std::size_t>(image.width) * 3);
   image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
   image.lineKind.assign(static_cast<std::size_t>(image.cells), kCodedBlack);
+  image.mixedCell.assign(static_cast<std::size_t>(image.cells), 0);
+  image.mixedCount = 0;
   image.lineLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
   setCodingConstants(image, settings, calibration);
@@ -265,6 +260,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
     image.codeRgb[kBlackSlot][c] = kBlack[c];
     image.codeRgb[kOverfullSlot][c] = image.overfull[c];
   }
+  image.paintsByCell = !image.codeOfBucket.empty();
   image.baseGiven = settings.baseGiven;
   image.smoothing = settings.smoothing;
   image.smoothingRecords = !settings.dmspPower;
@@ -297,46 +293,17 @@ void codedCellPixel(CodedImage& image, const CellState& cell) {
   paintCodedCell(image, cell.x, kind, cell.cellLuminance);
 }
 
-namespace {
-
-// paintCodedLine with the bucket table, pattern pixels per cell: each cell's
-// colour is chosen without branches (the code of a luminance at or above the
-// floor, else black; the overfull colour or black for the other kinds), and
-// only a luminance in a mixed bucket takes colourCode.
-template <int pattern>
-void paintTableLine(CodedImage& image, int n) {
-  const double floor = image.codeFloor;
-  unsigned char* p = image.row.data();
-  for (int x = 0; x < n; ++x, p += 3 * pattern) {
-    const auto i = static_cast<std::size_t>(x);
-    const unsigned kind = image.lineKind[i];
-    const double l = image.lineLuminance[i];
-    int q = bucketEntry(image, l);
-    const bool coded = kind == kCodedLuminance && l >= floor;
-    if (coded && q == kMixedBucket) q = colourCode(image, l);
-    const int slot = coded                       ? q
-                     : kind == kCodedOverfull    ? kOverfullSlot
-                                                 : kBlackSlot;
-    const unsigned char* rgb = image.codeRgb[slot];
-    for (int k = 0; k < pattern; ++k) {
-      p[3 * k] = rgb[0];
-      p[3 * k + 1] = rgb[1];
-      p[3 * k + 2] = rgb[2];
-    }
-  }
-}
-
-}  // namespace
-
 void paintCodedLine(CodedImage& image, int cells) {
-  const int n = cells < image.cells ? cells : image.cells;
-  if (!image.codeOfBucket.empty()) {
-    if (image.patternCount == 1)
-      paintTableLine<1>(image, n);
-    else
-      paintTableLine<2>(image, n);
+  if (image.paintsByCell) {
+    // setCodedLineCell painted every other cell.
+    for (int k = 0; k < image.mixedCount; ++k) {
+      const int x = image.mixedCell[static_cast<std::size_t>(k)];
+      paintCell(image, x, image.codeRgb[colourCode(image, image.lineLuminance[static_cast<std::size_t>(x)])]);
+    }
+    image.mixedCount = 0;
     return;
   }
+  const int n = cells < image.cells ? cells : image.cells;
   for (int x = 0; x < n; ++x) {
     const auto i = static_cast<std::size_t>(x);
     paintCodedCell(image, x, static_cast<CodedCellKind>(image.lineKind[i]),
@@ -371,11 +338,20 @@ void endCodedRow(CodedImage& image, int d) {
     // with values of an earlier line.
     for (auto& v : image.smoothValue) v = kNotSmoothable;
   }
-  image.file.write(image.row.data(), image.row.size());
+  endBlockRow(image.rows, image.file);
+}
+
+CodedImage::~CodedImage() {
+  try {
+    flushRowBlock(rows, file);
+  } catch (const RunEnd&) {
+    // The run has ended already; the file keeps what it got.
+  }
 }
 
 void closeCodedImage(CodedImage& image) {
   if (!image.active) return;
+  flushRowBlock(image.rows, image.file);
   image.file.close();
   image.active = false;
 }

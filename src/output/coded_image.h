@@ -2,13 +2,16 @@
 // overfull colour and the smoothing of noisy dark segments.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "cell.h"
 #include "calibration/calibration.h"
 #include "frames/frame_geometry.h"
+#include "output/row_block.h"
 #include "settings.h"
 #include "text/checked_io.h"
 
@@ -21,12 +24,16 @@ inline constexpr int kBlackSlot = kTopCode + 1;
 inline constexpr int kOverfullSlot = kTopCode + 2;
 
 struct CodedImage {
+  // A run that ends early leaves the rows finished so far, as the file's
+  // buffer would.
+  ~CodedImage();
   OutChannel file;
   bool active = false;
   int cells = 0;       // cells of a double line
+  int lineCells = 0;   // the cells a line paints: those of the frame's double line
   int width = 0;       // logImageWidth
   int patternCount = 1;
-  std::vector<unsigned char> row;  // width x 3 bytes
+  RowBlock rows;  // rows of width x 3 bytes
   std::vector<std::int32_t> smoothValue;
   std::vector<double> smoothLuminance;
   // copies of what the pixel rules read
@@ -61,8 +68,14 @@ struct CodedImage {
   // The colour of every code (codeColour), then black (kBlackSlot) and the
   // overfull colour (kOverfullSlot), made when the image is opened.
   unsigned char codeRgb[kTopCode + 3][3] = {};
-  // The double line's cells as a line kernel forms them (what each shows, and
-  // the luminance of a coded one), painted together by paintCodedLine.
+  // With the bucket table, a line kernel paints each cell as it forms it
+  // (setCodedLineCell); a cell in a mixed bucket is noted in mixedCell and
+  // painted by paintCodedLine. Without the table the cells are kept in
+  // lineKind and lineLuminance (the luminance of a coded one) and painted
+  // together by paintCodedLine.
+  bool paintsByCell = false;
+  std::vector<int> mixedCell;
+  int mixedCount = 0;
   std::vector<unsigned char> lineKind;
   std::vector<double> lineLuminance;
 };
@@ -100,14 +113,48 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 inline constexpr CellReads kCodedCellReads{.luminance = true};
 inline constexpr CellReads kSmoothingCellReads{.values = true};
 void codedCellPixel(CodedImage& image, const CellState& cell);
-// Cell x of the current double line as a line kernel forms it, for
-// paintCodedLine (x below image.cells).
-inline void setCodedLineCell(CodedImage& image, int x, CodedCellKind kind, double L) {
-  image.lineKind[static_cast<std::size_t>(x)] = kind;
-  image.lineLuminance[static_cast<std::size_t>(x)] = L;
+// The bucket table's entry for a positive luminance L (the table not empty):
+// the bucket's index is clamped to the entries below and above, without
+// branches.
+inline unsigned char bucketEntry(const CodedImage& image, double L) {
+  const auto b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift);
+  std::int64_t i = b - static_cast<std::int64_t>(image.firstBucket) + 1;
+  const auto top = static_cast<std::int64_t>(image.codeOfBucket.size()) - 1;
+  i = i < 0 ? 0 : i;
+  i = i > top ? top : i;
+  return image.codeOfBucket[static_cast<std::size_t>(i)];
 }
-// Paints cells 0 .. cells - 1 (those of image.cells) from their setCodedLineCell
-// records, in the order of x, as codedCellPixel would one by one.
+// Cell x of the current double line as a line kernel forms it, the cells of a
+// line coming in the order of x from 0 (x below image.cells), before anything
+// else of the row is painted; paintCodedLine finishes the line. With the
+// bucket table the cell's colour is chosen without branches (the code of a
+// luminance at or above the floor, else black; the overfull colour or black for
+// the other kinds) and painted at once.
+inline void setCodedLineCell(CodedImage& image, int x, CodedCellKind kind, double L) {
+  const auto i = static_cast<std::size_t>(x);
+  if (!image.paintsByCell) {
+    image.lineKind[i] = kind;
+    image.lineLuminance[i] = L;
+    return;
+  }
+  const auto pixelBytes = static_cast<std::size_t>(image.patternCount) * 3;
+  if (x == 0) rowBytesAt(image.rows, 0, static_cast<std::size_t>(image.lineCells) * pixelBytes);
+  const bool coded = kind == kCodedLuminance && L >= image.codeFloor;
+  unsigned slot = coded                    ? bucketEntry(image, L)
+                  : kind == kCodedOverfull ? unsigned{kOverfullSlot}
+                                           : unsigned{kBlackSlot};
+  if (slot == kMixedBucket) {
+    image.mixedCell[static_cast<std::size_t>(image.mixedCount++)] = x;
+    image.lineLuminance[i] = L;
+    slot = kBlackSlot;
+  }
+  unsigned char* p = image.rows.row + i * pixelBytes;
+  std::memcpy(p, image.codeRgb[slot], 3);
+  if (image.patternCount == 2) std::memcpy(p + 3, image.codeRgb[slot], 3);
+}
+// Paints cells 0 .. cells - 1 (those of image.cells) of the line from their
+// setCodedLineCell records, in the order of x, as codedCellPixel would one by
+// one.
 void paintCodedLine(CodedImage& image, int cells);
 // The cell's part in the smoothing of its double line: a mark for a cell that
 // is not coded (excluded or outside -B), else its average value less the black

@@ -100,7 +100,7 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.patternCount = settings.fujiLayout ? 2 : 1;
   image.width = image.patternCount * image.cells;
   image.height = geometry.doubleLines;
-  image.row.assign(static_cast<std::size_t>(image.width) * 6, 0);
+  openRowBlock(image.rows, static_cast<std::size_t>(image.width) * 6);
   fillHalfImageMatrix(image, settings, multipliers);
   // The RGB system's tables by value, left uncleared until values reach them.
   if (!settings.ycgmColours) {
@@ -147,9 +147,21 @@ ColourPositions colourPositions(const Settings& settings) {
            positionOf(settings, 3)}};
 }
 
-// The samples of values v from the tables (tablesServe holds).
-void tableSamples(HalfImage& image, unsigned multiplier, long double b, const ColourPositions& at,
-                  const std::uint16_t* v, unsigned samples[3]) {
+// The two bytes of a sample in the file's order (the high byte first) as they
+// lie in memory in the low 16 bits of a word.
+static_assert(std::endian::native == std::endian::little, "words are stored low byte first");
+inline std::uint32_t fileOrder(unsigned sample) { return ((sample & 0xFFu) << 8) | (sample >> 8); }
+
+// A pixel's six bytes, in the file's order, in the low 48 bits of a word, from
+// its three samples in the file's order; the top 16 bits are 0.
+inline std::uint64_t pixelWord(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return red | (std::uint64_t{green} << 16) | (std::uint64_t{blue} << 32);
+}
+
+// The pixel of values v from the tables (tablesServe holds), forming the
+// samples the tables do not know yet.
+std::uint64_t tablePixel(HalfImage& image, unsigned multiplier, long double b,
+                         const ColourPositions& at, const std::uint16_t* v) {
   const ColourWeights* w = image.channelWeights;
   std::uint32_t* red = image.samplesByValue.data();
   std::uint32_t* green = red + kRedEntries;
@@ -162,36 +174,33 @@ void tableSamples(HalfImage& image, unsigned multiplier, long double b, const Co
   reachValue(blue, image.knownTop[2], bl);
   // The green sum of two integer values is exact in extended precision.
   if (red[r] == kUnknownSample)
-    red[r] = halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier);
+    red[r] = fileOrder(halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier));
   if (green[g] == kUnknownSample)
-    green[g] = halfSample((static_cast<long double>(g) - 2.0L * b) * w[1].w[1], multiplier);
+    green[g] =
+        fileOrder(halfSample((static_cast<long double>(g) - 2.0L * b) * w[1].w[1], multiplier));
   if (blue[bl] == kUnknownSample)
-    blue[bl] = halfSample((static_cast<long double>(bl) - b) * w[2].w[3], multiplier);
-  samples[0] = red[r];
-  samples[1] = green[g];
-  samples[2] = blue[bl];
+    blue[bl] = fileOrder(halfSample((static_cast<long double>(bl) - b) * w[2].w[3], multiplier));
+  return pixelWord(red[r], green[g], blue[bl]);
 }
 
-// The samples of values v by the colour model's sums.
-void modelSamples(const HalfImage& image, const Settings& settings, long double b,
-                  const std::uint16_t* v, unsigned samples[3]) {
+// The pixel of values v by the colour model's sums.
+std::uint64_t modelPixel(const HalfImage& image, const Settings& settings, long double b,
+                         const std::uint16_t* v) {
   long double colours[4];
   coloursOf(settings, v, colours);
+  std::uint32_t samples[3];
   for (int c = 0; c < 3; ++c)
-    samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b),
-                            settings.halfImageMultiplier);
+    samples[c] = fileOrder(halfSample(colourSum(image.channelWeights[c], colours, b),
+                                      settings.halfImageMultiplier));
+  return pixelWord(samples[0], samples[1], samples[2]);
 }
 
-// Pixel x (both pixels of the cell in the fuji layout) of the row buffer.
-void writeHalfPixel(HalfImage& image, int x, const unsigned samples[3]) {
-  unsigned char* pixel =
-      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
-  for (int k = 0; k < image.patternCount; ++k) {
-    for (int c = 0; c < 3; ++c) {
-      pixel[k * 6 + c * 2] = static_cast<unsigned char>(samples[c] >> 8);
-      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(samples[c] & 0xFF);
-    }
-  }
+// Pixel x (both pixels of the cell in the fuji layout) of the row being
+// painted, its six bytes exactly.
+void writeHalfPixel(HalfImage& image, int x, std::uint64_t pixel) {
+  const auto cellBytes = static_cast<std::size_t>(image.patternCount) * 6;
+  unsigned char* p = rowBytesAt(image.rows, static_cast<std::size_t>(x) * cellBytes, cellBytes);
+  for (int k = 0; k < image.patternCount; ++k) std::memcpy(p + 6 * k, &pixel, 6);
 }
 
 }  // namespace
@@ -199,59 +208,53 @@ void writeHalfPixel(HalfImage& image, int x, const unsigned samples[3]) {
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
   const int x = cell.x;
   if (x >= image.cells) return;
-  unsigned samples[3];
   const long double b = black;
-  if (tablesServe(image, settings, black))
-    tableSamples(image, settings.halfImageMultiplier, b, colourPositions(settings),
-                 cell.cellValue, samples);
-  else
-    modelSamples(image, settings, b, cell.cellValue, samples);
-  writeHalfPixel(image, x, samples);
+  writeHalfPixel(image, x,
+                 tablesServe(image, settings, black)
+                     ? tablePixel(image, settings.halfImageMultiplier, b, colourPositions(settings),
+                                  cell.cellValue)
+                     : modelPixel(image, settings, b, cell.cellValue));
 }
 
 namespace {
 
 // The tables' pixels of cells 0 .. n - 1 with pattern pixels per cell: a cell
 // whose three samples the tables know already takes them in registers; any
-// other goes through tableSamples.
+// other goes through tablePixel.
 template <int pattern>
 void setTableLine(HalfImage& image, unsigned multiplier, long double b, const ColourPositions& at,
                   const CellSamples* line, int n) {
-  unsigned char* pixel = image.row.data();
-  for (int x = 0; x < n; ++x, pixel += 6 * pattern) {
+  unsigned char* p = rowBytesAt(image.rows, 0, static_cast<std::size_t>(n) * 6 * pattern);
+  const std::uint32_t* red = image.samplesByValue.data();
+  const std::uint32_t* green = red + kRedEntries;
+  const std::uint32_t* blue = green + kGreenEntries;
+  const std::size_t at0 = static_cast<std::size_t>(at.p[0]), at1 = static_cast<std::size_t>(at.p[1]),
+                    at2 = static_cast<std::size_t>(at.p[2]), at3 = static_cast<std::size_t>(at.p[3]);
+  // Values below these have valid entries (knownTop + 1).
+  unsigned known0 = static_cast<unsigned>(image.knownTop[0] + 1);
+  unsigned known1 = static_cast<unsigned>(image.knownTop[1] + 1);
+  unsigned known2 = static_cast<unsigned>(image.knownTop[2] + 1);
+  for (int x = 0; x < n; ++x, p += 6 * pattern) {
     const std::uint16_t* v = line[x].cellValue;
-    const std::uint32_t* red = image.samplesByValue.data();
-    const std::uint32_t* green = red + kRedEntries;
-    const std::uint32_t* blue = green + kGreenEntries;
-    const unsigned r = v[at.p[0]];
-    const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
-    const unsigned bl = v[at.p[3]];
-    // Within the valid entries the three are read at once; a sample is at most
-    // 65535, so their bits above 16 show an unknown one.
-    const bool valid = (static_cast<int>(r) <= image.knownTop[0]) &
-                       (static_cast<int>(g) <= image.knownTop[1]) &
-                       (static_cast<int>(bl) <= image.knownTop[2]);
-    std::uint32_t s0 = 0, s1 = 0, s2 = 0;
-    if (valid) {
-      s0 = red[r];
-      s1 = green[g];
-      s2 = blue[bl];
+    const unsigned r = v[at0];
+    const unsigned g = static_cast<unsigned>(v[at1]) + v[at2];
+    const unsigned bl = v[at3];
+    std::uint64_t pixel = 0;
+    // Within the valid entries the three are read at once; a sample's word is
+    // at most 65535, so bits above 16 show an unknown one.
+    bool known = (r < known0) & (g < known1) & (bl < known2);
+    if (known) {
+      const std::uint32_t s0 = red[r], s1 = green[g], s2 = blue[bl];
+      known = ((s0 | s1 | s2) >> 16) == 0;
+      pixel = pixelWord(s0, s1, s2);
     }
-    if (!valid || ((s0 | s1 | s2) >> 16) != 0) {
-      unsigned samples[3];
-      tableSamples(image, multiplier, b, at, v, samples);
-      s0 = samples[0];
-      s1 = samples[1];
-      s2 = samples[2];
+    if (!known) {
+      pixel = tablePixel(image, multiplier, b, at, v);
+      known0 = static_cast<unsigned>(image.knownTop[0] + 1);
+      known1 = static_cast<unsigned>(image.knownTop[1] + 1);
+      known2 = static_cast<unsigned>(image.knownTop[2] + 1);
     }
-    for (int k = 0; k < pattern; ++k) {
-      pixel[k * 6 + 0] = static_cast<unsigned char>(s0 >> 8);
-      pixel[k * 6 + 1] = static_cast<unsigned char>(s0 & 0xFF);
-      pixel[k * 6 + 2] = static_cast<unsigned char>(s1 >> 8);
-      pixel[k * 6 + 3] = static_cast<unsigned char>(s1 & 0xFF);
-      pixel[k * 6 + 4] = static_cast<unsigned char>(s2 >> 8);
-      pixel[k * 6 + 5] = static_cast<unsigned char>(s2 & 0xFF);
-    }
+    for (int k = 0; k < pattern; ++k) std::memcpy(p + 6 * k, &pixel, 6);
   }
 }
 
@@ -269,20 +272,23 @@ void setHalfLine(HalfImage& image, const Settings& settings, double black,
     else
       setTableLine<2>(image, multiplier, b, at, line, n);
   } else {
-    unsigned samples[3];
-    for (int x = 0; x < n; ++x) {
-      modelSamples(image, settings, b, line[x].cellValue, samples);
-      writeHalfPixel(image, x, samples);
-    }
+    for (int x = 0; x < n; ++x) writeHalfPixel(image, x, modelPixel(image, settings, b, line[x].cellValue));
   }
 }
 
-void endHalfImageRow(HalfImage& image) {
-  image.file.write(image.row.data(), image.row.size());
+void endHalfImageRow(HalfImage& image) { endBlockRow(image.rows, image.file); }
+
+HalfImage::~HalfImage() {
+  try {
+    flushRowBlock(rows, file);
+  } catch (const RunEnd&) {
+    // The run has ended already; the file keeps what it got.
+  }
 }
 
 void closeHalfImage(HalfImage& image) {
   if (!image.active) return;
+  flushRowBlock(image.rows, image.file);
   image.file.close();
   image.active = false;
 }

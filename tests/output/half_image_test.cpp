@@ -226,7 +226,8 @@ unsigned nearbyintSample(long double sum, unsigned multiplier) {
 }
 
 unsigned rowSample(const HalfImage& image, int c) {
-  return image.row[static_cast<std::size_t>(c) * 2] * 256u + image.row[static_cast<std::size_t>(c) * 2 + 1];
+  const unsigned char* row = image.rows.row;
+  return row[static_cast<std::size_t>(c) * 2] * 256u + row[static_cast<std::size_t>(c) * 2 + 1];
 }
 
 // In the RGB system red reads only R, green only G1 + G2 and blue only B, so
