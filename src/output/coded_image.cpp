@@ -1,6 +1,5 @@
 #include "output/coded_image.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -238,7 +237,6 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
                     const Calibration& calibration) {
   if (settings.logImageFile.empty()) return;
   image.cells = geometry.rowSamples / 2;
-  image.lineCells = std::min(geometry.lastCell + 1, image.cells);
   image.patternCount = settings.fujiLayout ? 2 : 1;
   image.width = image.patternCount * image.cells + kScaleBarPixels;
   image.doubleLines = geometry.doubleLines;
@@ -246,8 +244,6 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
   image.lineKind.assign(static_cast<std::size_t>(image.cells), kCodedBlack);
-  image.mixedCell.assign(static_cast<std::size_t>(image.cells), 0);
-  image.mixedCount = 0;
   image.lineLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
 
   setCodingConstants(image, settings, calibration);
@@ -260,7 +256,10 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
     image.codeRgb[kBlackSlot][c] = kBlack[c];
     image.codeRgb[kOverfullSlot][c] = image.overfull[c];
   }
-  image.paintsByCell = !image.codeOfBucket.empty();
+  for (int q = 0; q <= kOverfullSlot; ++q) {
+    const unsigned char word[4] = {image.codeRgb[q][0], image.codeRgb[q][1], image.codeRgb[q][2], 0};
+    std::memcpy(&image.slotWord[q], word, 4);
+  }
   image.baseGiven = settings.baseGiven;
   image.smoothing = settings.smoothing;
   image.smoothingRecords = !settings.dmspPower;
@@ -293,17 +292,58 @@ void codedCellPixel(CodedImage& image, const CellState& cell) {
   paintCodedCell(image, cell.x, kind, cell.cellLuminance);
 }
 
+namespace {
+
+// paintCodedLine with the bucket table, pattern pixels per cell: each cell's
+// colour is chosen without branches (the code of a luminance at or above the
+// floor, else black; the overfull colour or black for the other kinds), and
+// only a luminance in a mixed bucket takes colourCode. A pixel is stored as a
+// word of four bytes whose last falls on the next pixel, painted after it; the
+// last pixel of the line gets its three bytes alone.
+template <int pattern>
+void paintTableLine(CodedImage& image, int n) {
+  if (n <= 0) return;
+  const double floor = image.codeFloor;
+  const unsigned char* kinds = image.lineKind.data();
+  const double* luminances = image.lineLuminance.data();
+  const unsigned char* codes = image.codeOfBucket.data();
+  const auto first = static_cast<std::int64_t>(image.firstBucket) - 1;
+  const auto top = static_cast<std::int64_t>(image.codeOfBucket.size()) - 1;
+  const std::uint32_t* words = image.slotWord;
+  unsigned char* p = rowBytesAt(image.rows, 0, static_cast<std::size_t>(n) * 3 * pattern);
+  std::uint32_t word = 0;
+  for (int x = 0; x < n; ++x, p += 3 * pattern) {
+    const auto i = static_cast<std::size_t>(x);
+    const unsigned kind = kinds[i];
+    const double l = luminances[i];
+    std::int64_t b =
+        static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(l) >> kCodeBucketShift) - first;
+    b = b < 0 ? 0 : b;
+    b = b > top ? top : b;
+    unsigned q = codes[b];
+    const bool coded = kind == kCodedLuminance && l >= floor;
+    if (coded && q == kMixedBucket) q = static_cast<unsigned>(colourCode(image, l));
+    const unsigned slot = coded                    ? q
+                          : kind == kCodedOverfull ? unsigned{kOverfullSlot}
+                                                   : unsigned{kBlackSlot};
+    word = words[slot];
+    if (x + 1 == n) break;
+    for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
+  }
+  for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 3);
+}
+
+}  // namespace
+
 void paintCodedLine(CodedImage& image, int cells) {
-  if (image.paintsByCell) {
-    // setCodedLineCell painted every other cell.
-    for (int k = 0; k < image.mixedCount; ++k) {
-      const int x = image.mixedCell[static_cast<std::size_t>(k)];
-      paintCell(image, x, image.codeRgb[colourCode(image, image.lineLuminance[static_cast<std::size_t>(x)])]);
-    }
-    image.mixedCount = 0;
+  const int n = cells < image.cells ? cells : image.cells;
+  if (!image.codeOfBucket.empty()) {
+    if (image.patternCount == 1)
+      paintTableLine<1>(image, n);
+    else
+      paintTableLine<2>(image, n);
     return;
   }
-  const int n = cells < image.cells ? cells : image.cells;
   for (int x = 0; x < n; ++x) {
     const auto i = static_cast<std::size_t>(x);
     paintCodedCell(image, x, static_cast<CodedCellKind>(image.lineKind[i]),

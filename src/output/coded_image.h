@@ -30,7 +30,6 @@ struct CodedImage {
   OutChannel file;
   bool active = false;
   int cells = 0;       // cells of a double line
-  int lineCells = 0;   // the cells a line paints: those of the frame's double line
   int width = 0;       // logImageWidth
   int patternCount = 1;
   RowBlock rows;  // rows of width x 3 bytes
@@ -68,14 +67,11 @@ struct CodedImage {
   // The colour of every code (codeColour), then black (kBlackSlot) and the
   // overfull colour (kOverfullSlot), made when the image is opened.
   unsigned char codeRgb[kTopCode + 3][3] = {};
-  // With the bucket table, a line kernel paints each cell as it forms it
-  // (setCodedLineCell); a cell in a mixed bucket is noted in mixedCell and
-  // painted by paintCodedLine. Without the table the cells are kept in
-  // lineKind and lineLuminance (the luminance of a coded one) and painted
-  // together by paintCodedLine.
-  bool paintsByCell = false;
-  std::vector<int> mixedCell;
-  int mixedCount = 0;
+  // The same colours as words, red, green and blue in their first three bytes
+  // in memory.
+  std::uint32_t slotWord[kTopCode + 3] = {};
+  // The double line's cells as a line kernel forms them (what each shows, and
+  // the luminance of a coded one), painted together by paintCodedLine.
   std::vector<unsigned char> lineKind;
   std::vector<double> lineLuminance;
 };
@@ -124,33 +120,11 @@ inline unsigned char bucketEntry(const CodedImage& image, double L) {
   i = i > top ? top : i;
   return image.codeOfBucket[static_cast<std::size_t>(i)];
 }
-// Cell x of the current double line as a line kernel forms it, the cells of a
-// line coming in the order of x from 0 (x below image.cells), before anything
-// else of the row is painted; paintCodedLine finishes the line. With the
-// bucket table the cell's colour is chosen without branches (the code of a
-// luminance at or above the floor, else black; the overfull colour or black for
-// the other kinds) and painted at once.
+// Cell x of the current double line as a line kernel forms it, for
+// paintCodedLine (x below image.cells).
 inline void setCodedLineCell(CodedImage& image, int x, CodedCellKind kind, double L) {
-  const auto i = static_cast<std::size_t>(x);
-  if (!image.paintsByCell) {
-    image.lineKind[i] = kind;
-    image.lineLuminance[i] = L;
-    return;
-  }
-  const auto pixelBytes = static_cast<std::size_t>(image.patternCount) * 3;
-  if (x == 0) rowBytesAt(image.rows, 0, static_cast<std::size_t>(image.lineCells) * pixelBytes);
-  const bool coded = kind == kCodedLuminance && L >= image.codeFloor;
-  unsigned slot = coded                    ? bucketEntry(image, L)
-                  : kind == kCodedOverfull ? unsigned{kOverfullSlot}
-                                           : unsigned{kBlackSlot};
-  if (slot == kMixedBucket) {
-    image.mixedCell[static_cast<std::size_t>(image.mixedCount++)] = x;
-    image.lineLuminance[i] = L;
-    slot = kBlackSlot;
-  }
-  unsigned char* p = image.rows.row + i * pixelBytes;
-  std::memcpy(p, image.codeRgb[slot], 3);
-  if (image.patternCount == 2) std::memcpy(p + 3, image.codeRgb[slot], 3);
+  image.lineKind[static_cast<std::size_t>(x)] = kind;
+  image.lineLuminance[static_cast<std::size_t>(x)] = L;
 }
 // Paints cells 0 .. cells - 1 (those of image.cells) of the line from their
 // setCodedLineCell records, in the order of x, as codedCellPixel would one by

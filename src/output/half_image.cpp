@@ -195,12 +195,21 @@ std::uint64_t modelPixel(const HalfImage& image, const Settings& settings, long 
   return pixelWord(samples[0], samples[1], samples[2]);
 }
 
+// Stores a pixel's six bytes at p, as a word of four and one of two (a copy of
+// six bytes from the whole word would go through memory).
+inline void storePixel(unsigned char* p, std::uint64_t pixel) {
+  const auto low = static_cast<std::uint32_t>(pixel);
+  const auto high = static_cast<std::uint16_t>(pixel >> 32);
+  std::memcpy(p, &low, 4);
+  std::memcpy(p + 4, &high, 2);
+}
+
 // Pixel x (both pixels of the cell in the fuji layout) of the row being
-// painted, its six bytes exactly.
+// painted.
 void writeHalfPixel(HalfImage& image, int x, std::uint64_t pixel) {
   const auto cellBytes = static_cast<std::size_t>(image.patternCount) * 6;
   unsigned char* p = rowBytesAt(image.rows, static_cast<std::size_t>(x) * cellBytes, cellBytes);
-  for (int k = 0; k < image.patternCount; ++k) std::memcpy(p + 6 * k, &pixel, 6);
+  for (int k = 0; k < image.patternCount; ++k) storePixel(p + 6 * k, pixel);
 }
 
 }  // namespace
@@ -254,7 +263,7 @@ void setTableLine(HalfImage& image, unsigned multiplier, long double b, const Co
       known1 = static_cast<unsigned>(image.knownTop[1] + 1);
       known2 = static_cast<unsigned>(image.knownTop[2] + 1);
     }
-    for (int k = 0; k < pattern; ++k) std::memcpy(p + 6 * k, &pixel, 6);
+    for (int k = 0; k < pattern; ++k) storePixel(p + 6 * k, pixel);
   }
 }
 
