@@ -28,10 +28,12 @@ struct HalfImage {
   // G1 + G2, blue by B, for one black and one multiplier (another black or
   // multiplier empties them), each with its two bytes in the file's order (the
   // high byte first in memory). Entries 0 .. knownTop[c] of channel c are
-  // valid, each a sample or kUnknown; the rest is never read, so only the range
-  // the run's values reach is ever cleared.
-  ZeroedTable<std::uint32_t> samplesByValue;
+  // filled; the rest is never read, so only the range the run's values reach
+  // is ever written. fillAllowance: the entries the tables may still be filled
+  // by ahead of the values that need them.
+  ZeroedTable<std::uint16_t> samplesByValue;
   int knownTop[3] = {-1, -1, -1};
+  long long fillAllowance = 0;
   double tableBlack = 0.0;
   unsigned tableMultiplier = 0;
   int width = 0;                   // pixels in the header
