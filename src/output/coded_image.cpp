@@ -294,43 +294,78 @@ void codedCellPixel(CodedImage& image, const CellState& cell) {
 
 namespace {
 
-// paintCodedLine with the bucket table, pattern pixels per cell: each cell's
-// colour is chosen without branches (the code of a luminance at or above the
-// floor, else black; the overfull colour or black for the other kinds), and
-// only a luminance in a mixed bucket takes colourCode. A pixel is stored as a
-// word of four bytes whose last falls on the next pixel, painted after it; the
-// last pixel of the line gets its three bytes alone.
+// Stores a colour word's three bytes at p as a pair and a byte (a copy of three
+// bytes from the word would go through memory).
+inline void storeRgb(unsigned char* p, std::uint32_t word) {
+  const auto low = static_cast<std::uint16_t>(word);
+  const auto blue = static_cast<unsigned char>(word >> 16);
+  std::memcpy(p, &low, 2);
+  p[2] = blue;
+}
+
+// The bucket table and what a line is painted from.
+struct TableLine {
+  const unsigned char* kinds;
+  const double* luminances;
+  const unsigned char* codes;  // codeOfBucket
+  std::int64_t first;           // firstBucket - 1: a luminance's bucket less it indexes codes
+  std::int64_t top;             // codes' last index
+  const std::uint32_t* words;   // slotWord
+  double floor;
+};
+
+// Paints cells x .. n - 1 of the row with pattern pixels per cell from the
+// bucket table, up to the first luminance in a mixed bucket; returns that cell
+// (n when there is none). Each cell's colour is chosen without branches (the
+// code of a luminance at or above the floor, else black; the overfull colour or
+// black for the other kinds). A pixel is stored as a word of four bytes whose
+// last falls on the next pixel, painted after it; the line's last pixel gets
+// its three bytes alone. Nothing in the loop calls out, so its values stay in
+// registers.
 template <int pattern>
-void paintTableLine(CodedImage& image, int n) {
-  if (n <= 0) return;
-  const double floor = image.codeFloor;
-  const unsigned char* kinds = image.lineKind.data();
-  const double* luminances = image.lineLuminance.data();
-  const unsigned char* codes = image.codeOfBucket.data();
-  const auto first = static_cast<std::int64_t>(image.firstBucket) - 1;
-  const auto top = static_cast<std::int64_t>(image.codeOfBucket.size()) - 1;
-  const std::uint32_t* words = image.slotWord;
-  unsigned char* p = rowBytesAt(image.rows, 0, static_cast<std::size_t>(n) * 3 * pattern);
-  std::uint32_t word = 0;
-  for (int x = 0; x < n; ++x, p += 3 * pattern) {
+int tablePixels(const TableLine& t, int x, int n, unsigned char* row) {
+  unsigned char* p = row + static_cast<std::size_t>(x) * 3 * pattern;
+  for (; x < n; ++x, p += 3 * pattern) {
     const auto i = static_cast<std::size_t>(x);
-    const unsigned kind = kinds[i];
-    const double l = luminances[i];
-    std::int64_t b =
-        static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(l) >> kCodeBucketShift) - first;
+    const unsigned kind = t.kinds[i];
+    const double l = t.luminances[i];
+    std::int64_t b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(l) >> kCodeBucketShift) - t.first;
     b = b < 0 ? 0 : b;
-    b = b > top ? top : b;
-    unsigned q = codes[b];
-    const bool coded = kind == kCodedLuminance && l >= floor;
-    if (coded && q == kMixedBucket) q = static_cast<unsigned>(colourCode(image, l));
+    b = b > t.top ? t.top : b;
+    const unsigned q = t.codes[b];
+    const bool coded = kind == kCodedLuminance && l >= t.floor;
+    if (coded && q == kMixedBucket) break;
     const unsigned slot = coded                    ? q
                           : kind == kCodedOverfull ? unsigned{kOverfullSlot}
                                                    : unsigned{kBlackSlot};
-    word = words[slot];
-    if (x + 1 == n) break;
-    for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
+    const std::uint32_t word = t.words[slot];
+    if (x + 1 < n) {
+      for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
+    } else {
+      for (int k = 0; k < pattern; ++k) storeRgb(p + 3 * k, word);
+    }
   }
-  for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 3);
+  return x;
+}
+
+// paintCodedLine with the bucket table: runs of cells through tablePixels, a
+// luminance in a mixed bucket through colourCode.
+template <int pattern>
+void paintTableLine(CodedImage& image, int n) {
+  if (n <= 0) return;
+  const TableLine t{image.lineKind.data(),
+                    image.lineLuminance.data(),
+                    image.codeOfBucket.data(),
+                    static_cast<std::int64_t>(image.firstBucket) - 1,
+                    static_cast<std::int64_t>(image.codeOfBucket.size()) - 1,
+                    image.slotWord,
+                    image.codeFloor};
+  unsigned char* row = rowBytesAt(image.rows, 0, static_cast<std::size_t>(n) * 3 * pattern);
+  for (int x = 0;; ++x) {
+    x = tablePixels<pattern>(t, x, n, row);
+    if (x >= n) return;
+    paintCell(image, x, image.codeRgb[colourCode(image, t.luminances[static_cast<std::size_t>(x)])]);
+  }
 }
 
 }  // namespace
