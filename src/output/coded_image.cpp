@@ -1,5 +1,6 @@
 #include "output/coded_image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -177,24 +178,42 @@ void prepareCodeEdges(CodedImage& image) {
 // bucket above the last edge (code kTopCode). The table is left empty without
 // ready edges or a positive floor (so that every luminance it codes is
 // positive), and when the coding needs more than kMaxCodeBuckets buckets.
+//
+// The buckets are walked in order beside the edges (every edge is positive,
+// so a bucket's number grows with its luminances): i counts the edges at or
+// below a bucket's lowest luminance, j those at or below its highest. A
+// bucket without an edge above its lowest luminance and within it (i == j)
+// has the same counts as every bucket after it up to the bucket of edge i,
+// so that run is filled at once; the table costs a step per edge, not a
+// search per bucket.
 void prepareCodeBuckets(CodedImage& image) {
   image.codeOfBucket.clear();
   if (!image.codeEdgesReady || !(image.codeFloor > 0.0)) return;
-  const std::uint64_t first = std::bit_cast<std::uint64_t>(image.codeEdges[0]) >> kCodeBucketShift;
-  const std::uint64_t last =
-      std::bit_cast<std::uint64_t>(image.codeEdges[2 * kTopCode - 1]) >> kCodeBucketShift;
+  constexpr int kEdges = 2 * kTopCode;
+  const double* edges = image.codeEdges;
+  auto bucketOf = [](double L) { return std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift; };
+  const std::uint64_t first = bucketOf(edges[0]);
+  const std::uint64_t last = bucketOf(edges[kEdges - 1]);
   if (last - first + 1 > limits::kMaxCodeBuckets) return;
   image.codeOfBucket.resize(static_cast<std::size_t>(last - first + 3));
   image.firstBucket = first;
   image.codeOfBucket.front() = 0;
   image.codeOfBucket.back() = kTopCode;
-  for (std::uint64_t b = first; b <= last; ++b) {
+  unsigned char* entry = image.codeOfBucket.data() + 1;  // the entry of bucket first
+  int i = 0;
+  int j = 0;
+  for (std::uint64_t b = first; b <= last;) {
     const double lowest = std::bit_cast<double>(b << kCodeBucketShift);
     const double highest = std::bit_cast<double>(((b + 1) << kCodeBucketShift) - 1);
-    const int low = codeByEdges(image, lowest);
-    const int high = codeByEdges(image, highest);
-    image.codeOfBucket[static_cast<std::size_t>(b - first + 1)] =
-        low >= 0 && low == high ? static_cast<unsigned char>(low) : kMixedBucket;
+    while (i < kEdges && edges[i] <= lowest) ++i;
+    if (j < i) j = i;
+    while (j < kEdges && edges[j] <= highest) ++j;
+    const unsigned char code =
+        i == j && i % 2 == 0 ? static_cast<unsigned char>(i / 2) : kMixedBucket;
+    // Without an edge in the bucket, edge i (if any) lies in a later bucket.
+    const std::uint64_t end = i == j && i < kEdges ? std::min(bucketOf(edges[i]) - 1, last) : b;
+    std::fill(entry + (b - first), entry + (end - first) + 1, code);
+    b = end + 1;
   }
 }
 

@@ -190,6 +190,23 @@ TEST_F(CodedImageTest, BucketCodesAgreeWithColourCode) {
       }
     };
     const std::uint64_t buckets = coding.table ? img.codeOfBucket.size() - 2 : 0;
+    // Every entry is the code of the edges counted at both ends of its bucket,
+    // kMixedBucket where they differ or fall within a pair.
+    auto edgesUpTo = [&](double L) {
+      return std::upper_bound(std::begin(img.codeEdges), std::end(img.codeEdges), L) -
+             std::begin(img.codeEdges);
+    };
+    for (std::uint64_t i = 0; i < buckets; ++i) {
+      const std::uint64_t b = img.firstBucket + i;
+      const auto low = edgesUpTo(std::bit_cast<double>(b << kCodeBucketShift));
+      const auto high = edgesUpTo(std::bit_cast<double>(((b + 1) << kCodeBucketShift) - 1));
+      const int expected = low == high && low % 2 == 0 ? static_cast<int>(low / 2) : kMixedBucket;
+      ASSERT_EQ(img.codeOfBucket[i + 1], expected) << i;
+    }
+    if (coding.table) {
+      ASSERT_EQ(img.codeOfBucket.front(), 0);
+      ASSERT_EQ(img.codeOfBucket.back(), kTopCode);
+    }
     for (std::uint64_t i = 0; i <= buckets; ++i) {
       const double lowest = std::bit_cast<double>((img.firstBucket + i) << kCodeBucketShift);
       double l = lowest;
