@@ -27,8 +27,11 @@ void endBlockRow(RowBlock& block, OutChannel& file) {
   block.previous = block.row;
   block.pending += block.rowBytes;
   if (file.buffered() + block.pending >= OutChannel::kFlushBytes) {
-    file.write(block.bytes.data(), block.pending);
+    // Taken before the write: rows whose write failed are not sent again, as
+    // the file's buffer drops them too.
+    const std::size_t rows = block.pending;
     block.pending = 0;
+    file.write(block.bytes.data(), rows);
   }
   block.row = block.bytes.data() + block.pending;
   block.fresh = 0;
@@ -36,7 +39,8 @@ void endBlockRow(RowBlock& block, OutChannel& file) {
 }
 
 void flushRowBlock(RowBlock& block, OutChannel& file) {
-  if (block.pending > 0) file.write(block.bytes.data(), block.pending);
+  const std::size_t rows = block.pending;
   block.pending = 0;
   block.row = block.bytes.data();
+  if (rows > 0) file.write(block.bytes.data(), rows);
 }
