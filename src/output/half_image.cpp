@@ -9,6 +9,7 @@
 #include <string>
 
 #include "colour_model.h"
+#include "table_limits.h"
 #include "text/text.h"
 
 namespace {
@@ -25,8 +26,8 @@ constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
 // entries and kFillPerCell more for each cell it paints, so that a small frame
 // with a few large values does not form samples it never reads. A value beyond
 // the filled entries and that allowance has its sample formed on its own.
-constexpr long long kFillAhead = 4096;
-constexpr long long kFillPerCell = 4;
+constexpr long long kFillAhead = limits::kHalfImageFillAhead;
+constexpr long long kFillPerCell = limits::kHalfImageFillPerCell;
 
 // Matrix rows (0-based): 0 R, 1 the green sum (RGB) or G (YCGM), 2 B, 3 Y, 4 C, 5 M.
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
