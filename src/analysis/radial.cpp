@@ -2,11 +2,13 @@
 // the image centre) and the cylinder-projection graymap, 0.1 degree per pixel.
 #include "analysis/radial.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "geometry/geometry_terms.h"
 #include "text/checked_io.h"
 #include "text/text.h"
 
@@ -24,14 +26,25 @@ inline double stored(long double x) { return static_cast<double>(x); }
 int binNumber(const Settings& settings, const PointGeometry& pg) {
   long double n;
   if (settings.radialDivisions > 10) {
-    n = std::nearbyint(static_cast<long double>(pg.offAxisAngle) *
-                       static_cast<long double>(settings.radialDivisions));
+    // rint rounds as nearbyint does (halves to even) and only raises the
+    // inexact flag, which nothing reads; nearbyint saves and restores the
+    // floating-point environment on every call.
+    n = std::rint(static_cast<long double>(pg.offAxisAngle) *
+                  static_cast<long double>(settings.radialDivisions));
   } else {
     if (settings.radialDivisions == 0) return -1;
     n = pg.centreDistance / settings.radialDivisions;
   }
   if (!(n >= 0.0L && n < static_cast<long double>(limits::kRadialBins))) return -1;
   return static_cast<int>(n);
+}
+
+// A counted cell of luminance L in its bin.
+void addToBin(RadialBin& bin, double L) {
+  const long double l = L;
+  bin.lumSum = stored(bin.lumSum + l);
+  bin.lumSquareSum = stored(bin.lumSquareSum + l * l);
+  ++bin.binCount;
 }
 
 bool takenBySelection(const Settings& settings, const PointGeometry& pg) {
@@ -100,11 +113,23 @@ void addRadialCell(RadialTable& table, const Settings& settings, const CellState
   if (!takenBySelection(settings, pg)) return;
   const int i = binNumber(settings, pg);
   if (i < 0) return;
-  RadialBin& bin = table.bins[i];
-  const long double l = cell.cellLuminance;
-  bin.lumSum = stored(bin.lumSum + l);
-  bin.lumSquareSum = stored(bin.lumSquareSum + l * l);
-  ++bin.binCount;
+  addToBin(table.bins[i], cell.cellLuminance);
+}
+
+void addRadialRingOfLines(RadialTable& table, const Settings& settings,
+                          const SymmetricGeometry& lines, int x, double l) {
+  assert(radialTakesRingsAlone(settings));
+  PointGeometry pg;
+  if (settings.radialDivisions > 10) {
+    pg.offAxisAngle = offAxisAngleOfCell(lines, x);
+  } else {
+    const int dy = lines.lens.imageCentreY - lines.line;
+    pg.centreDistance =
+        geometry_terms::centreDistanceOfCells(absoluteDx(lines, x), dy < 0 ? -dy : dy, lines.lens.fujiLayout);
+  }
+  const int i = binNumber(settings, pg);
+  if (i < 0) return;
+  addToBin(table.bins[i], l);
 }
 
 void addHorizonBandCell(RadialTable& table, const Settings& settings, const LensModel& lens,

@@ -45,6 +45,18 @@ inline CellReads radialCellReads(const Settings& settings, const Calibration& ca
                    .horizonFrame = radialTakesHorizonBand(settings)};
 }
 void addRadialCell(RadialTable& table, const Settings& settings, const CellState& cell);
+// Whether the table reads nothing of a cell but its luminance and its ring (its
+// off-axis angle, or its distance from the centre with 10 or fewer divisions):
+// without an azimuth range or the horizon frame.
+inline bool radialTakesRingsAlone(const Settings& settings) {
+  return !settings.azimuthRange && !settings.horizonMode;
+}
+// The same for counted cell x of luminance l of the line geometry's current
+// line, when radialTakesRingsAlone: what addRadialCell adds for it, from the
+// line geometry's angle in place (lines.needs.radialAngle) or from the cell's
+// distance from the centre.
+void addRadialRingOfLines(RadialTable& table, const Settings& settings,
+                          const SymmetricGeometry& lines, int x, double l);
 // The same for the horizon band, for a cell whose point geometry lacks the
 // horizon frame: the few cells that can lie in the band get it, evaluated with
 // the lens model (which turns directions into the horizon frame). It reads the

@@ -106,8 +106,9 @@ inline void addToAccumulator(TileAccumulator& a, std::uint16_t v, std::uint16_t 
   } else if (counted) {
     if (v > 0) {
       if (dmspPower) {
+        // rint: nearbyint's rounding without saving the environment.
         a.valueSum += static_cast<std::int64_t>(
-            std::nearbyint(std::exp(1.5L * std::log(static_cast<long double>(v)))));
+            std::rint(std::exp(1.5L * std::log(static_cast<long double>(v)))));
       } else {
         a.valueSum += v;
       }

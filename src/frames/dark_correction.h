@@ -76,7 +76,10 @@ inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_
     } else if (!(scaled > -1e15L && scaled < 1e15L)) {
       scaled = std::fmod(scaled, 65536.0L);
     }
-    r = (static_cast<std::int64_t>(v) - o) + pedestal - static_cast<std::int64_t>(std::nearbyintl(scaled));
+    // rintl rounds as nearbyintl does (halves to even) and only raises the
+    // inexact flag, which nothing reads; nearbyintl saves and restores the
+    // floating-point environment on every call, here four times a cell.
+    r = (static_cast<std::int64_t>(v) - o) + pedestal - static_cast<std::int64_t>(std::rintl(scaled));
   } else {
     r = static_cast<std::int64_t>(v) + pedestal - d;
   }

@@ -15,7 +15,9 @@ namespace {
 using namespace geometry_terms;
 
 // The fields some reader takes.
-bool keepsAngle(const GeometryFields& needs) { return !needs.inPlace || needs.band; }
+bool keepsAngle(const GeometryFields& needs) {
+  return !needs.inPlace || needs.band || needs.cylinder || needs.radialAngle;
+}
 bool keepsCellFields(const GeometryFields& needs) { return !needs.inPlace; }
 
 std::size_t bytesPerEntry(const GeometryFields& needs) {
@@ -106,11 +108,36 @@ std::size_t arcBytesPerLine(const GeometryFields& needs, int rowLength) {
                                           : 0;
 }
 
-// The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share.
+// Whether arc, within kKernelArcTangentError units of 2^-63 (relative) of the
+// true arc tangent, gives the same image azimuth as the library's arc tangent
+// in each quadrant: azimuthFromArc turns the arc into arc, pi - arc, pi + arc
+// or 2 pi - arc, each at least the arc (which is at most pi/2), with one
+// rounding that may differ by one more unit; every one of them must round to
+// the same double as whatever lies that near it.
+bool arcServesEveryQuadrant(long double arc) {
+  constexpr long double kUnits = kKernelArcTangentError + kLibraryError + 1.0L;
+  const long double turned[4] = {arc, -arc + kPi, arc + kPi, -arc + kTwoPi};
+  for (const long double t : turned) {
+    if (!roundsAlike(t, alikeBound(t, kUnits))) return false;
+  }
+  return true;
+}
+
+// The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share:
+// the kernel's where it gives every cell the library's azimuth, else the
+// library's.
 void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
-  g.azimuthArc[at] = (u == 0.0) ? 0.0L
-                                : std::atan(static_cast<long double>(std::fabs(v)) /
-                                            static_cast<long double>(std::fabs(u)));
+  if (u == 0.0) {
+    g.azimuthArc[at] = 0.0L;
+    return;
+  }
+  const long double q = static_cast<long double>(std::fabs(v)) / static_cast<long double>(std::fabs(u));
+  long double arc;
+  if (kernelArcTangent(q, arc) && arcServesEveryQuadrant(arc)) {
+    g.azimuthArc[at] = arc;
+    return;
+  }
+  g.azimuthArc[at] = std::atan(q);
 }
 
 // rho of entry |dx| of a line whose v has the square vSquared, as
@@ -394,7 +421,7 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   const bool cellFields = keepsCellFields(g.needs);
   g.offAxisRadius.assign(cellFields ? entries : 0, 0.0);
   g.offAxisAngle.assign(keepsAngle(g.needs) ? entries : 0, 0.0);
-  g.lineRadius.assign(g.needs.inPlace && g.needs.band ? scratch : 0, 0.0);
+  g.lineRadius.assign(g.needs.inPlace && (g.needs.band || g.needs.cylinder) ? scratch : 0, 0.0);
   g.offAxisAngleDeg.assign(cellFields ? entries : 0, 0.0);
   g.centreDistance.assign(cellFields ? entries : 0, 0);
   g.azimuthArc.assign(g.needs.azimuth ? scratch : 0, 0.0L);

@@ -44,10 +44,13 @@ struct GeometryFields {
   bool horizon = false;  // horizonLongitude and horizonLatitude (the azimuth too)
   bool falloff = false;  // the falloff factor of every cell
   // Only the readers in place below read the tables (lightOfCell,
-  // falloffDivisorOfCell, and with band offAxisRadiusOfCell and
-  // offAxisAngleOfCell); symmetricCellGeometry is not called.
+  // falloffDivisorOfCell, with band or cylinder offAxisRadiusOfCell and
+  // offAxisAngleOfCell, with radialAngle offAxisAngleOfCell); symmetricCellGeometry
+  // is not called.
   bool inPlace = false;
   bool band = false;
+  bool cylinder = false;
+  bool radialAngle = false;
 };
 
 // What the light sums read of a cell, in one place for the pass's kernels.
@@ -104,7 +107,7 @@ struct SymmetricGeometry {
   std::vector<int> edgeOfLine;  // the edge of each kept line (see rowEdge)
   std::vector<LightGeometry> light;
   std::vector<double> offAxisRadius;     // when !needs.inPlace
-  std::vector<double> offAxisAngle;      // when !needs.inPlace or needs.band
+  std::vector<double> offAxisAngle;      // when !needs.inPlace or any reader in place of it
   std::vector<double> offAxisAngleDeg;   // when !needs.inPlace
   std::vector<std::uint16_t> centreDistance;  // the same
   // atan(|v| / |u|), when the azimuth is needed: of the current line, and of
@@ -118,7 +121,8 @@ struct SymmetricGeometry {
   std::vector<std::uint8_t> entryFilled;  // per entry: a kept one filled
   std::vector<std::uint8_t> arcsFilled;   // per kept line: its azimuth arcs
   // rho of every |dx| of the current line, from lowDx (needs.inPlace and
-  // needs.band: the band's reach test reads it, and the tables keep no rho).
+  // needs.band or needs.cylinder: their reach tests read it, and the tables keep
+  // no rho).
   std::vector<double> lineRadius;
 
   // The angle results of the last entry evaluated.
@@ -205,7 +209,8 @@ inline const LightGeometry& lightOfCell(const SymmetricGeometry& g, int x) {
   return g.light[entryOfCell(g, x)];
 }
 
-// Its off-axis radius and angle (with !needs.inPlace or needs.band).
+// Its off-axis radius (with !needs.inPlace, needs.band or needs.cylinder) and
+// angle (with these or needs.radialAngle).
 inline double offAxisRadiusOfCell(const SymmetricGeometry& g, int x) {
   if (g.needs.inPlace) return g.lineRadius[static_cast<std::size_t>(absoluteDx(g, x) - g.lowDx)];
   return g.offAxisRadius[entryOfCell(g, x)];

@@ -17,6 +17,9 @@ struct PassPlan {
   bool spectral = false;
   bool radial = false;
   bool horizonBand = false;  // the radial table takes the horizon band
+  // The radial table takes its rings alone (of equal off-axis angle or
+  // distance from the centre), in the line kernel (with lightByLine only).
+  bool radialRings = false;
   bool cylinder = false;
   bool coded = false;
   bool smoothing = false;  // the coded image smooths dark segments
@@ -114,6 +117,11 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.tilesByLine = tilesTakeWholeLines(to.tiles, plan.darkFrame, s.dmspPower);
 
   const CellReads reads = enabledCellReads(plan, s, c);
+  // The cylinder image reads every cell, which the line kernel serves too:
+  // whether the others leave the cells to the kernel is decided without it.
+  PassPlan others = plan;
+  others.cylinder = false;
+  const bool othersReadEveryCell = forced || enabledCellReads(others, s, c).everyCell;
   plan.perCellGeometry = forced || reads.positionsDiffer;
   plan.geometryFields = forced ? GeometryFields{.azimuth = true, .horizon = true, .falloff = true}
                                : GeometryFields{.azimuth = reads.azimuth,
@@ -126,14 +134,24 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   // general add function, so that comparing both ways checks these as well.
   plan.wholeLuminance =
       !forced && wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
-  plan.lightFromLines = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
-                        (!plan.radial || plan.horizonBand) && !plan.cylinder &&
-                        !plan.geometryForEveryCell;
-  plan.lightByLine = plan.lightFromLines && plan.wholeLuminance && plan.tilesByLine &&
-                     !plan.jpeg && !plan.spectral && !plan.smoothing;
-  // Through the kernel, the line geometry is read in place alone.
-  plan.geometryFields.inPlace = plan.lightByLine;
+  const bool linesServeLight = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
+                               !othersReadEveryCell;
+  plan.lightFromLines = linesServeLight && (!plan.radial || plan.horizonBand) && !plan.cylinder;
+  // The kernel serves the cylinder image and the rings of equal angle as well.
+  const bool radialRings = !forced && plan.radial && !plan.horizonBand && radialTakesRingsAlone(s);
+  plan.lightByLine = linesServeLight && (!plan.radial || plan.horizonBand || radialRings) &&
+                     plan.wholeLuminance && plan.tilesByLine && !plan.jpeg && !plan.spectral &&
+                     !plan.smoothing;
+  plan.radialRings = radialRings && plan.lightByLine;
+  // Through the kernel, the line geometry is read in place alone; so it is in
+  // the general loop when it serves the light sums (and the band) and no cell's
+  // own point geometry is composed, for every cell or for its falloff.
+  plan.geometryFields.inPlace =
+      plan.lightByLine ||
+      (plan.lightFromLines && !plan.geometryForEveryCell && !plan.geometryBeforeLuminance);
   plan.geometryFields.band = plan.horizonBand;
+  plan.geometryFields.cylinder = plan.cylinder && plan.lightByLine;
+  plan.geometryFields.radialAngle = plan.radialRings && s.radialDivisions > 10;
   return plan;
 }
 
@@ -215,26 +233,57 @@ inline void addLightOfLines(LightSums& sums, double l, const SymmetricGeometry& 
   addLightTerms(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor);
 }
 
-// The cells of a double line for the light sums and the coded image.
+// Cell x of the current line (overfull, or of luminance l) for the cylinder
+// image, from the line geometry's results in place. A cell whose cos theta is
+// above 1e-6 cannot reach the image, nor can one more than 100.84 degrees off
+// the axis (addCylinderCell takes none from 100 degrees on, and radToDeg of a
+// larger angle is larger): these two tests leave the cell out as
+// addCylinderCell would; every other cell goes there with the results it
+// reads of its point geometry.
+inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const LensModel& lens,
+                               const SymmetricGeometry& lines, int x, int doubleLine,
+                               bool overfull, double l) {
+  constexpr double kBeyondImageAngle = 1.76;  // 100.84 degrees
+  const double cosOffAxis = lightOfCell(lines, x).cosOffAxis;
+  if (image.reachTest && cosOffAxis > 1e-6) return;
+  const double theta = offAxisAngleOfCell(lines, x);
+  if (theta > kBeyondImageAngle) return;
+  CellState cell;
+  cell.x = static_cast<std::uint16_t>(x);
+  cell.doubleLine = static_cast<std::uint16_t>(doubleLine);
+  cell.cellOverfull = overfull;
+  cell.cellLuminance = l;
+  cell.geometry.cosOffAxis = cosOffAxis;
+  cell.geometry.offAxisAngle = theta;
+  cell.geometry.offAxisAngleDeg = radToDeg(theta);
+  cell.geometry.offAxisRadius = offAxisRadiusOfCell(lines, x);
+  addCylinderCell(image, s, lens, cell);
+}
+
+// The cells of a double line for the light sums and the images.
 // Precondition (plan.lightByLine): no dark frame (the corrected values are the
 // raw ones, and the tile tables have taken the line already), the geometry is
 // known and differs from cell to cell, no veiling luminance, the luminance has
 // a whole-number form (so not the DMSP power form), no smoothing of the coded
-// image, and no consumer but the light sums, the horizon band, the coded image
-// (coded, when enabled) and the half-size image (which takes the formed line
-// apart) reads a cell. A cell is then read for its light, its place in the band
-// and its code alone: a cell that is not overfull gets its luminance (falloff
+// image, and no consumer but the light sums, the horizon band or the rings of
+// the radial table, the coded image (coded, when
+// enabled), the cylinder image (cylinder, when enabled) and the half-size image
+// (which takes the formed line apart) reads a cell. A cell is then read for its
+// light, its place in the band or its ring, its code and its place on the
+// cylinder alone: a cell that is not overfull gets its luminance (falloff
 // compensated where the general loop compensates it) and its limit flags; when
 // it is counted and the line lies in the row range it adds its terms and goes
-// to the band, in the order of x as there, and the coded image gets what
-// codedCellPixel would paint for it. The line's geometry is begun when its
-// first cell asks for it, as there too.
+// to the band or its ring, in the order of x as there; the coded image gets
+// what codedCellPixel would paint for it, and every cell, overfull, excluded or
+// outside the row range alike, goes to the cylinder image as there. The line's
+// geometry is begun when its first cell asks for it, as there too.
 void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
                           const CellSamples* line, int lastCell, int doubleLine, bool inRowRange,
-                          const PassInputs& in, CodedImage* coded, SymmetricGeometry& lines,
-                          LightSums& light, RadialTable& radial) {
+                          const PassInputs& in, CodedImage* coded, CylinderImage* cylinder,
+                          SymmetricGeometry& lines, LightSums& light, RadialTable& radial) {
   assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells);
-  assert(!plan.smoothing && (coded != nullptr) == plan.coded && (inRowRange || plan.coded));
+  assert(!plan.smoothing && (coded != nullptr) == plan.coded &&
+         (cylinder != nullptr) == plan.cylinder && (inRowRange || plan.coded || plan.cylinder));
   LightSums sums = light;  // in locals for the line, each in one place between its cells
   bool lineBegun = false;
   // 1 / s of the last counted cell's s: beyond the fisheye edge, where most
@@ -242,10 +291,14 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   double lastDivisor = 1.0;
   long double lastInverse = 1.0L;
   const int codedCells = coded != nullptr ? coded->cells : 0;
+  // Every cell goes to the cylinder image, first of all to its reach test.
+  if (cylinder != nullptr) beginLineOnce(lines, doubleLine, lineBegun);
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
     if (anyOverfull(v, plan.overfullLimit)) {
       if (x < codedCells) setCodedLineCell(*coded, x, kCodedOverfull, 0.0);
+      if (cylinder != nullptr)
+        addCylinderOfLines(*cylinder, in.settings, in.lens, lines, x, doubleLine, true, 0.0);
       continue;
     }
     if (plan.geometryBeforeLuminance) beginLineOnce(lines, doubleLine, lineBegun);
@@ -261,6 +314,8 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     if (x < codedCells)
       setCodedLineCell(*coded, x,
                        counted ? kCodedLuminance : above ? kCodedOverfull : kCodedBlack, l);
+    if (cylinder != nullptr)
+      addCylinderOfLines(*cylinder, in.settings, in.lens, lines, x, doubleLine, false, l);
     if (!counted) continue;
     beginLineOnce(lines, doubleLine, lineBegun);
     const LightGeometry& r = lightOfCell(lines, x);
@@ -270,6 +325,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     }
     addLightTermsWithInverse(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor, lastInverse);
     if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
+    if (plan.radialRings) addRadialRingOfLines(radial, in.settings, lines, x, l);
   }
   light = sums;
 }
@@ -331,10 +387,11 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
       if (cell.inRowRange && plan.zeroPassesLimits) countAxisLightCells(to.light, cellsNotOverfull);
     }
 
-    if (plan.lightByLine && (cell.inRowRange || plan.coded))
+    if (plan.lightByLine && (cell.inRowRange || plan.coded || plan.cylinder))
       addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine,
                            cell.inRowRange, in, plan.coded ? &to.coded : nullptr,
-                           to.lineGeometry, to.light, to.radial);
+                           plan.cylinder ? &to.cylinder : nullptr, to.lineGeometry, to.light,
+                           to.radial);
     if (plan.lightByLine && plan.coded) paintCodedLine(to.coded, g.lastCell + 1);
     if (plan.lightByLine && plan.half)
       setHalfLine(to.half, s, in.dark.luminanceBlack, to.inputs.lineCells, g.lastCell + 1);
