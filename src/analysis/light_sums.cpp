@@ -69,16 +69,23 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
   addLightTerms(sums, cell.cellLuminance, pg.cosOffAxis, pg.sqmWeight, pg.solidAngleDivisor);
 
   if (!calibration.veilingLuminance) return;
-  const long double l = cell.cellLuminance;
-  const long double s = pg.solidAngleDivisor;
+  // Angular distance from the seeing point, in degrees, through a fisheye converter.
+  long double tv = 0.0L;
   if (settings.focalMultiplier > 0.0) {
-    // Angular distance from the seeing point, in degrees.
-    const long double tv =
-        settings.seeingPointCentre
-            ? static_cast<long double>(pg.offAxisAngleDeg)
-            : static_cast<long double>(angularDistance(pg.imageAzimuth, pg.offAxisAngle,
-                                                       calibration.seeingAzimuth,
-                                                       calibration.seeingOffAxis));
+    tv = settings.seeingPointCentre
+             ? static_cast<long double>(pg.offAxisAngleDeg)
+             : static_cast<long double>(angularDistance(pg.imageAzimuth, pg.offAxisAngle,
+                                                        calibration.seeingAzimuth,
+                                                        calibration.seeingOffAxis));
+  }
+  addVeilingTerm(sums, settings, calibration, x, d, cell.cellLuminance, pg.solidAngleDivisor, tv);
+}
+
+void addVeilingTerm(LightSums& sums, const Settings& settings, const Calibration& calibration,
+                    int x, int d, double L, double solidAngleDivisor, long double tv) {
+  const long double l = L;
+  const long double s = solidAngleDivisor;
+  if (settings.focalMultiplier > 0.0) {
     const long double tv2 = tv * tv;
     if (tv2 > kMinVeilingDistance2) sums.veilingSum = stored(sums.veilingSum + l / tv2 / s);
   } else {

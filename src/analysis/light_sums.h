@@ -32,6 +32,17 @@ inline CellReads lightCellReads(const Settings& settings, const Calibration& cal
 }
 void addLightCell(LightSums& sums, const Settings& settings, const Calibration& calibration,
                   const CellState& cell);
+// Whether the veiling luminance reads nothing of a cell but its place, its
+// luminance, its divisor s and its off-axis angle: in the image plane, or through
+// a fisheye converter toward a seeing point at the centre.
+inline bool veilingTakesAngleOrPlace(const Settings& settings) {
+  return !(settings.focalMultiplier > 0.0) || settings.seeingPointCentre;
+}
+// The veiling sum's term of a counted cell of luminance L at x on double line d
+// (addLightCell's last term), with its divisor s and, through a fisheye
+// converter, its angular distance tv from the seeing point in degrees.
+void addVeilingTerm(LightSums& sums, const Settings& settings, const Calibration& calibration,
+                    int x, int d, double L, double s, long double tv);
 
 // The sums of luminance, illuminance, meter reading and solid angle of a
 // counted cell of luminance l, from its cos theta, meter weight and divisor s

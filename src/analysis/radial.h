@@ -53,7 +53,7 @@ inline bool radialTakesRingsAlone(const Settings& settings) {
 }
 // The same for counted cell x of luminance l of the line geometry's current
 // line, when radialTakesRingsAlone: what addRadialCell adds for it, from the
-// line geometry's angle in place (lines.needs.radialAngle) or from the cell's
+// line geometry's angle in place (lines.needs.angle) or from the cell's
 // distance from the centre.
 void addRadialRingOfLines(RadialTable& table, const Settings& settings,
                           const SymmetricGeometry& lines, int x, double l);

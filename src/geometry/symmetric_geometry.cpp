@@ -16,7 +16,7 @@ using namespace geometry_terms;
 
 // The fields some reader takes.
 bool keepsAngle(const GeometryFields& needs) {
-  return !needs.inPlace || needs.band || needs.cylinder || needs.radialAngle;
+  return !needs.inPlace || needs.band || needs.cylinder || needs.angle;
 }
 bool keepsCellFields(const GeometryFields& needs) { return !needs.inPlace; }
 

@@ -45,12 +45,12 @@ struct GeometryFields {
   bool falloff = false;  // the falloff factor of every cell
   // Only the readers in place below read the tables (lightOfCell,
   // falloffDivisorOfCell, with band or cylinder offAxisRadiusOfCell and
-  // offAxisAngleOfCell, with radialAngle offAxisAngleOfCell); symmetricCellGeometry
+  // offAxisAngleOfCell, with angle offAxisAngleOfCell); symmetricCellGeometry
   // is not called.
   bool inPlace = false;
   bool band = false;
   bool cylinder = false;
-  bool radialAngle = false;
+  bool angle = false;  // the radial table's rings or the veiling luminance
 };
 
 // What the light sums read of a cell, in one place for the pass's kernels.
@@ -210,7 +210,7 @@ inline const LightGeometry& lightOfCell(const SymmetricGeometry& g, int x) {
 }
 
 // Its off-axis radius (with !needs.inPlace, needs.band or needs.cylinder) and
-// angle (with these or needs.radialAngle).
+// angle (with these or needs.angle).
 inline double offAxisRadiusOfCell(const SymmetricGeometry& g, int x) {
   if (g.needs.inPlace) return g.lineRadius[static_cast<std::size_t>(absoluteDx(g, x) - g.lowDx)];
   return g.offAxisRadius[entryOfCell(g, x)];

@@ -20,6 +20,9 @@ struct PassPlan {
   // The radial table takes its rings alone (of equal off-axis angle or
   // distance from the centre), in the line kernel (with lightByLine only).
   bool radialRings = false;
+  // The light sums take the veiling luminance in the line kernel (with
+  // lightByLine only).
+  bool veiling = false;
   bool cylinder = false;
   bool coded = false;
   bool smoothing = false;  // the coded image smooths dark segments
@@ -134,15 +137,18 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   // general add function, so that comparing both ways checks these as well.
   plan.wholeLuminance =
       !forced && wholeLuminanceForm(cellLuminanceForm(s, c, in.dark.luminanceBlack)).usable;
-  const bool linesServeLight = plan.perCellGeometry && !plan.axisLight && !c.veilingLuminance &&
-                               !othersReadEveryCell;
-  plan.lightFromLines = linesServeLight && (!plan.radial || plan.horizonBand) && !plan.cylinder;
+  const bool linesServeLight = plan.perCellGeometry && !plan.axisLight && !othersReadEveryCell;
+  plan.lightFromLines = linesServeLight && !c.veilingLuminance &&
+                        (!plan.radial || plan.horizonBand) && !plan.cylinder;
+  const bool veilingByLine = !forced && c.veilingLuminance && veilingTakesAngleOrPlace(s);
   // The kernel serves the cylinder image and the rings of equal angle as well.
   const bool radialRings = !forced && plan.radial && !plan.horizonBand && radialTakesRingsAlone(s);
-  plan.lightByLine = linesServeLight && (!plan.radial || plan.horizonBand || radialRings) &&
+  plan.lightByLine = linesServeLight && (!c.veilingLuminance || veilingByLine) &&
+                     (!plan.radial || plan.horizonBand || radialRings) &&
                      plan.wholeLuminance && plan.tilesByLine && !plan.jpeg && !plan.spectral &&
                      !plan.smoothing;
   plan.radialRings = radialRings && plan.lightByLine;
+  plan.veiling = veilingByLine && plan.lightByLine;
   // Through the kernel, the line geometry is read in place alone; so it is in
   // the general loop when it serves the light sums (and the band) and no cell's
   // own point geometry is composed, for every cell or for its falloff.
@@ -151,7 +157,8 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
       (plan.lightFromLines && !plan.geometryForEveryCell && !plan.geometryBeforeLuminance);
   plan.geometryFields.band = plan.horizonBand;
   plan.geometryFields.cylinder = plan.cylinder && plan.lightByLine;
-  plan.geometryFields.radialAngle = plan.radialRings && s.radialDivisions > 10;
+  plan.geometryFields.angle = (plan.radialRings && s.radialDivisions > 10) ||
+                             (plan.veiling && s.focalMultiplier > 0.0);
   return plan;
 }
 
@@ -263,7 +270,8 @@ inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const Le
 // The cells of a double line for the light sums and the images.
 // Precondition (plan.lightByLine): no dark frame (the corrected values are the
 // raw ones, and the tile tables have taken the line already), the geometry is
-// known and differs from cell to cell, no veiling luminance, the luminance has
+// known and differs from cell to cell, no veiling luminance but toward a seeing
+// point the kernel can place (veilingTakesAngleOrPlace), the luminance has
 // a whole-number form (so not the DMSP power form), no smoothing of the coded
 // image, and no consumer but the light sums, the horizon band or the rings of
 // the radial table, the coded image (coded, when
@@ -324,6 +332,12 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
       lastInverse = 1.0L / static_cast<long double>(lastDivisor);
     }
     addLightTermsWithInverse(sums, l, r.cosOffAxis, r.sqmWeight, r.solidAngleDivisor, lastInverse);
+    if (plan.veiling) {
+      const long double tv = in.settings.focalMultiplier > 0.0
+                                 ? static_cast<long double>(radToDeg(offAxisAngleOfCell(lines, x)))
+                                 : 0.0L;
+      addVeilingTerm(sums, in.settings, in.calibration, x, doubleLine, l, r.solidAngleDivisor, tv);
+    }
     if (plan.horizonBand) addHorizonBandOfLines(radial, in.settings, in.lens, lines, x, doubleLine, l);
     if (plan.radialRings) addRadialRingOfLines(radial, in.settings, lines, x, l);
   }
