@@ -67,6 +67,12 @@ inline constexpr std::size_t kLineGeometryBytes = std::size_t{16} << 20;
 // some 8000); a coding that needs more goes without the table.
 inline constexpr std::size_t kMaxCodeBuckets = std::size_t{1} << 14;
 
+// Entries of the half-size image's tables of samples by value that a run may
+// fill ahead of its values: this many, and so many more for each cell it
+// paints (a value beyond has its sample formed on its own).
+inline constexpr long long kHalfImageFillAhead = 4096;
+inline constexpr long long kHalfImageFillPerCell = 4;
+
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "table_limits.h"
@@ -32,8 +33,8 @@ constexpr int kBaseMarkPixel = 5;
 
 // Both pixels of cell x in the fuji layout, the one pixel otherwise.
 void paintCell(CodedImage& image, int x, const unsigned char rgb[3]) {
-  unsigned char* p =
-      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 3];
+  const auto pixelBytes = static_cast<std::size_t>(image.patternCount) * 3;
+  unsigned char* p = rowBytesAt(image.rows, static_cast<std::size_t>(x) * pixelBytes, pixelBytes);
   p[0] = rgb[0];
   p[1] = rgb[1];
   p[2] = rgb[2];
@@ -87,10 +88,11 @@ void drawScaleBar(CodedImage& image, int d) {
   if (q > kTopCode) q = kTopCode;
   unsigned char rgb[3];
   codeColour(static_cast<int>(q), rgb);
-  const int first = image.patternCount * image.cells;
+  const auto first = static_cast<std::size_t>(image.patternCount * image.cells);
+  unsigned char* bar = rowBytesAt(image.rows, first * 3, std::size_t{kScaleBarPixels} * 3);
   for (int i = 0; i < kScaleBarPixels; ++i) {
     const unsigned char* colour = (image.baseGiven && i == kBaseMarkPixel) ? kBlack : rgb;
-    unsigned char* p = &image.row[static_cast<std::size_t>(first + i) * 3];
+    unsigned char* p = bar + static_cast<std::size_t>(i) * 3;
     for (int c = 0; c < 3; ++c) p[c] = colour[c];
   }
 }
@@ -215,17 +217,6 @@ void prepareCodeBuckets(CodedImage& image) {
   }
 }
 
-// The table's entry for a positive luminance L (the table not empty): the
-// bucket's index is clamped to the entries below and above, without branches.
-inline unsigned char bucketEntry(const CodedImage& image, double L) {
-  const auto b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift);
-  std::int64_t i = b - static_cast<std::int64_t>(image.firstBucket) + 1;
-  const auto top = static_cast<std::int64_t>(image.codeOfBucket.size()) - 1;
-  i = i < 0 ? 0 : i;
-  i = i > top ? top : i;
-  return image.codeOfBucket[static_cast<std::size_t>(i)];
-}
-
 // The code by the logarithm.
 int colourCodeByLogarithm(const CodedImage& image, double L) {
   const long double e = (std::log(static_cast<long double>(L)) - image.logBase) / image.codeStep;
@@ -268,7 +259,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.patternCount = settings.fujiLayout ? 2 : 1;
   image.width = image.patternCount * image.cells + kScaleBarPixels;
   image.doubleLines = geometry.doubleLines;
-  image.row.assign(static_cast<std::size_t>(image.width) * 3, 0);
+  openRowBlock(image.rows, static_cast<std::size_t>(image.width) * 3);
   image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
   image.lineKind.assign(static_cast<std::size_t>(image.cells), kCodedBlack);
@@ -283,6 +274,10 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
     image.overfull[c] = settings.overfullWhite ? 255 : settings.overfullColour[c];
     image.codeRgb[kBlackSlot][c] = kBlack[c];
     image.codeRgb[kOverfullSlot][c] = image.overfull[c];
+  }
+  for (int q = 0; q <= kOverfullSlot; ++q) {
+    const unsigned char word[4] = {image.codeRgb[q][0], image.codeRgb[q][1], image.codeRgb[q][2], 0};
+    std::memcpy(&image.slotWord[q], word, 4);
   }
   image.baseGiven = settings.baseGiven;
   image.smoothing = settings.smoothing;
@@ -318,30 +313,77 @@ void codedCellPixel(CodedImage& image, const CellState& cell) {
 
 namespace {
 
-// paintCodedLine with the bucket table, pattern pixels per cell: each cell's
-// colour is chosen without branches (the code of a luminance at or above the
-// floor, else black; the overfull colour or black for the other kinds), and
-// only a luminance in a mixed bucket takes colourCode.
+// Stores a colour word's three bytes at p as a pair and a byte (a copy of three
+// bytes from the word would go through memory).
+inline void storeRgb(unsigned char* p, std::uint32_t word) {
+  const auto low = static_cast<std::uint16_t>(word);
+  const auto blue = static_cast<unsigned char>(word >> 16);
+  std::memcpy(p, &low, 2);
+  p[2] = blue;
+}
+
+// The bucket table and what a line is painted from.
+struct TableLine {
+  const unsigned char* kinds;
+  const double* luminances;
+  const unsigned char* codes;  // codeOfBucket
+  std::int64_t first;           // firstBucket - 1: a luminance's bucket less it indexes codes
+  std::int64_t top;             // codes' last index
+  const std::uint32_t* words;   // slotWord
+  double floor;
+};
+
+// Paints cells x .. n - 1 of the row with pattern pixels per cell from the
+// bucket table, up to the first luminance in a mixed bucket; returns that cell
+// (n when there is none). Each cell's colour is chosen without branches (the
+// code of a luminance at or above the floor, else black; the overfull colour or
+// black for the other kinds). A pixel is stored as a word of four bytes whose
+// last falls on the next pixel, painted after it; the line's last pixel gets
+// its three bytes alone. Nothing in the loop calls out, so its values stay in
+// registers.
+template <int pattern>
+int tablePixels(const TableLine& t, int x, int n, unsigned char* row) {
+  unsigned char* p = row + static_cast<std::size_t>(x) * 3 * pattern;
+  for (; x < n; ++x, p += 3 * pattern) {
+    const auto i = static_cast<std::size_t>(x);
+    const unsigned kind = t.kinds[i];
+    const double l = t.luminances[i];
+    std::int64_t b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(l) >> kCodeBucketShift) - t.first;
+    b = b < 0 ? 0 : b;
+    b = b > t.top ? t.top : b;
+    const unsigned q = t.codes[b];
+    const bool coded = kind == kCodedLuminance && l >= t.floor;
+    if (coded && q == kMixedBucket) break;
+    const unsigned slot = coded                    ? q
+                          : kind == kCodedOverfull ? unsigned{kOverfullSlot}
+                                                   : unsigned{kBlackSlot};
+    const std::uint32_t word = t.words[slot];
+    if (x + 1 < n) {
+      for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
+    } else {
+      for (int k = 0; k < pattern; ++k) storeRgb(p + 3 * k, word);
+    }
+  }
+  return x;
+}
+
+// paintCodedLine with the bucket table: runs of cells through tablePixels, a
+// luminance in a mixed bucket through colourCode.
 template <int pattern>
 void paintTableLine(CodedImage& image, int n) {
-  const double floor = image.codeFloor;
-  unsigned char* p = image.row.data();
-  for (int x = 0; x < n; ++x, p += 3 * pattern) {
-    const auto i = static_cast<std::size_t>(x);
-    const unsigned kind = image.lineKind[i];
-    const double l = image.lineLuminance[i];
-    int q = bucketEntry(image, l);
-    const bool coded = kind == kCodedLuminance && l >= floor;
-    if (coded && q == kMixedBucket) q = colourCode(image, l);
-    const int slot = coded                       ? q
-                     : kind == kCodedOverfull    ? kOverfullSlot
-                                                 : kBlackSlot;
-    const unsigned char* rgb = image.codeRgb[slot];
-    for (int k = 0; k < pattern; ++k) {
-      p[3 * k] = rgb[0];
-      p[3 * k + 1] = rgb[1];
-      p[3 * k + 2] = rgb[2];
-    }
+  if (n <= 0) return;
+  const TableLine t{image.lineKind.data(),
+                    image.lineLuminance.data(),
+                    image.codeOfBucket.data(),
+                    static_cast<std::int64_t>(image.firstBucket) - 1,
+                    static_cast<std::int64_t>(image.codeOfBucket.size()) - 1,
+                    image.slotWord,
+                    image.codeFloor};
+  unsigned char* row = rowBytesAt(image.rows, 0, static_cast<std::size_t>(n) * 3 * pattern);
+  for (int x = 0;; ++x) {
+    x = tablePixels<pattern>(t, x, n, row);
+    if (x >= n) return;
+    paintCell(image, x, image.codeRgb[colourCode(image, t.luminances[static_cast<std::size_t>(x)])]);
   }
 }
 
@@ -390,11 +432,20 @@ void endCodedRow(CodedImage& image, int d) {
     // with values of an earlier line.
     for (auto& v : image.smoothValue) v = kNotSmoothable;
   }
-  image.file.write(image.row.data(), image.row.size());
+  endBlockRow(image.rows, image.file);
+}
+
+CodedImage::~CodedImage() {
+  try {
+    flushRowBlock(rows, file);
+  } catch (const RunEnd&) {
+    // The run has ended already; the file keeps what it got.
+  }
 }
 
 void closeCodedImage(CodedImage& image) {
   if (!image.active) return;
+  flushRowBlock(image.rows, image.file);
   image.file.close();
   image.active = false;
 }

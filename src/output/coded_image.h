@@ -2,13 +2,16 @@
 // overfull colour and the smoothing of noisy dark segments.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "cell.h"
 #include "calibration/calibration.h"
 #include "frames/frame_geometry.h"
+#include "output/row_block.h"
 #include "settings.h"
 #include "text/checked_io.h"
 
@@ -21,12 +24,15 @@ inline constexpr int kBlackSlot = kTopCode + 1;
 inline constexpr int kOverfullSlot = kTopCode + 2;
 
 struct CodedImage {
+  // A run that ends early leaves the rows finished so far, as the file's
+  // buffer would.
+  ~CodedImage();
   OutChannel file;
   bool active = false;
   int cells = 0;       // cells of a double line
   int width = 0;       // logImageWidth
   int patternCount = 1;
-  std::vector<unsigned char> row;  // width x 3 bytes
+  RowBlock rows;  // rows of width x 3 bytes
   std::vector<std::int32_t> smoothValue;
   std::vector<double> smoothLuminance;
   // copies of what the pixel rules read
@@ -61,6 +67,9 @@ struct CodedImage {
   // The colour of every code (codeColour), then black (kBlackSlot) and the
   // overfull colour (kOverfullSlot), made when the image is opened.
   unsigned char codeRgb[kTopCode + 3][3] = {};
+  // The same colours as words, red, green and blue in their first three bytes
+  // in memory.
+  std::uint32_t slotWord[kTopCode + 3] = {};
   // The double line's cells as a line kernel forms them (what each shows, and
   // the luminance of a coded one), painted together by paintCodedLine.
   std::vector<unsigned char> lineKind;
@@ -100,14 +109,26 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
 inline constexpr CellReads kCodedCellReads{.luminance = true};
 inline constexpr CellReads kSmoothingCellReads{.values = true};
 void codedCellPixel(CodedImage& image, const CellState& cell);
+// The bucket table's entry for a positive luminance L (the table not empty):
+// the bucket's index is clamped to the entries below and above, without
+// branches.
+inline unsigned char bucketEntry(const CodedImage& image, double L) {
+  const auto b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(L) >> kCodeBucketShift);
+  std::int64_t i = b - static_cast<std::int64_t>(image.firstBucket) + 1;
+  const auto top = static_cast<std::int64_t>(image.codeOfBucket.size()) - 1;
+  i = i < 0 ? 0 : i;
+  i = i > top ? top : i;
+  return image.codeOfBucket[static_cast<std::size_t>(i)];
+}
 // Cell x of the current double line as a line kernel forms it, for
 // paintCodedLine (x below image.cells).
 inline void setCodedLineCell(CodedImage& image, int x, CodedCellKind kind, double L) {
   image.lineKind[static_cast<std::size_t>(x)] = kind;
   image.lineLuminance[static_cast<std::size_t>(x)] = L;
 }
-// Paints cells 0 .. cells - 1 (those of image.cells) from their setCodedLineCell
-// records, in the order of x, as codedCellPixel would one by one.
+// Paints cells 0 .. cells - 1 (those of image.cells) of the line from their
+// setCodedLineCell records, in the order of x, as codedCellPixel would one by
+// one.
 void paintCodedLine(CodedImage& image, int cells);
 // The cell's part in the smoothing of its double line: a mark for a cell that
 // is not coded (excluded or outside -B), else its average value less the black

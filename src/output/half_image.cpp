@@ -9,6 +9,7 @@
 #include <string>
 
 #include "colour_model.h"
+#include "table_limits.h"
 #include "text/text.h"
 
 namespace {
@@ -20,20 +21,13 @@ constexpr long long kSampleTop = 65535;
 constexpr std::size_t kRedEntries = 65536;
 constexpr std::size_t kGreenEntries = 2 * 65535 + 1;
 constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
-constexpr std::uint32_t kUnknownSample = 0xFFFFFFFFu;
-static_assert(kSampleTop >> 16 == 0 && kUnknownSample >> 16 != 0, "an unknown sample shows above 16 bits");
-
-// Makes entry v of a channel's table valid: the entries above the valid ones up
-// to v become unknown (every byte of an unknown entry is 0xFF, so they are set
-// as bytes, by the C library).
-static_assert(kUnknownSample == 0xFFFFFFFFu);
-inline void reachValue(std::uint32_t* table, int& knownTop, unsigned v) {
-  const int top = static_cast<int>(v);
-  if (top <= knownTop) return;
-  std::memset(table + (knownTop + 1), 0xFF,
-              static_cast<std::size_t>(top - knownTop) * sizeof(std::uint32_t));
-  knownTop = top;
-}
+// A channel's table is filled in order of value as far as the run's values
+// reach, each entry formed when it is filled; a run fills at most kFillAhead
+// entries and kFillPerCell more for each cell it paints, so that a small frame
+// with a few large values does not form samples it never reads. A value beyond
+// the filled entries and that allowance has its sample formed on its own.
+constexpr long long kFillAhead = limits::kHalfImageFillAhead;
+constexpr long long kFillPerCell = limits::kHalfImageFillPerCell;
 
 // Matrix rows (0-based): 0 R, 1 the green sum (RGB) or G (YCGM), 2 B, 3 Y, 4 C, 5 M.
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
@@ -100,12 +94,13 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
   image.patternCount = settings.fujiLayout ? 2 : 1;
   image.width = image.patternCount * image.cells;
   image.height = geometry.doubleLines;
-  image.row.assign(static_cast<std::size_t>(image.width) * 6, 0);
+  openRowBlock(image.rows, static_cast<std::size_t>(image.width) * 6);
   fillHalfImageMatrix(image, settings, multipliers);
   // The RGB system's tables by value, left uncleared until values reach them.
   if (!settings.ycgmColours) {
-    image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
+    image.samplesByValue = ZeroedTable<std::uint16_t>(kTableEntries, TableStart::uncleared);
     for (int& top : image.knownTop) top = -1;
+    image.fillAllowance = kFillAhead;
   }
 
   image.file.create(settings.halfImageFile);
@@ -127,10 +122,11 @@ bool tablesServe(HalfImage& image, const Settings& settings, double black) {
   if (settings.ycgmColours || !std::isfinite(static_cast<long double>(black))) return false;
   const unsigned multiplier = settings.halfImageMultiplier;
   if (!image.samplesByValue)
-    image.samplesByValue = ZeroedTable<std::uint32_t>(kTableEntries, TableStart::uncleared);
+    image.samplesByValue = ZeroedTable<std::uint16_t>(kTableEntries, TableStart::uncleared);
   if (std::bit_cast<std::uint64_t>(image.tableBlack) != std::bit_cast<std::uint64_t>(black) ||
       image.tableMultiplier != multiplier) {
     for (int& top : image.knownTop) top = -1;
+    image.fillAllowance = kFillAhead;
     image.tableBlack = black;
     image.tableMultiplier = multiplier;
   }
@@ -147,51 +143,84 @@ ColourPositions colourPositions(const Settings& settings) {
            positionOf(settings, 3)}};
 }
 
-// The samples of values v from the tables (tablesServe holds).
-void tableSamples(HalfImage& image, unsigned multiplier, long double b, const ColourPositions& at,
-                  const std::uint16_t* v, unsigned samples[3]) {
+// The two bytes of a sample in the file's order (the high byte first) as they
+// lie in memory in the low 16 bits of a word.
+static_assert(std::endian::native == std::endian::little, "words are stored low byte first");
+inline std::uint32_t fileOrder(unsigned sample) { return ((sample & 0xFFu) << 8) | (sample >> 8); }
+
+// A pixel's six bytes, in the file's order, in the low 48 bits of a word, from
+// its three samples in the file's order; the top 16 bits are 0.
+inline std::uint64_t pixelWord(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return red | (std::uint64_t{green} << 16) | (std::uint64_t{blue} << 32);
+}
+
+// The sample of value u of channel c (the green one a sum of two values) in
+// the RGB system, in the file's order. The green sum of two integer values is
+// exact in extended precision.
+std::uint32_t valueSample(const HalfImage& image, int c, unsigned u, long double b,
+                          unsigned multiplier) {
   const ColourWeights* w = image.channelWeights;
-  std::uint32_t* red = image.samplesByValue.data();
-  std::uint32_t* green = red + kRedEntries;
-  std::uint32_t* blue = green + kGreenEntries;
+  const long double value = static_cast<long double>(u);
+  const long double sum = c == 0   ? (value - b) * w[0].w[0]
+                          : c == 1 ? (value - 2.0L * b) * w[1].w[1]
+                                   : (value - b) * w[2].w[3];
+  return fileOrder(halfSample(sum, multiplier));
+}
+
+// The sample of value u of channel c from its table, which is filled up to u
+// first when the allowance covers it (tablesServe holds).
+std::uint32_t tableSample(HalfImage& image, int c, unsigned u, long double b, unsigned multiplier) {
+  static constexpr std::size_t kStart[3] = {0, kRedEntries, kRedEntries + kGreenEntries};
+  std::uint16_t* table = image.samplesByValue.data() + kStart[c];
+  int& top = image.knownTop[c];
+  if (static_cast<int>(u) > top) {
+    const long long gap = static_cast<long long>(u) - top;
+    if (gap > image.fillAllowance) return valueSample(image, c, u, b, multiplier);
+    for (unsigned v = static_cast<unsigned>(top + 1); v <= u; ++v)
+      table[v] = static_cast<std::uint16_t>(valueSample(image, c, v, b, multiplier));
+    top = static_cast<int>(u);
+    image.fillAllowance -= gap;
+  }
+  return table[u];
+}
+
+// The pixel of values v from the tables (tablesServe holds).
+std::uint64_t tablePixel(HalfImage& image, unsigned multiplier, long double b,
+                         const ColourPositions& at, const std::uint16_t* v) {
   const unsigned r = v[at.p[0]];
   const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
   const unsigned bl = v[at.p[3]];
-  reachValue(red, image.knownTop[0], r);
-  reachValue(green, image.knownTop[1], g);
-  reachValue(blue, image.knownTop[2], bl);
-  // The green sum of two integer values is exact in extended precision.
-  if (red[r] == kUnknownSample)
-    red[r] = halfSample((static_cast<long double>(r) - b) * w[0].w[0], multiplier);
-  if (green[g] == kUnknownSample)
-    green[g] = halfSample((static_cast<long double>(g) - 2.0L * b) * w[1].w[1], multiplier);
-  if (blue[bl] == kUnknownSample)
-    blue[bl] = halfSample((static_cast<long double>(bl) - b) * w[2].w[3], multiplier);
-  samples[0] = red[r];
-  samples[1] = green[g];
-  samples[2] = blue[bl];
+  return pixelWord(tableSample(image, 0, r, b, multiplier), tableSample(image, 1, g, b, multiplier),
+                   tableSample(image, 2, bl, b, multiplier));
 }
 
-// The samples of values v by the colour model's sums.
-void modelSamples(const HalfImage& image, const Settings& settings, long double b,
-                  const std::uint16_t* v, unsigned samples[3]) {
+// The pixel of values v by the colour model's sums.
+std::uint64_t modelPixel(const HalfImage& image, const Settings& settings, long double b,
+                         const std::uint16_t* v) {
   long double colours[4];
   coloursOf(settings, v, colours);
+  std::uint32_t samples[3];
   for (int c = 0; c < 3; ++c)
-    samples[c] = halfSample(colourSum(image.channelWeights[c], colours, b),
-                            settings.halfImageMultiplier);
+    samples[c] = fileOrder(halfSample(colourSum(image.channelWeights[c], colours, b),
+                                      settings.halfImageMultiplier));
+  return pixelWord(samples[0], samples[1], samples[2]);
 }
 
-// Pixel x (both pixels of the cell in the fuji layout) of the row buffer.
-void writeHalfPixel(HalfImage& image, int x, const unsigned samples[3]) {
-  unsigned char* pixel =
-      &image.row[static_cast<std::size_t>(x) * static_cast<std::size_t>(image.patternCount) * 6];
-  for (int k = 0; k < image.patternCount; ++k) {
-    for (int c = 0; c < 3; ++c) {
-      pixel[k * 6 + c * 2] = static_cast<unsigned char>(samples[c] >> 8);
-      pixel[k * 6 + c * 2 + 1] = static_cast<unsigned char>(samples[c] & 0xFF);
-    }
-  }
+// Stores a pixel's six bytes at p, as a word of four and one of two (a copy of
+// six bytes from the whole word would go through memory).
+inline void storePixel(unsigned char* p, std::uint64_t pixel) {
+  const auto low = static_cast<std::uint32_t>(pixel);
+  const auto high = static_cast<std::uint16_t>(pixel >> 32);
+  std::memcpy(p, &low, 4);
+  std::memcpy(p + 4, &high, 2);
+}
+
+// Pixel x (both pixels of the cell in the fuji layout) of the row being
+// painted.
+void writeHalfPixel(HalfImage& image, int x, std::uint64_t pixel) {
+  const auto cellBytes = static_cast<std::size_t>(image.patternCount) * 6;
+  unsigned char* p = rowBytesAt(image.rows, static_cast<std::size_t>(x) * cellBytes, cellBytes);
+  for (int k = 0; k < image.patternCount; ++k) storePixel(p + 6 * k, pixel);
 }
 
 }  // namespace
@@ -199,59 +228,64 @@ void writeHalfPixel(HalfImage& image, int x, const unsigned samples[3]) {
 void setHalfPixel(HalfImage& image, const Settings& settings, double black, const CellState& cell) {
   const int x = cell.x;
   if (x >= image.cells) return;
-  unsigned samples[3];
   const long double b = black;
-  if (tablesServe(image, settings, black))
-    tableSamples(image, settings.halfImageMultiplier, b, colourPositions(settings),
-                 cell.cellValue, samples);
-  else
-    modelSamples(image, settings, b, cell.cellValue, samples);
-  writeHalfPixel(image, x, samples);
+  image.fillAllowance += kFillPerCell;
+  writeHalfPixel(image, x,
+                 tablesServe(image, settings, black)
+                     ? tablePixel(image, settings.halfImageMultiplier, b, colourPositions(settings),
+                                  cell.cellValue)
+                     : modelPixel(image, settings, b, cell.cellValue));
 }
 
 namespace {
 
-// The tables' pixels of cells 0 .. n - 1 with pattern pixels per cell: a cell
-// whose three samples the tables know already takes them in registers; any
-// other goes through tableSamples.
+// The pixels of cells x .. n - 1 from the tables' filled entries (values below
+// filled[c]), with pattern pixels per cell, up to the first cell with a value
+// beyond them; returns that cell (n when there is none). Nothing in the loop
+// calls out, so its values stay in registers.
+template <int pattern>
+int filledTablePixels(const std::uint16_t* red, const std::uint16_t* green,
+                      const std::uint16_t* blue, const unsigned filled[3], const std::size_t at[4],
+                      const CellSamples* line, int x, int n, unsigned char* row) {
+  const unsigned filled0 = filled[0], filled1 = filled[1], filled2 = filled[2];
+  const std::size_t at0 = at[0], at1 = at[1], at2 = at[2], at3 = at[3];
+  unsigned char* p = row + static_cast<std::size_t>(x) * 6 * pattern;
+  for (; x < n; ++x, p += 6 * pattern) {
+    const std::uint16_t* v = line[x].cellValue;
+    const unsigned r = v[at0];
+    const unsigned g = static_cast<unsigned>(v[at1]) + v[at2];
+    const unsigned bl = v[at3];
+    if (!((r < filled0) & (g < filled1) & (bl < filled2))) break;
+    const std::uint64_t pixel = pixelWord(red[r], green[g], blue[bl]);
+    for (int k = 0; k < pattern; ++k) storePixel(p + 6 * k, pixel);
+  }
+  return x;
+}
+
+// The tables' pixels of cells 0 .. n - 1 with pattern pixels per cell: runs of
+// cells whose values the tables hold go through filledTablePixels, any other
+// cell through tablePixel.
 template <int pattern>
 void setTableLine(HalfImage& image, unsigned multiplier, long double b, const ColourPositions& at,
                   const CellSamples* line, int n) {
-  unsigned char* pixel = image.row.data();
-  for (int x = 0; x < n; ++x, pixel += 6 * pattern) {
-    const std::uint16_t* v = line[x].cellValue;
-    const std::uint32_t* red = image.samplesByValue.data();
-    const std::uint32_t* green = red + kRedEntries;
-    const std::uint32_t* blue = green + kGreenEntries;
-    const unsigned r = v[at.p[0]];
-    const unsigned g = static_cast<unsigned>(v[at.p[1]]) + v[at.p[2]];
-    const unsigned bl = v[at.p[3]];
-    // Within the valid entries the three are read at once; a sample is at most
-    // 65535, so their bits above 16 show an unknown one.
-    const bool valid = (static_cast<int>(r) <= image.knownTop[0]) &
-                       (static_cast<int>(g) <= image.knownTop[1]) &
-                       (static_cast<int>(bl) <= image.knownTop[2]);
-    std::uint32_t s0 = 0, s1 = 0, s2 = 0;
-    if (valid) {
-      s0 = red[r];
-      s1 = green[g];
-      s2 = blue[bl];
-    }
-    if (!valid || ((s0 | s1 | s2) >> 16) != 0) {
-      unsigned samples[3];
-      tableSamples(image, multiplier, b, at, v, samples);
-      s0 = samples[0];
-      s1 = samples[1];
-      s2 = samples[2];
-    }
-    for (int k = 0; k < pattern; ++k) {
-      pixel[k * 6 + 0] = static_cast<unsigned char>(s0 >> 8);
-      pixel[k * 6 + 1] = static_cast<unsigned char>(s0 & 0xFF);
-      pixel[k * 6 + 2] = static_cast<unsigned char>(s1 >> 8);
-      pixel[k * 6 + 3] = static_cast<unsigned char>(s1 & 0xFF);
-      pixel[k * 6 + 4] = static_cast<unsigned char>(s2 >> 8);
-      pixel[k * 6 + 5] = static_cast<unsigned char>(s2 & 0xFF);
-    }
+  unsigned char* row = rowBytesAt(image.rows, 0, static_cast<std::size_t>(n) * 6 * pattern);
+  image.fillAllowance += n * kFillPerCell;
+  const std::uint16_t* red = image.samplesByValue.data();
+  const std::uint16_t* green = red + kRedEntries;
+  const std::uint16_t* blue = green + kGreenEntries;
+  const std::size_t positions[4] = {static_cast<std::size_t>(at.p[0]), static_cast<std::size_t>(at.p[1]),
+                                    static_cast<std::size_t>(at.p[2]), static_cast<std::size_t>(at.p[3])};
+  int x = 0;
+  for (;;) {
+    const unsigned filled[3] = {static_cast<unsigned>(image.knownTop[0] + 1),
+                                static_cast<unsigned>(image.knownTop[1] + 1),
+                                static_cast<unsigned>(image.knownTop[2] + 1)};
+    x = filledTablePixels<pattern>(red, green, blue, filled, positions, line, x, n, row);
+    if (x >= n) return;
+    const std::uint64_t pixel = tablePixel(image, multiplier, b, at, line[x].cellValue);
+    unsigned char* p = row + static_cast<std::size_t>(x) * 6 * pattern;
+    for (int k = 0; k < pattern; ++k) storePixel(p + 6 * k, pixel);
+    ++x;
   }
 }
 
@@ -269,20 +303,23 @@ void setHalfLine(HalfImage& image, const Settings& settings, double black,
     else
       setTableLine<2>(image, multiplier, b, at, line, n);
   } else {
-    unsigned samples[3];
-    for (int x = 0; x < n; ++x) {
-      modelSamples(image, settings, b, line[x].cellValue, samples);
-      writeHalfPixel(image, x, samples);
-    }
+    for (int x = 0; x < n; ++x) writeHalfPixel(image, x, modelPixel(image, settings, b, line[x].cellValue));
   }
 }
 
-void endHalfImageRow(HalfImage& image) {
-  image.file.write(image.row.data(), image.row.size());
+void endHalfImageRow(HalfImage& image) { endBlockRow(image.rows, image.file); }
+
+HalfImage::~HalfImage() {
+  try {
+    flushRowBlock(rows, file);
+  } catch (const RunEnd&) {
+    // The run has ended already; the file keeps what it got.
+  }
 }
 
 void closeHalfImage(HalfImage& image) {
   if (!image.active) return;
+  flushRowBlock(image.rows, image.file);
   image.file.close();
   image.active = false;
 }

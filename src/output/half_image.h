@@ -10,11 +10,15 @@
 #include "colour_model.h"
 #include "frames/frame_geometry.h"
 #include "frames/frame_input.h"
+#include "output/row_block.h"
 #include "settings.h"
 #include "text/checked_io.h"
 #include "zeroed_table.h"
 
 struct HalfImage {
+  // A run that ends early leaves the rows finished so far, as the file's
+  // buffer would.
+  ~HalfImage();
   OutChannel file;
   bool active = false;
   double halfImageMatrix[6][3] = {};
@@ -22,18 +26,21 @@ struct HalfImage {
   ColourWeights channelWeights[3];
   // The RGB system's samples by value, formed as values come: red by R, green by
   // G1 + G2, blue by B, for one black and one multiplier (another black or
-  // multiplier empties them). Entries 0 .. knownTop[c] of channel c are valid,
-  // each a sample or kUnknown; the rest is never read, so only the range the
-  // run's values reach is ever cleared.
-  ZeroedTable<std::uint32_t> samplesByValue;
+  // multiplier empties them), each with its two bytes in the file's order (the
+  // high byte first in memory). Entries 0 .. knownTop[c] of channel c are
+  // filled; the rest is never read, so only the range the run's values reach
+  // is ever written. fillAllowance: the entries the tables may still be filled
+  // by ahead of the values that need them.
+  ZeroedTable<std::uint16_t> samplesByValue;
   int knownTop[3] = {-1, -1, -1};
+  long long fillAllowance = 0;
   double tableBlack = 0.0;
   unsigned tableMultiplier = 0;
   int width = 0;                   // pixels in the header
   int height = 0;                  // rows in the header (doubleLines)
   int cells = 0;                   // cells of a double line (W div 2)
   int patternCount = 1;            // pixels per cell: 2 in the fuji layout
-  std::vector<unsigned char> row;  // width x 6 bytes
+  RowBlock rows;  // rows of width x 6 bytes
 };
 
 // Fills halfImageMatrix for the colour system and radiance multipliers.

@@ -6,13 +6,14 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "table_limits.h"
 
 namespace {
 
-constexpr std::size_t kFlushThreshold = 1 << 16;
+constexpr std::size_t kFlushThreshold = OutChannel::kFlushBytes;
 // What an output channel's buffer holds before it is flushed, and beyond.
 constexpr std::size_t kBufferReserve = 2 * kFlushThreshold;
 
@@ -58,6 +59,34 @@ void keepBuffer(std::string& buffer) {
 }
 
 // write() the whole block, retrying after interruptions and partial writes.
+int writeAll(int fd, const char* data, std::size_t size);
+
+// writev() of two blocks, the second after the first, retrying as writeAll.
+int writeBoth(int fd, const char* first, std::size_t firstSize, const char* second,
+              std::size_t secondSize) {
+  while (firstSize > 0) {
+    iovec parts[2] = {{const_cast<char*>(first), firstSize},
+                      {const_cast<char*>(second), secondSize}};
+    ssize_t n = ::writev(fd, parts, 2);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    auto done = static_cast<std::size_t>(n);
+    if (done >= firstSize) {
+      done -= firstSize;
+      second += done;
+      secondSize -= done;
+      firstSize = 0;
+    } else {
+      first += done;
+      firstSize -= done;
+    }
+  }
+  return writeAll(fd, second, secondSize);
+}
+
 int writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -254,6 +283,12 @@ void OutChannel::putLine(std::string_view text) {
 }
 
 void OutChannel::write(const void* data, std::size_t size) {
+  if (!whole_ && !memory_ && !unusable_ && buffer_.size() + size >= kFlushThreshold) {
+    const int err = writeBoth(fd_, buffer_.data(), buffer_.size(), static_cast<const char*>(data), size);
+    buffer_.clear();
+    if (err != 0) failIo(err, true);
+    return;
+  }
   buffer_.append(static_cast<const char*>(data), size);
   if (!whole_ && buffer_.size() >= kFlushThreshold) drain();
 }

@@ -71,8 +71,15 @@ class OutChannel {
   void put(std::string_view text);
   void put(char c);
   void putLine(std::string_view text);  // text and a line end
+  // A block that fills the buffer to its flush size goes out with the
+  // buffered text in one write, as the buffer would send both, without being
+  // copied into it.
   void write(const void* data, std::size_t size);
   void flush();
+  // The buffered bytes, which go out once they reach kFlushBytes (a channel
+  // kept in memory or appending whole never sends them before close).
+  static constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
+  std::size_t buffered() const { return buffer_.size(); }
   // Flushes and closes; a failure ends the run with its code.
   void close();
 

@@ -696,3 +696,68 @@ TEST_F(SmoothingTest, LongerSegmentsFollowTheLengthSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line painted from a line kernel's records paints as its cells one by one:
+// in both layouts, with a coding that has the bucket table and one too wide for
+// it, for every kind of cell and luminances that rise and fall, lie either side
+// of the codes' halves (mixed buckets), below the floor and undefined; over
+// enough lines that the file takes its rows in several writes.
+TEST(CodedImageLines, PaintAsTheirCellsOneByOne) {
+  const struct {
+    bool fuji;
+    int steps;
+  } cases[] = {{false, 5}, {true, 5}, {false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fuji) + " " + std::to_string(c.steps));
+    outtest::TempDir dir;
+    Settings s;
+    s.fujiLayout = c.fuji;
+    s.stepsPerDecade = static_cast<std::uint8_t>(c.steps);
+    Calibration cal;
+    outtest::setCodingConstants(s, cal);
+    const int cells = 500, lines = 90;
+    const FrameGeometry g = outtest::geometryFor(2 * cells, lines, 32, false);
+    CodedImage byLine, byCell;
+    s.logImageFile = dir.file("line.ppm");
+    openCodedImage(byLine, s, g, cal);
+    s.logImageFile = dir.file("cell.ppm");
+    openCodedImage(byCell, s, g, cal);
+    ASSERT_EQ(!byLine.codeOfBucket.empty(), c.steps == 5);
+    std::uint32_t noise = 88172645u;
+    for (int d = 1; d <= lines; ++d) {
+      for (int x = 0; x < cells; ++x) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        const int q = static_cast<int>(noise % 48) - 2;
+        const double half = static_cast<double>(std::exp(byCell.logBase + (q + 0.5L) * byCell.codeStep));
+        const double L = noise % 7 == 0   ? half * (1.0 + ((noise >> 8) % 5 - 2.0) * 1e-12)
+                         : noise % 7 == 1 ? std::nan("")
+                         : noise % 7 == 2 ? -half
+                                          : half * (0.3 + (noise >> 10) % 1000 / 1000.0);
+        CellState cell;
+        cell.x = static_cast<std::uint16_t>(x);
+        cell.doubleLine = static_cast<std::uint16_t>(d);
+        const unsigned kind = (noise >> 20) % 6;  // mostly coded
+        cell.inRowRange = kind < 4;
+        cell.cellOverfull = kind == 4;
+        cell.cellLuminance = L;
+        codedCellPixel(byCell, cell);
+        setCodedLineCell(byLine, x,
+                         kind < 4 ? kCodedLuminance : kind == 4 ? kCodedOverfull : kCodedBlack, L);
+      }
+      paintCodedLine(byLine, cells);
+      endCodedRow(byLine, d);
+      endCodedRow(byCell, d);
+    }
+    closeCodedImage(byLine);
+    closeCodedImage(byCell);
+    const std::string want = e2e::readFile(dir.file("cell.ppm"));
+    ASSERT_EQ(want.size(), 17u + std::size_t{lines} * (std::size_t{c.fuji ? 2u : 1u} * cells + 10) * 3);
+    EXPECT_TRUE(e2e::readFile(dir.file("line.ppm")) == want);
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "colour_model.h"
 
@@ -226,7 +227,8 @@ unsigned nearbyintSample(long double sum, unsigned multiplier) {
 }
 
 unsigned rowSample(const HalfImage& image, int c) {
-  return image.row[static_cast<std::size_t>(c) * 2] * 256u + image.row[static_cast<std::size_t>(c) * 2 + 1];
+  const unsigned char* row = image.rows.row;
+  return row[static_cast<std::size_t>(c) * 2] * 256u + row[static_cast<std::size_t>(c) * 2 + 1];
 }
 
 // In the RGB system red reads only R, green only G1 + G2 and blue only B, so
@@ -287,6 +289,66 @@ TEST_F(HalfImageTest, YcgmSumsRoundAsNearbyint) {
     }
   }
   closeHalfImage(img);
+}
+
+}  // namespace
+
+namespace {
+
+// A line painted at once paints as its cells one by one: in both layouts and
+// colour systems, with values that rise, scatter over every 16 bits
+// (beyond what the tables are filled ahead by) and repeat; over enough lines
+// that the file takes its rows in several writes.
+TEST(HalfImageLines, PaintAsTheirCellsOneByOne) {
+  const struct {
+    bool fuji;
+    bool ycgm;
+    double black;
+  } cases[] = {{false, false, 2.0}, {false, false, 127.5}, {true, false, 3.0}, {false, true, 0.25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fuji) + " " + std::to_string(c.ycgm) + " " + std::to_string(c.black));
+    outtest::TempDir dir;
+    Settings s;
+    s.fujiLayout = c.fuji;
+    s.ycgmColours = c.ycgm;
+    const int cells = 300, lines = 60;
+    const FrameGeometry g = outtest::geometryFor(2 * cells, lines, 32, false);
+    HalfImage byLine, byCell;
+    s.halfImageFile = dir.file("line.ppm");
+    openHalfImage(byLine, s, g, settleMultipliers(s));
+    s.halfImageFile = dir.file("cell.ppm");
+    openHalfImage(byCell, s, g, settleMultipliers(s));
+    std::vector<CellSamples> line(static_cast<std::size_t>(cells));
+    std::uint32_t noise = 2463534242u;
+    for (int d = 0; d < lines; ++d) {
+      for (int x = 0; x < cells; ++x) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        for (int p = 0; p < 4; ++p) {
+          // Each position in turn rises fastest, so that each channel meets
+          // the end of its filled entries while the others lie within theirs;
+          // the second line does so one value past the first line's.
+          const unsigned rising = static_cast<unsigned>(d * 400 + x) >> ((p + d) % 4);
+          const unsigned v = d == 0   ? 1000u
+                             : d == 1 ? 1000u + (p == x % 4)
+                             : d % 3 == 0 ? (noise >> (4 * p)) & 0xFFFFu
+                             : d % 3 == 1 ? rising
+                                          : 65535u - p;
+          line[static_cast<std::size_t>(x)].cellValue[p] = static_cast<std::uint16_t>(v);
+        }
+        setHalfPixel(byCell, s, c.black, cellWith(x, line[static_cast<std::size_t>(x)].cellValue));
+      }
+      setHalfLine(byLine, s, c.black, line.data(), cells);
+      endHalfImageRow(byLine);
+      endHalfImageRow(byCell);
+    }
+    closeHalfImage(byLine);
+    closeHalfImage(byCell);
+    const std::string want = e2e::readFile(dir.file("cell.ppm"));
+    ASSERT_EQ(want.size(), 19u + std::size_t{lines} * cells * (c.fuji ? 12u : 6u));
+    EXPECT_TRUE(e2e::readFile(dir.file("line.ppm")) == want);
+  }
 }
 
 }  // namespace
