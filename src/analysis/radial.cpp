@@ -124,8 +124,9 @@ void addRadialRingOfLines(RadialTable& table, const Settings& settings,
     pg.offAxisAngle = offAxisAngleOfCell(lines, x);
   } else {
     const int dy = lines.lens.imageCentreY - lines.line;
+    const int ady = dy < 0 ? -dy : dy;
     pg.centreDistance =
-        geometry_terms::centreDistanceOfCells(absoluteDx(lines, x), dy < 0 ? -dy : dy, lines.lens.fujiLayout);
+        geometry_terms::centreDistanceOfCells(absoluteDx(lines, x), ady, lines.lens.fujiLayout);
   }
   const int i = binNumber(settings, pg);
   if (i < 0) return;

@@ -108,17 +108,31 @@ std::size_t arcBytesPerLine(const GeometryFields& needs, int rowLength) {
                                           : 0;
 }
 
+// The image azimuth of (u, v), u not 0, before it is kept as a double: the arc
+// atan(|v| / |u|) moved into the quadrant of u and v.
+long double turnedArc(double u, double v, long double arc) {
+  long double t = (std::signbit(u) != std::signbit(v)) ? -arc : arc;
+  if (u < 0.0) {
+    t += kPi;
+  } else if (v < 0.0) {
+    t += kTwoPi;
+  }
+  return t;
+}
+
 // Whether arc, within kKernelArcTangentError units of 2^-63 (relative) of the
 // true arc tangent, gives the same image azimuth as the library's arc tangent
-// in each quadrant: azimuthFromArc turns the arc into arc, pi - arc, pi + arc
-// or 2 pi - arc, each at least the arc (which is at most pi/2), with one
-// rounding that may differ by one more unit; every one of them must round to
-// the same double as whatever lies that near it.
+// in each quadrant: turnedArc makes it arc, pi - arc, pi + arc or 2 pi - arc,
+// each at least the arc (which is at most pi/2), with one rounding that may
+// differ by one more unit; every one of them must round to the same double as
+// whatever lies that near it. (With v = -0 the arc is 0 from both.)
 bool arcServesEveryQuadrant(long double arc) {
   constexpr long double kUnits = kKernelArcTangentError + kLibraryError + 1.0L;
-  const long double turned[4] = {arc, -arc + kPi, arc + kPi, -arc + kTwoPi};
-  for (const long double t : turned) {
-    if (!roundsAlike(t, alikeBound(t, kUnits))) return false;
+  for (const double u : {1.0, -1.0}) {
+    for (const double v : {1.0, -1.0}) {
+      const long double t = turnedArc(u, v, arc);
+      if (!roundsAlike(t, alikeBound(t, kUnits))) return false;
+    }
   }
   return true;
 }
@@ -299,13 +313,7 @@ void horizonLatitudeOf(double offAxisAngle, HorizonLatitude& h) {
 
 double azimuthFromArc(double u, double v, long double arc) {
   if (u == 0.0) return stored(v >= 0.0 ? kHalfPi : 3.0L * kPi / 2.0L);
-  long double t = (std::signbit(u) != std::signbit(v)) ? -arc : arc;
-  if (u < 0.0) {
-    t += kPi;
-  } else if (v < 0.0) {
-    t += kTwoPi;
-  }
-  return stored(t);
+  return stored(turnedArc(u, v, arc));
 }
 
 void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const HorizonLatitude& h,

@@ -141,7 +141,8 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.lightFromLines = linesServeLight && !c.veilingLuminance &&
                         (!plan.radial || plan.horizonBand) && !plan.cylinder;
   const bool veilingByLine = !forced && c.veilingLuminance && veilingTakesAngleOrPlace(s);
-  // The kernel serves the cylinder image and the rings of equal angle as well.
+  // The kernel serves the cylinder image, the radial table's rings and the
+  // veiling luminance toward a seeing point it can place as well.
   const bool radialRings = !forced && plan.radial && !plan.horizonBand && radialTakesRingsAlone(s);
   plan.lightByLine = linesServeLight && (!c.veilingLuminance || veilingByLine) &&
                      (!plan.radial || plan.horizonBand || radialRings) &&
@@ -274,9 +275,9 @@ inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const Le
 // point the kernel can place (veilingTakesAngleOrPlace), the luminance has
 // a whole-number form (so not the DMSP power form), no smoothing of the coded
 // image, and no consumer but the light sums, the horizon band or the rings of
-// the radial table, the coded image (coded, when
-// enabled), the cylinder image (cylinder, when enabled) and the half-size image
-// (which takes the formed line apart) reads a cell. A cell is then read for its
+// the radial table, the coded image (coded, when enabled), the cylinder image
+// (cylinder, when enabled) and the half-size image (which takes the formed line
+// apart) reads a cell. A cell is then read for its
 // light, its place in the band or its ring, its code and its place on the
 // cylinder alone: a cell that is not overfull gets its luminance (falloff
 // compensated where the general loop compensates it) and its limit flags; when
