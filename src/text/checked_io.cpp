@@ -59,7 +59,19 @@ void keepBuffer(std::string& buffer) {
 }
 
 // write() the whole block, retrying after interruptions and partial writes.
-int writeAll(int fd, const char* data, std::size_t size);
+int writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
 
 // writev() of two blocks, the second after the first, retrying as writeAll.
 int writeBoth(int fd, const char* first, std::size_t firstSize, const char* second,
@@ -85,20 +97,6 @@ int writeBoth(int fd, const char* first, std::size_t firstSize, const char* seco
     }
   }
   return writeAll(fd, second, secondSize);
-}
-
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -284,7 +282,8 @@ void OutChannel::putLine(std::string_view text) {
 
 void OutChannel::write(const void* data, std::size_t size) {
   if (!whole_ && !memory_ && !unusable_ && buffer_.size() + size >= kFlushThreshold) {
-    const int err = writeBoth(fd_, buffer_.data(), buffer_.size(), static_cast<const char*>(data), size);
+    const int err =
+        writeBoth(fd_, buffer_.data(), buffer_.size(), static_cast<const char*>(data), size);
     buffer_.clear();
     if (err != 0) failIo(err, true);
     return;
