@@ -322,11 +322,8 @@ void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const Horizo
                             static_cast<long double>(lens.horizonAzimuth));
   // unitVector(-lon, latitude), with the latitude's sine and cosine at hand.
   Vector3 vec;
-  const long double minusLon = -lon;
   vec.v[2] = h.sine;
-  const long double c = h.cosine;
-  vec.v[0] = stored(c * std::cos(minusLon));
-  vec.v[1] = stored(c * std::sin(minusLon));
+  scaledCosSin(h.cosine, -lon, vec.v[0], vec.v[1]);
   rotateVector(lens.fixedRotation, vec);
   vectorAngles(vec, longitude, latitude);
   longitude = stored(kTwoPi - static_cast<long double>(longitude));
