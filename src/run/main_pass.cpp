@@ -164,6 +164,16 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.geometryFields.cylinder = plan.cylinder && plan.lightByLine;
   plan.geometryFields.angle = (plan.radialRings && s.radialDivisions > 10) ||
                              (plan.veiling && s.focalMultiplier > 0.0);
+  // The azimuth read by the radial table's window of azimuths alone.
+  PassPlan withoutRadial = plan;
+  withoutRadial.radial = false;
+  if (!forced && plan.radial && s.azimuthRange && !reads.horizonFrame &&
+      !enabledCellReads(withoutRadial, s, c).azimuth) {
+    plan.geometryFields.azimuthWindow = true;
+    plan.geometryFields.windowWraps = s.azimuthWraps;
+    plan.geometryFields.windowLow = s.minAzimuth;
+    plan.geometryFields.windowHigh = s.maxAzimuth;
+  }
   return plan;
 }
 
