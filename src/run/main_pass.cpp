@@ -303,11 +303,15 @@ inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const Le
 // what codedCellPixel would paint for it, and every cell, overfull, excluded or
 // outside the row range alike, goes to the cylinder image as there. The line's
 // geometry is begun when its first cell asks for it, as there too.
+// kRawApart: the line is corrected in place (plan.lineCorrected), a template
+// parameter so that the uncorrected line's loop reads no other values.
+template <bool kRawApart>
 void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
                           const CellSamples* line, int lastCell, int doubleLine, bool inRowRange,
                           const PassInputs& in, CodedImage* coded, CylinderImage* cylinder,
                           SymmetricGeometry& lines, LightSums& light, RadialTable& radial) {
-  assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells);
+  assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells &&
+         kRawApart == plan.lineCorrected);
   assert(!plan.smoothing && (coded != nullptr) == plan.coded &&
          (cylinder != nullptr) == plan.cylinder && (inRowRange || plan.coded || plan.cylinder));
   LightSums sums = light;  // in locals for the line, each in one place between its cells
@@ -321,7 +325,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   if (cylinder != nullptr) beginLineOnce(lines, doubleLine, lineBegun);
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    if (anyOverfull(plan.lineCorrected ? line[x].rawValue : v, plan.overfullLimit)) {
+    if (anyOverfull(kRawApart ? line[x].rawValue : v, plan.overfullLimit)) {
       if (x < codedCells) setCodedLineCell(*coded, x, kCodedOverfull, 0.0);
       if (cylinder != nullptr)
         addCylinderOfLines(*cylinder, in.settings, in.lens, lines, x, doubleLine, true, 0.0);
@@ -422,10 +426,10 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     }
 
     if (plan.lightByLine && (cell.inRowRange || plan.coded || plan.cylinder))
-      addKnownGeometryLine(plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine,
-                           cell.inRowRange, in, plan.coded ? &to.coded : nullptr,
-                           plan.cylinder ? &to.cylinder : nullptr, to.lineGeometry, to.light,
-                           to.radial);
+      (plan.lineCorrected ? addKnownGeometryLine<true> : addKnownGeometryLine<false>)(
+          plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine, cell.inRowRange, in,
+          plan.coded ? &to.coded : nullptr, plan.cylinder ? &to.cylinder : nullptr,
+          to.lineGeometry, to.light, to.radial);
     if (plan.lightByLine && plan.coded) paintCodedLine(to.coded, g.lastCell + 1);
     if (plan.lightByLine && plan.half)
       setHalfLine(to.half, s, in.dark.luminanceBlack, to.inputs.lineCells, g.lastCell + 1);
