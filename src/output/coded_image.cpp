@@ -333,36 +333,42 @@ struct TableLine {
   double floor;
 };
 
+// The slot of cell i's colour from the bucket table, without branches: the
+// code of a luminance at or above the floor (kMixedBucket when its bucket has
+// none), black below it, and the overfull colour or black for the other kinds.
+inline unsigned tableSlot(const TableLine& t, std::size_t i) {
+  const unsigned kind = t.kinds[i];
+  const double l = t.luminances[i];
+  std::int64_t b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(l) >> kCodeBucketShift) - t.first;
+  b = b < 0 ? 0 : b;
+  b = b > t.top ? t.top : b;
+  const unsigned q = t.codes[b];
+  const unsigned coded = l >= t.floor ? q : unsigned{kBlackSlot};
+  const unsigned other = kind == kCodedOverfull ? unsigned{kOverfullSlot} : unsigned{kBlackSlot};
+  return kind == kCodedLuminance ? coded : other;
+}
+
 // Paints cells x .. n - 1 of the row with pattern pixels per cell from the
 // bucket table, up to the first luminance in a mixed bucket; returns that cell
-// (n when there is none). Each cell's colour is chosen without branches (the
-// code of a luminance at or above the floor, else black; the overfull colour or
-// black for the other kinds). A pixel is stored as a word of four bytes whose
-// last falls on the next pixel, painted after it; the line's last pixel gets
-// its three bytes alone. Nothing in the loop calls out, so its values stay in
-// registers.
+// (n when there is none). A pixel is stored as a word of four bytes whose last
+// falls on the next pixel, painted after it; the line's last cell, after the
+// loop, gets its three bytes alone. Nothing in the loop calls out, so its
+// values stay in registers.
 template <int pattern>
 int tablePixels(const TableLine& t, int x, int n, unsigned char* row) {
   unsigned char* p = row + static_cast<std::size_t>(x) * 3 * pattern;
-  for (; x < n; ++x, p += 3 * pattern) {
-    const auto i = static_cast<std::size_t>(x);
-    const unsigned kind = t.kinds[i];
-    const double l = t.luminances[i];
-    std::int64_t b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(l) >> kCodeBucketShift) - t.first;
-    b = b < 0 ? 0 : b;
-    b = b > t.top ? t.top : b;
-    const unsigned q = t.codes[b];
-    const bool coded = kind == kCodedLuminance && l >= t.floor;
-    if (coded && q == kMixedBucket) break;
-    const unsigned slot = coded                    ? q
-                          : kind == kCodedOverfull ? unsigned{kOverfullSlot}
-                                                   : unsigned{kBlackSlot};
+  const int last = n - 1;
+  for (; x < last; ++x, p += 3 * pattern) {
+    const unsigned slot = tableSlot(t, static_cast<std::size_t>(x));
+    if (slot == kMixedBucket) return x;
     const std::uint32_t word = t.words[slot];
-    if (x + 1 < n) {
-      for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
-    } else {
-      for (int k = 0; k < pattern; ++k) storeRgb(p + 3 * k, word);
-    }
+    for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
+  }
+  if (x == last) {
+    const unsigned slot = tableSlot(t, static_cast<std::size_t>(x));
+    if (slot == kMixedBucket) return x;
+    for (int k = 0; k < pattern; ++k) storeRgb(p + 3 * k, t.words[slot]);
+    ++x;
   }
   return x;
 }

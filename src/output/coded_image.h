@@ -120,11 +120,20 @@ inline unsigned char bucketEntry(const CodedImage& image, double L) {
   i = i > top ? top : i;
   return image.codeOfBucket[static_cast<std::size_t>(i)];
 }
-// Cell x of the current double line as a line kernel forms it, for
-// paintCodedLine (x below image.cells).
-inline void setCodedLineCell(CodedImage& image, int x, CodedCellKind kind, double L) {
-  image.lineKind[static_cast<std::size_t>(x)] = kind;
-  image.lineLuminance[static_cast<std::size_t>(x)] = L;
+// Where a line kernel records the cells of the current double line for
+// paintCodedLine: image.lineKind and image.lineLuminance.
+struct CodedLineRecords {
+  unsigned char* kind = nullptr;
+  double* luminance = nullptr;
+};
+inline CodedLineRecords codedLineRecords(CodedImage& image) {
+  return {image.lineKind.data(), image.lineLuminance.data()};
+}
+// Cell x of the current double line as a line kernel forms it (x below
+// image.cells).
+inline void setCodedLineCell(const CodedLineRecords& line, int x, CodedCellKind kind, double L) {
+  line.kind[static_cast<std::size_t>(x)] = kind;
+  line.luminance[static_cast<std::size_t>(x)] = L;
 }
 // Paints cells 0 .. cells - 1 (those of image.cells) of the line from their
 // setCodedLineCell records, in the order of x, as codedCellPixel would one by
