@@ -285,7 +285,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.smoothingThreshold = settings.smoothingThreshold;
   image.smoothingLength = settings.smoothingLength;
 
-  image.file.create(settings.logImageFile);
+  image.file.create(settings.logImageFile, OutChannel::Rewrite::large);
   const std::string header =
       "P6\n" + intText(image.width, 4) + spacedIntText(image.doubleLines, 5) + "\n255\n";
   image.file.write(header.data(), header.size());

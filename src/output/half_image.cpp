@@ -110,7 +110,7 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
     image.wholeTables = static_cast<long long>(image.cells) * image.height >= limits::kHalfImageWholeTablesFrom;
   }
 
-  image.file.create(settings.halfImageFile);
+  image.file.create(settings.halfImageFile, OutChannel::Rewrite::large);
   const std::string header =
       "P6\n" + intText(image.width, 4) + spacedIntText(image.height, 5) + "\n65535\n";
   image.file.write(header.data(), header.size());
