@@ -327,12 +327,19 @@ int main(int argc, char** argv) {
   const std::vector<std::string> geoArgs{kBig.name, "-Igeo.txt", "-nr"};
   const std::vector<std::string> cylArgs{kBig.name, "-Igeo.txt", "-Rcyl.pgm:100", "-nr"};
   const std::vector<std::string> bandArgs{kBig.name, "-Igeo.txt", "-Rradial.txt:0:-5:5", "-nr"};
-  const std::vector<std::string> imagesArgs{kBig.name, "-Igeo.txt", "-Nlum.ppm", "-Khalf.ppm",
-                                            "-Egrid.eps", "-nr"};
+  // Each program writes its images in a folder of its own (names of equal
+  // length), so that it rewrites the files it wrote itself, as a user's next
+  // run does, and not those of the other: how the previous file was written
+  // back changes what its truncation costs.
+  auto imagesIn = [](const std::string& folder) {
+    return std::vector<std::string>{kBig.name,   "-Igeo.txt", "-N" + folder + "/lum.ppm",
+                                    "-K" + folder + "/half.ppm", "-E" + folder + "/grid.eps", "-nr"};
+  };
+  if (std::system(("mkdir -p '" + dir + "/now' '" + dir + "/old'").c_str()) != 0) return 1;
   Job geoNow{glowtab, geoArgs}, geoBase{baseline, geoArgs};
   Job cylNow{glowtab, cylArgs}, cylBase{baseline, cylArgs};
   Job bandNow{glowtab, bandArgs}, bandBase{baseline, bandArgs};
-  Job imagesNow{glowtab, imagesArgs}, imagesBase{baseline, imagesArgs};
+  Job imagesNow{glowtab, imagesIn("now")}, imagesBase{baseline, imagesIn("old")};
   runInTurn({&geoNow, &cylNow, &bandNow, &imagesNow, &geoBase, &cylBase, &bandBase, &imagesBase});
   const Pair bigGeo{geoNow.result, geoBase.result};
   const Pair cylinder{cylNow.result, cylBase.result};

@@ -72,6 +72,11 @@ inline constexpr std::size_t kMaxCodeBuckets = std::size_t{1} << 14;
 // paints (a value beyond has its sample formed on its own).
 inline constexpr long long kHalfImageFillAhead = 4096;
 inline constexpr long long kHalfImageFillPerCell = 4;
+// A frame of at least this many cells has the half-size image's tables filled
+// whole (some 262,000 entries) when its first line is painted: its cells are
+// then painted without a test of the filled range, which saves more than the
+// samples it never reads cost.
+inline constexpr long long kHalfImageWholeTablesFrom = 4000000;
 
 // Texts (file names, option values, header lines, the parameter echo).
 inline constexpr std::size_t kMaxText = 255;

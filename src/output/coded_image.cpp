@@ -262,8 +262,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   openRowBlock(image.rows, static_cast<std::size_t>(image.width) * 3);
   image.smoothValue.assign(static_cast<std::size_t>(image.cells), kNotSmoothable);
   image.smoothLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
-  image.lineKind.assign(static_cast<std::size_t>(image.cells), kCodedBlack);
-  image.lineLuminance.assign(static_cast<std::size_t>(image.cells), 0.0);
+  image.lineRecord.assign(static_cast<std::size_t>(image.cells), std::bit_cast<double>(kBlackRecord));
 
   setCodingConstants(image, settings, calibration);
   prepareCodeEdges(image);
@@ -285,7 +284,7 @@ void openCodedImage(CodedImage& image, const Settings& settings, const FrameGeom
   image.smoothingThreshold = settings.smoothingThreshold;
   image.smoothingLength = settings.smoothingLength;
 
-  image.file.create(settings.logImageFile);
+  image.file.create(settings.logImageFile, OutChannel::Rewrite::large);
   const std::string header =
       "P6\n" + intText(image.width, 4) + spacedIntText(image.doubleLines, 5) + "\n255\n";
   image.file.write(header.data(), header.size());
@@ -324,8 +323,7 @@ inline void storeRgb(unsigned char* p, std::uint32_t word) {
 
 // The bucket table and what a line is painted from.
 struct TableLine {
-  const unsigned char* kinds;
-  const double* luminances;
+  const double* records;
   const unsigned char* codes;  // codeOfBucket
   std::int64_t first;           // firstBucket - 1: a luminance's bucket less it indexes codes
   std::int64_t top;             // codes' last index
@@ -333,36 +331,43 @@ struct TableLine {
   double floor;
 };
 
+// The slot of cell i's colour from the bucket table: the overfull colour for
+// its record, else the code of a luminance at or above the floor
+// (kMixedBucket when its bucket has none) and black below it or for a record
+// that is not a number (kBlackRecord among them).
+inline unsigned tableSlot(const TableLine& t, std::size_t i) {
+  std::uint64_t bits;
+  std::memcpy(&bits, t.records + i, sizeof bits);
+  const double l = std::bit_cast<double>(bits);
+  std::int64_t b = static_cast<std::int64_t>(bits >> kCodeBucketShift) - t.first;
+  b = b < 0 ? 0 : b;
+  b = b > t.top ? t.top : b;
+  const unsigned q = t.codes[b];
+  const unsigned coded = l >= t.floor ? q : unsigned{kBlackSlot};
+  return bits == kOverfullRecord ? unsigned{kOverfullSlot} : coded;
+}
+
 // Paints cells x .. n - 1 of the row with pattern pixels per cell from the
 // bucket table, up to the first luminance in a mixed bucket; returns that cell
-// (n when there is none). Each cell's colour is chosen without branches (the
-// code of a luminance at or above the floor, else black; the overfull colour or
-// black for the other kinds). A pixel is stored as a word of four bytes whose
-// last falls on the next pixel, painted after it; the line's last pixel gets
-// its three bytes alone. Nothing in the loop calls out, so its values stay in
-// registers.
+// (n when there is none). A pixel is stored as a word of four bytes whose last
+// falls on the next pixel, painted after it; the line's last cell, after the
+// loop, gets its three bytes alone. Nothing in the loop calls out, so its
+// values stay in registers.
 template <int pattern>
 int tablePixels(const TableLine& t, int x, int n, unsigned char* row) {
   unsigned char* p = row + static_cast<std::size_t>(x) * 3 * pattern;
-  for (; x < n; ++x, p += 3 * pattern) {
-    const auto i = static_cast<std::size_t>(x);
-    const unsigned kind = t.kinds[i];
-    const double l = t.luminances[i];
-    std::int64_t b = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(l) >> kCodeBucketShift) - t.first;
-    b = b < 0 ? 0 : b;
-    b = b > t.top ? t.top : b;
-    const unsigned q = t.codes[b];
-    const bool coded = kind == kCodedLuminance && l >= t.floor;
-    if (coded && q == kMixedBucket) break;
-    const unsigned slot = coded                    ? q
-                          : kind == kCodedOverfull ? unsigned{kOverfullSlot}
-                                                   : unsigned{kBlackSlot};
+  const int last = n - 1;
+  for (; x < last; ++x, p += 3 * pattern) {
+    const unsigned slot = tableSlot(t, static_cast<std::size_t>(x));
+    if (slot == kMixedBucket) return x;
     const std::uint32_t word = t.words[slot];
-    if (x + 1 < n) {
-      for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
-    } else {
-      for (int k = 0; k < pattern; ++k) storeRgb(p + 3 * k, word);
-    }
+    for (int k = 0; k < pattern; ++k) std::memcpy(p + 3 * k, &word, 4);
+  }
+  if (x == last) {
+    const unsigned slot = tableSlot(t, static_cast<std::size_t>(x));
+    if (slot == kMixedBucket) return x;
+    for (int k = 0; k < pattern; ++k) storeRgb(p + 3 * k, t.words[slot]);
+    ++x;
   }
   return x;
 }
@@ -372,8 +377,7 @@ int tablePixels(const TableLine& t, int x, int n, unsigned char* row) {
 template <int pattern>
 void paintTableLine(CodedImage& image, int n) {
   if (n <= 0) return;
-  const TableLine t{image.lineKind.data(),
-                    image.lineLuminance.data(),
+  const TableLine t{image.lineRecord.data(),
                     image.codeOfBucket.data(),
                     static_cast<std::int64_t>(image.firstBucket) - 1,
                     static_cast<std::int64_t>(image.codeOfBucket.size()) - 1,
@@ -383,7 +387,7 @@ void paintTableLine(CodedImage& image, int n) {
   for (int x = 0;; ++x) {
     x = tablePixels<pattern>(t, x, n, row);
     if (x >= n) return;
-    paintCell(image, x, image.codeRgb[colourCode(image, t.luminances[static_cast<std::size_t>(x)])]);
+    paintCell(image, x, image.codeRgb[colourCode(image, t.records[static_cast<std::size_t>(x)])]);
   }
 }
 
@@ -399,9 +403,12 @@ void paintCodedLine(CodedImage& image, int cells) {
     return;
   }
   for (int x = 0; x < n; ++x) {
-    const auto i = static_cast<std::size_t>(x);
-    paintCodedCell(image, x, static_cast<CodedCellKind>(image.lineKind[i]),
-                   image.lineLuminance[i]);
+    const double record = image.lineRecord[static_cast<std::size_t>(x)];
+    // kBlackRecord is painted black as the luminance it is not.
+    if (std::bit_cast<std::uint64_t>(record) == kOverfullRecord)
+      paintCodedCell(image, x, kCodedOverfull, 0.0);
+    else
+      paintCodedCell(image, x, kCodedLuminance, record);
   }
 }
 

@@ -70,10 +70,9 @@ struct CodedImage {
   // The same colours as words, red, green and blue in their first three bytes
   // in memory.
   std::uint32_t slotWord[kTopCode + 3] = {};
-  // The double line's cells as a line kernel forms them (what each shows, and
-  // the luminance of a coded one), painted together by paintCodedLine.
-  std::vector<unsigned char> lineKind;
-  std::vector<double> lineLuminance;
+  // The double line's cells as a line kernel forms them, painted together by
+  // paintCodedLine: each cell's record (setCodedLineCell).
+  std::vector<double> lineRecord;
 };
 
 // What the coded image shows of a cell: its luminance's code (counted and
@@ -120,11 +119,29 @@ inline unsigned char bucketEntry(const CodedImage& image, double L) {
   i = i > top ? top : i;
   return image.codeOfBucket[static_cast<std::size_t>(i)];
 }
-// Cell x of the current double line as a line kernel forms it, for
-// paintCodedLine (x below image.cells).
-inline void setCodedLineCell(CodedImage& image, int x, CodedCellKind kind, double L) {
-  image.lineKind[static_cast<std::size_t>(x)] = kind;
-  image.lineLuminance[static_cast<std::size_t>(x)] = L;
+// A cell's record for paintCodedLine is one double: a coded cell's luminance,
+// kOverfullRecord for a cell in the overfull colour and kBlackRecord for a
+// black one. kOverfullRecord is a signalling NaN, which no arithmetic gives, so
+// no luminance has its bits; kBlackRecord is a quiet NaN, and a coded cell
+// whose luminance is not a number is black as well.
+inline constexpr std::uint64_t kOverfullRecord = 0x7FF4000000000000;
+inline constexpr std::uint64_t kBlackRecord = 0x7FF8000000000000;
+static_assert((kOverfullRecord >> 52) == 0x7FF && (kOverfullRecord & (std::uint64_t{1} << 51)) == 0 &&
+                  (kOverfullRecord << 12) != 0,
+              "a signalling NaN");
+// Where a line kernel records the cells of the current double line for
+// paintCodedLine: image.lineRecord.
+struct CodedLineRecords {
+  double* record = nullptr;
+};
+inline CodedLineRecords codedLineRecords(CodedImage& image) { return {image.lineRecord.data()}; }
+// Cell x of the current double line as a line kernel forms it (x below
+// image.cells).
+inline void setCodedLineCell(const CodedLineRecords& line, int x, CodedCellKind kind, double L) {
+  const std::uint64_t bits = kind == kCodedLuminance  ? std::bit_cast<std::uint64_t>(L)
+                             : kind == kCodedOverfull ? kOverfullRecord
+                                                      : kBlackRecord;
+  std::memcpy(line.record + x, &bits, sizeof bits);
 }
 // Paints cells 0 .. cells - 1 (those of image.cells) of the line from their
 // setCodedLineCell records, in the order of x, as codedCellPixel would one by

@@ -25,9 +25,15 @@ constexpr std::size_t kTableEntries = kRedEntries + kGreenEntries + 65536;
 // reach, each entry formed when it is filled; a run fills at most kFillAhead
 // entries and kFillPerCell more for each cell it paints, so that a small frame
 // with a few large values does not form samples it never reads. A value beyond
-// the filled entries and that allowance has its sample formed on its own.
+// the filled entries and that allowance has its sample formed on its own. A
+// frame of at least limits::kHalfImageWholeTablesFrom cells has its tables
+// filled whole at its first line instead, so that its lines are painted
+// without testing the filled range.
 constexpr long long kFillAhead = limits::kHalfImageFillAhead;
 constexpr long long kFillPerCell = limits::kHalfImageFillPerCell;
+// The last entry of each channel's table.
+constexpr int kTableTop[3] = {static_cast<int>(kRedEntries) - 1, static_cast<int>(kGreenEntries) - 1,
+                              65535};
 
 // Matrix rows (0-based): 0 R, 1 the green sum (RGB) or G (YCGM), 2 B, 3 Y, 4 C, 5 M.
 constexpr int kRowR = 0, kRowGreen = 1, kRowB = 2, kRowY = 3, kRowC = 4, kRowM = 5;
@@ -101,9 +107,10 @@ void openHalfImage(HalfImage& image, const Settings& settings, const FrameGeomet
     image.samplesByValue = ZeroedTable<std::uint16_t>(kTableEntries, TableStart::uncleared);
     for (int& top : image.knownTop) top = -1;
     image.fillAllowance = kFillAhead;
+    image.wholeTables = static_cast<long long>(image.cells) * image.height >= limits::kHalfImageWholeTablesFrom;
   }
 
-  image.file.create(settings.halfImageFile);
+  image.file.create(settings.halfImageFile, OutChannel::Rewrite::large);
   const std::string header =
       "P6\n" + intText(image.width, 4) + spacedIntText(image.height, 5) + "\n65535\n";
   image.file.write(header.data(), header.size());
@@ -167,21 +174,39 @@ std::uint32_t valueSample(const HalfImage& image, int c, unsigned u, long double
   return fileOrder(halfSample(sum, multiplier));
 }
 
+// Channel c's table, filled up to u > knownTop[c] (tablesServe holds).
+std::uint16_t* fillTableTo(HalfImage& image, int c, unsigned u, long double b, unsigned multiplier) {
+  static constexpr std::size_t kStart[3] = {0, kRedEntries, kRedEntries + kGreenEntries};
+  std::uint16_t* table = image.samplesByValue.data() + kStart[c];
+  int& top = image.knownTop[c];
+  for (unsigned v = static_cast<unsigned>(top + 1); v <= u; ++v)
+    table[v] = static_cast<std::uint16_t>(valueSample(image, c, v, b, multiplier));
+  image.fillAllowance -= static_cast<long long>(u) - top;
+  top = static_cast<int>(u);
+  return table;
+}
+
 // The sample of value u of channel c from its table, which is filled up to u
 // first when the allowance covers it (tablesServe holds).
 std::uint32_t tableSample(HalfImage& image, int c, unsigned u, long double b, unsigned multiplier) {
   static constexpr std::size_t kStart[3] = {0, kRedEntries, kRedEntries + kGreenEntries};
-  std::uint16_t* table = image.samplesByValue.data() + kStart[c];
-  int& top = image.knownTop[c];
-  if (static_cast<int>(u) > top) {
-    const long long gap = static_cast<long long>(u) - top;
-    if (gap > image.fillAllowance) return valueSample(image, c, u, b, multiplier);
-    for (unsigned v = static_cast<unsigned>(top + 1); v <= u; ++v)
-      table[v] = static_cast<std::uint16_t>(valueSample(image, c, v, b, multiplier));
-    top = static_cast<int>(u);
-    image.fillAllowance -= gap;
+  if (static_cast<int>(u) > image.knownTop[c]) {
+    if (static_cast<long long>(u) - image.knownTop[c] > image.fillAllowance)
+      return valueSample(image, c, u, b, multiplier);
+    return fillTableTo(image, c, u, b, multiplier)[u];
   }
-  return table[u];
+  return image.samplesByValue.data()[kStart[c] + u];
+}
+
+// Whether every table is filled to its end, after filling them whole where the
+// frame is large enough for that (tablesServe holds).
+bool tablesWhole(HalfImage& image, long double b, unsigned multiplier) {
+  for (int c = 0; c < 3; ++c) {
+    if (image.knownTop[c] == kTableTop[c]) continue;
+    if (!image.wholeTables) return false;
+    fillTableTo(image, c, static_cast<unsigned>(kTableTop[c]), b, multiplier);
+  }
+  return true;
 }
 
 // The pixel of values v from the tables (tablesServe holds).
@@ -239,27 +264,70 @@ void setHalfPixel(HalfImage& image, const Settings& settings, double black, cons
 
 namespace {
 
+// The values of a line's cells by colour: cell x's value of a colour is its
+// pointer's entry x * kStride, so that a loop over the cells steps one index.
+struct LineColours {
+  static constexpr std::size_t kStride = sizeof(CellSamples) / sizeof(std::uint16_t);
+  static_assert(sizeof(CellSamples) % sizeof(std::uint16_t) == 0);
+  LineColours(const CellSamples* line, const std::size_t at[4])
+      : red(line[0].cellValue + at[0]),
+        green1(line[0].cellValue + at[1]),
+        green2(line[0].cellValue + at[2]),
+        blue(line[0].cellValue + at[3]) {}
+  const std::uint16_t* red;
+  const std::uint16_t* green1;
+  const std::uint16_t* green2;
+  const std::uint16_t* blue;
+};
+
 // The pixels of cells x .. n - 1 from the tables' filled entries (values below
 // filled[c]), with pattern pixels per cell, up to the first cell with a value
-// beyond them; returns that cell (n when there is none). Nothing in the loop
-// calls out, so its values stay in registers.
+// beyond them; returns that cell (n when there is none). A value lies below
+// its bound when their difference, in 32 bits, has its top bit set (values and
+// bounds lie far below 2^31), so the three tests take one branch. Nothing in
+// the loop calls out, so its values stay in registers.
 template <int pattern>
 int filledTablePixels(const std::uint16_t* red, const std::uint16_t* green,
                       const std::uint16_t* blue, const unsigned filled[3], const std::size_t at[4],
                       const CellSamples* line, int x, int n, unsigned char* row) {
   const unsigned filled0 = filled[0], filled1 = filled[1], filled2 = filled[2];
-  const std::size_t at0 = at[0], at1 = at[1], at2 = at[2], at3 = at[3];
+  const LineColours v(line, at);
   unsigned char* p = row + static_cast<std::size_t>(x) * 6 * pattern;
-  for (; x < n; ++x, p += 6 * pattern) {
-    const std::uint16_t* v = line[x].cellValue;
-    const unsigned r = v[at0];
-    const unsigned g = static_cast<unsigned>(v[at1]) + v[at2];
-    const unsigned bl = v[at3];
-    if (!((r < filled0) & (g < filled1) & (bl < filled2))) break;
+  for (std::size_t i = static_cast<std::size_t>(x) * LineColours::kStride; x < n;
+       ++x, i += LineColours::kStride, p += 6 * pattern) {
+    const unsigned r = v.red[i];
+    const unsigned g = static_cast<unsigned>(v.green1[i]) + v.green2[i];
+    const unsigned bl = v.blue[i];
+    if (((r - filled0) & (g - filled1) & (bl - filled2)) >> 31 == 0) break;
     const std::uint64_t pixel = pixelWord(red[r], green[g], blue[bl]);
     for (int k = 0; k < pattern; ++k) storePixel(p + 6 * k, pixel);
   }
   return x;
+}
+
+// The pixels of cells 0 .. n - 1 from whole tables, with pattern pixels per
+// cell. Every value lies within its table, so no cell is tested. A pixel is
+// stored as a word of eight bytes whose last two fall on the next pixel,
+// painted after it; the line's last pixel gets its six bytes alone.
+template <int pattern>
+void wholeTablePixels(const std::uint16_t* red, const std::uint16_t* green,
+                      const std::uint16_t* blue, const std::size_t at[4], const CellSamples* line,
+                      int n, unsigned char* row) {
+  if (n <= 0) return;
+  const LineColours v(line, at);
+  auto pixelAt = [&](std::size_t i) {
+    return pixelWord(red[v.red[i]], green[static_cast<unsigned>(v.green1[i]) + v.green2[i]],
+                     blue[v.blue[i]]);
+  };
+  unsigned char* p = row;
+  std::size_t i = 0;
+  for (int x = 0; x < n - 1; ++x, i += LineColours::kStride, p += 6 * pattern) {
+    const std::uint64_t pixel = pixelAt(i);
+    for (int k = 0; k < pattern; ++k) std::memcpy(p + 6 * k, &pixel, 8);
+  }
+  const std::uint64_t pixel = pixelAt(i);
+  for (int k = 0; k + 1 < pattern; ++k) std::memcpy(p + 6 * k, &pixel, 8);
+  storePixel(p + 6 * (pattern - 1), pixel);
 }
 
 // The tables' pixels of cells 0 .. n - 1 with pattern pixels per cell: runs of
@@ -275,6 +343,10 @@ void setTableLine(HalfImage& image, unsigned multiplier, long double b, const Co
   const std::uint16_t* blue = green + kGreenEntries;
   const std::size_t positions[4] = {static_cast<std::size_t>(at.p[0]), static_cast<std::size_t>(at.p[1]),
                                     static_cast<std::size_t>(at.p[2]), static_cast<std::size_t>(at.p[3])};
+  if (tablesWhole(image, b, multiplier)) {
+    wholeTablePixels<pattern>(red, green, blue, positions, line, n, row);
+    return;
+  }
   int x = 0;
   for (;;) {
     const unsigned filled[3] = {static_cast<unsigned>(image.knownTop[0] + 1),

@@ -29,11 +29,13 @@ struct HalfImage {
   // multiplier empties them), each with its two bytes in the file's order (the
   // high byte first in memory). Entries 0 .. knownTop[c] of channel c are
   // filled; the rest is never read, so only the range the run's values reach
-  // is ever written. fillAllowance: the entries the tables may still be filled
-  // by ahead of the values that need them.
+  // is ever written (in a large frame, wholeTables, the tables are filled whole
+  // at once). fillAllowance: the entries the tables may still be filled by
+  // ahead of the values that need them.
   ZeroedTable<std::uint16_t> samplesByValue;
   int knownTop[3] = {-1, -1, -1};
   long long fillAllowance = 0;
+  bool wholeTables = false;  // the frame is large enough to fill the tables whole
   double tableBlack = 0.0;
   unsigned tableMultiplier = 0;
   int width = 0;                   // pixels in the header

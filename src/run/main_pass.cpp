@@ -321,12 +321,15 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   double lastDivisor = 1.0;
   long double lastInverse = 1.0L;
   const int codedCells = coded != nullptr ? coded->cells : 0;
+  // The coded line's records, held here: a byte stored through the vector
+  // would make the compiler read its place again for every cell.
+  const CodedLineRecords codedLine = coded != nullptr ? codedLineRecords(*coded) : CodedLineRecords{};
   // Every cell goes to the cylinder image, first of all to its reach test.
   if (cylinder != nullptr) beginLineOnce(lines, doubleLine, lineBegun);
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
     if (anyOverfull(kRawApart ? line[x].rawValue : v, plan.overfullLimit)) {
-      if (x < codedCells) setCodedLineCell(*coded, x, kCodedOverfull, 0.0);
+      if (x < codedCells) setCodedLineCell(codedLine, x, kCodedOverfull, 0.0);
       if (cylinder != nullptr)
         addCylinderOfLines(*cylinder, in.settings, in.lens, lines, x, doubleLine, true, 0.0);
       continue;
@@ -342,7 +345,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     const bool above = plan.checkLimits && l > plan.upperLimit;
     const bool counted = !below && !above && inRowRange;
     if (x < codedCells)
-      setCodedLineCell(*coded, x,
+      setCodedLineCell(codedLine, x,
                        counted ? kCodedLuminance : above ? kCodedOverfull : kCodedBlack, l);
     if (cylinder != nullptr)
       addCylinderOfLines(*cylinder, in.settings, in.lens, lines, x, doubleLine, false, l);

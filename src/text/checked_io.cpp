@@ -1,6 +1,7 @@
 #include "text/checked_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -160,6 +161,23 @@ namespace {
   failIo(err, true);
 }
 
+// The file systems that write a file truncated to nothing back when it is
+// closed (ext4, XFS, btrfs) mark the file when it is truncated and take the
+// mark off at the close of any of its open descriptions. The file is therefore
+// opened once more and closed at once, while it is still empty, so that the
+// close takes the mark off with nothing to write. It is opened through the
+// descriptor's /proc link, which leads to the same file whatever its name
+// leads to now, and for reading, so that nothing watching for files closed
+// after writing takes it for finished. Where /proc or the permission to read
+// is missing, the file keeps the file system's usual write-back.
+void closeTruncatedOnce(int fd) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const int again = ::open(link, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (again < 0) return;
+  if (::close(again) != 0) failClosing(fd);
+}
+
 OutputOpenCheck& outputOpenCheck() {
   static OutputOpenCheck check;
   return check;
@@ -208,13 +226,16 @@ void OutChannel::attachStandardOutput() {
   reserveBuffer(buffer_);
 }
 
-void OutChannel::create(const std::string& path) {
+void OutChannel::create(const std::string& path, Rewrite rewrite) {
   // Not truncated by open(): the name may lead to a file that must stay whole.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) failIo(errno, true);
   const struct stat st = checkedOutput(fd);
   // What O_TRUNC does: only a regular file has a length to cut.
-  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) failClosing(fd);
+  if (S_ISREG(st.st_mode) && st.st_size != 0) {
+    if (::ftruncate(fd, 0) != 0) failClosing(fd);
+    if (rewrite == Rewrite::large) closeTruncatedOnce(fd);
+  }
   fd_ = fd;
   whole_ = false;
   reserveBuffer(buffer_);

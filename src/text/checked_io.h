@@ -50,10 +50,16 @@ class OutChannel {
   OutChannel& operator=(const OutChannel&) = delete;
   ~OutChannel();
 
+  // What becomes of a file that create truncated. Some file systems write such
+  // a file back to disk as soon as it is closed (ext4 does by default, for
+  // programs that rewrite a file in place without syncing it), which for an
+  // image of a hundred megabytes holds the run up in close. Large: the file is
+  // written back in the system's own time, as a newly created file is.
+  enum class Rewrite { plain, large };
   // Creates or truncates the file; a failure ends the run with its code. The
   // file is opened first, shown to the output open check, and only then
   // truncated.
-  void create(const std::string& path);
+  void create(const std::string& path, Rewrite rewrite = Rewrite::plain);
   // Opens for appending, creating the file when it is missing, and holds an
   // exclusive lock on it until close. Everything written is kept and sent with
   // one write() at close, so that runs appending to the same file at once

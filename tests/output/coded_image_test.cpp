@@ -745,7 +745,7 @@ TEST(CodedImageLines, PaintAsTheirCellsOneByOne) {
         cell.cellOverfull = kind == 4;
         cell.cellLuminance = L;
         codedCellPixel(byCell, cell);
-        setCodedLineCell(byLine, x,
+        setCodedLineCell(codedLineRecords(byLine), x,
                          kind < 4 ? kCodedLuminance : kind == 4 ? kCodedOverfull : kCodedBlack, L);
       }
       paintCodedLine(byLine, cells);

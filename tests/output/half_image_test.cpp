@@ -298,21 +298,25 @@ namespace {
 // A line painted at once paints as its cells one by one: in both layouts and
 // colour systems, with values that rise, scatter over every 16 bits
 // (beyond what the tables are filled ahead by) and repeat; over enough lines
-// that the file takes its rows in several writes.
+// that the file takes its rows in several writes; and in a frame tall enough
+// to have its tables filled whole (of which the first lines are painted).
 TEST(HalfImageLines, PaintAsTheirCellsOneByOne) {
   const struct {
     bool fuji;
     bool ycgm;
     double black;
-  } cases[] = {{false, false, 2.0}, {false, false, 127.5}, {true, false, 3.0}, {false, true, 0.25}};
+    int height;  // the frame's double lines, 0: the lines painted
+  } cases[] = {{false, false, 2.0, 0},   {false, false, 127.5, 0},   {true, false, 3.0, 0},
+               {false, true, 0.25, 0},   {false, false, 2.0, 20000}, {true, false, 3.0, 20000}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.fuji) + " " + std::to_string(c.ycgm) + " " + std::to_string(c.black));
+    SCOPED_TRACE(std::to_string(c.fuji) + " " + std::to_string(c.ycgm) + " " + std::to_string(c.black) +
+                 " " + std::to_string(c.height));
     outtest::TempDir dir;
     Settings s;
     s.fujiLayout = c.fuji;
     s.ycgmColours = c.ycgm;
     const int cells = 300, lines = 60;
-    const FrameGeometry g = outtest::geometryFor(2 * cells, lines, 32, false);
+    const FrameGeometry g = outtest::geometryFor(2 * cells, c.height > 0 ? c.height : lines, 32, false);
     HalfImage byLine, byCell;
     s.halfImageFile = dir.file("line.ppm");
     openHalfImage(byLine, s, g, settleMultipliers(s));
@@ -343,10 +347,13 @@ TEST(HalfImageLines, PaintAsTheirCellsOneByOne) {
       endHalfImageRow(byLine);
       endHalfImageRow(byCell);
     }
+    // Only the tall frame's line fills the tables whole.
+    EXPECT_EQ(byLine.knownTop[0] == 65535 && byLine.knownTop[1] == 2 * 65535, c.height > 0);
     closeHalfImage(byLine);
     closeHalfImage(byCell);
     const std::string want = e2e::readFile(dir.file("cell.ppm"));
-    ASSERT_EQ(want.size(), 19u + std::size_t{lines} * cells * (c.fuji ? 12u : 6u));
+    const std::size_t header = c.height > 0 ? 20 : 19;  // a five-digit height
+    ASSERT_EQ(want.size(), header + std::size_t{lines} * cells * (c.fuji ? 12u : 6u));
     EXPECT_TRUE(e2e::readFile(dir.file("line.ppm")) == want);
   }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -9,7 +13,9 @@
 #include <cstdio>
 #include <string>
 
+#include "e2e/e2e_util.h"
 #include "table_limits.h"
+#include "text/checked_io.h"
 
 namespace {
 
@@ -498,6 +504,45 @@ TEST(SigTextPadded, AppendsBlanks) {
   EXPECT_EQ(sigTextPadded(2, 8, 1234.5L), " 1.23E3 ");
   EXPECT_EQ(sigTextPadded(2, 3, 1234.5L), " 1.23E3");
   EXPECT_EQ(sigTextPadded(2, 9, 0.0L), " 0.00    ");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ output files
+
+namespace {
+
+// An image file rewritten over a longer one holds only the new bytes, in the
+// same file (its inode, and through a symlink its target), whether the old
+// file was written just now or is also open elsewhere.
+TEST(OutChannelCreate, LargeRewriteCutsTheOldFileInPlace) {
+  const std::string dir = e2e::makeTempDir();
+  const std::string target = dir + "/image.ppm";
+  const std::string link = dir + "/link.ppm";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  for (const OutChannel::Rewrite rewrite : {OutChannel::Rewrite::plain, OutChannel::Rewrite::large}) {
+    for (const std::string& name : {target, link}) {
+      SCOPED_TRACE(name + (rewrite == OutChannel::Rewrite::large ? " large" : " plain"));
+      e2e::writeFile(target, std::string(300000, 'o'));
+      struct stat before;
+      ASSERT_EQ(::stat(target.c_str(), &before), 0);
+      const int other = ::open(target.c_str(), O_RDONLY);
+      ASSERT_GE(other, 0);
+      {
+        OutChannel f;
+        f.create(name, rewrite);
+        const std::string bytes(70000, 'n');
+        f.write(bytes.data(), bytes.size());
+        f.put("end");
+        f.close();
+      }
+      ::close(other);
+      struct stat after;
+      ASSERT_EQ(::stat(target.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_TRUE(e2e::readFile(target) == std::string(70000, 'n') + "end");
+    }
+  }
 }
 
 }  // namespace
