@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "analysis/tile_percentiles.h"
@@ -50,15 +51,23 @@ inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
   }
 }
 
+// The present rows of the image histogram and, when stripRows, of the
+// DarkStrip histogram, after the pass; found once for every writer.
+HistogramRows histogramRows(const Histograms& histograms, const ImageTotals totals[4],
+                            const DarkStripTotals& darkStrip, bool stripRows);
+
 // The count check and the whole-image percentiles (with their readings when
-// the exposure is known), after the pass and the dark settling.
-ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                  const Settings& settings, const FrameGeometry& geometry,
-                                  const Calibration& calibration, const DarkState& dark);
+// the exposure is known), after the pass and the dark settling; imageRows are
+// the image histogram's present rows.
+ImagePercentiles imagePercentiles(const Histograms& histograms, std::span<const int> imageRows,
+                                  const ImageTotals totals[4], const Settings& settings,
+                                  const FrameGeometry& geometry, const Calibration& calibration,
+                                  const DarkState& dark);
 
 // After the pass and the dark settling: count check, histograms (unless -nh),
-// percentile heading and readings.
-void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                   const DarkStripTotals& darkStrip, const Settings& settings,
+// percentile heading and readings, from the histograms' present rows and the
+// percentiles imagePercentiles gave.
+void writeHistogramsAndPercentiles(const Histograms& histograms, const HistogramRows& rows,
+                                   const ImagePercentiles& percentiles, const Settings& settings,
                                    const FrameGeometry& geometry, const Calibration& calibration,
                                    const DarkState& dark, OutChannel& out);

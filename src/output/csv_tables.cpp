@@ -74,9 +74,11 @@ class Row {
     }
     return *this;
   }
+  // The row's line end goes out with its last part, in one piece.
   void end() {
+    if (size_ == kSize) flushPart();
+    buffer_[size_++] = '\n';
     flushPart();
-    file_.put('\n');
     fields_ = 0;
   }
 
@@ -238,14 +240,14 @@ void writeCsvTileRow(CsvTables& csv, const TileFigures* tiles, int count) {
 }
 
 void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeometry& geometry,
-                        std::span<const std::uint32_t> image, ValueRange imageRange,
-                        std::span<const std::uint32_t> strip, ValueRange stripRange,
+                        std::span<const std::uint32_t> image, std::span<const int> imageRows,
+                        std::span<const std::uint32_t> strip, std::span<const int> stripRows,
                         std::int32_t darkLevel) {
   if (!csv.active) return;
   if (!settings.writeHistograms) return;
-  auto rows = [&](OutChannel& file, std::span<const std::uint32_t> table, ValueRange range) {
-    for (int v = nextHistogramRow(table, range.low, range.high); v <= range.high;
-         v = nextHistogramRow(table, v + 1, range.high)) {
+  auto rows = [&](OutChannel& file, std::span<const std::uint32_t> table,
+                  std::span<const int> present) {
+    for (const int v : present) {
       for (int k = 0; k < 4; ++k) {
         // Each colour's own count: the text's columns are the cell positions.
         const std::size_t i =
@@ -259,8 +261,8 @@ void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeo
       }
     }
   };
-  rows(csv.histogram, image, imageRange);
-  if (geometry.darkStripFlag) rows(csv.stripHistogram, strip, stripRange);
+  rows(csv.histogram, image, imageRows);
+  if (geometry.darkStripFlag) rows(csv.stripHistogram, strip, stripRows);
 }
 
 void writeCsvPercentiles(CsvTables& csv, const ImagePercentiles& percentiles) {

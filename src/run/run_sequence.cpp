@@ -138,14 +138,12 @@ void passOverImage(RunState& r, OutChannel& o) {
 
 // The CSV files of the tables after the pass, from the same figures the text
 // tables were written from.
-void writeCsvTables(RunState& r) {
+void writeCsvTables(RunState& r, const HistogramRows& rows, const ImagePercentiles& percentiles) {
   const Settings& s = r.settings;
   const ImageTotals* totals = r.tiles.imageTotals;
-  writeCsvHistograms(r.csv, s, r.geometry, r.histograms.image, imageHistogramRange(totals),
-                     r.histograms.darkStrip, stripHistogramRange(r.tiles.darkStrip),
-                     r.dark.darkLevel);
-  writeCsvPercentiles(r.csv, imagePercentiles(r.histograms, totals, s, r.geometry,
-                                              r.calibration, r.dark));
+  writeCsvHistograms(r.csv, s, r.geometry, r.histograms.image, rows.image,
+                     r.histograms.darkStrip, rows.strip, r.dark.darkLevel);
+  writeCsvPercentiles(r.csv, percentiles);
   writeCsvLight(r.csv, lightFigures(r.light, s, r.calibration, totals));
   writeCsvDarkReport(r.csv, s, r.geometry, r.calibration.falloffCompensation,
                      r.lens.devignettingZone, r.dark, r.tiles.darkStrip, totals);
@@ -161,12 +159,19 @@ void writeFinalTables(RunState& r, OutChannel& o) {
   if (s.radialTable) writeRadialTable(r.radial, r.light, s, r.calibration);
   if (s.jpegComparison) writeJpegTable(r.jpeg, s);
   settleDarkLevel(r.tiles.darkStrip, r.dark);
-  writeHistogramsAndPercentiles(r.histograms, r.tiles.imageTotals, r.tiles.darkStrip, s,
-                                r.geometry, r.calibration, r.dark, o);
+  // The histograms' present rows and the percentiles serve the text and the
+  // CSV files alike.
+  const HistogramRows rows =
+      histogramRows(r.histograms, r.tiles.imageTotals, r.tiles.darkStrip,
+                    s.writeHistograms && r.geometry.darkStripFlag);
+  const ImagePercentiles percentiles = imagePercentiles(
+      r.histograms, rows.image, r.tiles.imageTotals, s, r.geometry, r.calibration, r.dark);
+  writeHistogramsAndPercentiles(r.histograms, rows, percentiles, s, r.geometry, r.calibration,
+                                r.dark, o);
   writeLightLines(r.light, s, r.calibration, r.tiles.imageTotals, o);
   writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.lens.devignettingZone,
                   r.dark, r.tiles.darkStrip, r.tiles.imageTotals, o);
-  if (r.csv.active) writeCsvTables(r);
+  if (r.csv.active) writeCsvTables(r, rows, percentiles);
 }
 
 void run(RunState& r, const std::vector<std::string>& arguments) {
