@@ -119,10 +119,10 @@ void writeHistogramRows(std::span<const std::uint32_t> table, std::span<const in
 
 }  // namespace
 
-void setupHistograms(Histograms& histograms) {
+void setupHistograms(Histograms& histograms, bool darkStrip) {
   const std::size_t size = 4 * static_cast<std::size_t>(limits::kValueCount);
   histograms.image = ZeroedTable<std::uint32_t>(size);
-  histograms.darkStrip = ZeroedTable<std::uint32_t>(size);
+  histograms.darkStrip = darkStrip ? ZeroedTable<std::uint32_t>(size) : ZeroedTable<std::uint32_t>();
 }
 
 HistogramRows histogramRows(const Histograms& histograms, const ImageTotals totals[4],

@@ -24,8 +24,10 @@ struct Histograms {
   ZeroedTable<std::uint32_t> darkStrip;
 };
 
-// Both tables, every count 0 (a run touches only the pages of the values it counts).
-void setupHistograms(Histograms& histograms);
+// The image's table and, when darkStrip (the frame has a DarkStrip), the
+// DarkStrip's, every count 0; without a DarkStrip nothing counts into its
+// table, which stays empty.
+void setupHistograms(Histograms& histograms, bool darkStrip = true);
 
 // Counts corrected value v at position p of cell x (a value above kValueTop counts
 // at the top, as in the tile histograms; the totals keep its true value);
