@@ -88,26 +88,28 @@ inline void giveBack(void* block, std::size_t bytes) {
 // them: a writer that walks a table of mostly empty entries passes over a run
 // of them at once. A whole run is tested as 64-bit words read one by one in a
 // fixed sequence, with no loop and no test per entry (which the fuzz build's
-// instrumentation makes dear), and without copying the run out first: under
-// the address sanitizer a copy of that size is a library call that checks
-// both ranges.
+// instrumentation makes dear). The run is not copied out first (under the
+// address sanitizer a copy of that size is a library call that checks both
+// ranges), and the words' addresses are formed as integers (the sanitizer
+// build checks every pointer addition, and its coverage instrumentation calls
+// out for each such check).
 inline constexpr std::size_t kZeroRun = 32;
 namespace zero_run {
-inline std::uint64_t wordAt(const unsigned char* p, std::size_t i) {
+inline std::uint64_t wordAt(std::uintptr_t at) {
   std::uint64_t w;
-  std::memcpy(&w, p + 8 * i, sizeof w);
+  std::memcpy(&w, reinterpret_cast<const void*>(at), sizeof w);
   return w;
 }
 template <std::size_t... I>
-bool wordsZero(const unsigned char* p, std::index_sequence<I...>) {
-  return (wordAt(p, I) | ...) == 0;
+bool wordsZero(std::uintptr_t at, std::index_sequence<I...>) {
+  return (wordAt(at + 8 * I) | ...) == 0;
 }
 }  // namespace zero_run
 template <typename T>
 bool allZero(const T* p, std::size_t n) {
   static_assert(std::is_integral_v<T> && (kZeroRun * sizeof(T)) % 8 == 0);
   if (n >= kZeroRun) {
-    return zero_run::wordsZero(reinterpret_cast<const unsigned char*>(p),
+    return zero_run::wordsZero(reinterpret_cast<std::uintptr_t>(p),
                                std::make_index_sequence<kZeroRun * sizeof(T) / 8>{});
   }
   T any = 0;
