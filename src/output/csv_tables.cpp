@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "colour_model.h"
@@ -245,20 +246,36 @@ void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeo
                         std::int32_t darkLevel) {
   if (!csv.active) return;
   if (!settings.writeHistograms) return;
+  // The four rows of a value (value, colour, count; the value's text formed
+  // once) are formed together and go to the file at once: a frame of many
+  // values writes four rows for each.
+  std::size_t offset[4];
+  for (int k = 0; k < 4; ++k)
+    offset[k] = static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount;
   auto rows = [&](OutChannel& file, std::span<const std::uint32_t> table,
                   std::span<const int> present) {
+    char text[4 * 48];
+    char* const end = text + sizeof text;
     for (const int v : present) {
+      char value[24];
+      const auto valueEnd =
+          std::to_chars(value, value + sizeof value, static_cast<long long>(v) - darkLevel).ptr;
+      const auto valueSize = static_cast<std::size_t>(valueEnd - value);
+      char* at = text;
       for (int k = 0; k < 4; ++k) {
         // Each colour's own count: the text's columns are the cell positions.
-        const std::size_t i =
-            static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount +
-            static_cast<std::size_t>(v);
-        Row(file)
-            .integer(static_cast<long long>(v) - darkLevel)
-            .word(shortName(csv.ycgm, k))
-            .integer(i < table.size() ? table[i] : 0u)
-            .end();
+        const std::size_t i = offset[k] + static_cast<std::size_t>(v);
+        const std::string_view name = shortName(csv.ycgm, k);
+        std::memcpy(at, value, valueSize);
+        at += valueSize;
+        *at++ = ',';
+        name.copy(at, name.size());
+        at += name.size();
+        *at++ = ',';
+        at = std::to_chars(at, end, i < table.size() ? table[i] : 0u).ptr;
+        *at++ = '\n';
       }
+      file.put(std::string_view(text, static_cast<std::size_t>(at - text)));
     }
   };
   rows(csv.histogram, image, imageRows);
