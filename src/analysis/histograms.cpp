@@ -122,14 +122,16 @@ void writeHistogramRows(std::span<const std::uint32_t> table, std::span<const in
 void setupHistograms(Histograms& histograms, bool darkStrip) {
   const std::size_t size = 4 * static_cast<std::size_t>(limits::kValueCount);
   histograms.image = ZeroedTable<std::uint32_t>(size);
-  histograms.darkStrip = darkStrip ? ZeroedTable<std::uint32_t>(size) : ZeroedTable<std::uint32_t>();
+  histograms.darkStrip =
+      darkStrip ? ZeroedTable<std::uint32_t>(size) : ZeroedTable<std::uint32_t>();
 }
 
 HistogramRows histogramRows(const Histograms& histograms, const ImageTotals totals[4],
                             const DarkStripTotals& darkStrip, bool stripRows) {
   HistogramRows rows;
   listHistogramRows(histograms.image, imageHistogramRange(totals), rows.image);
-  if (stripRows) listHistogramRows(histograms.darkStrip, stripHistogramRange(darkStrip), rows.strip);
+  if (stripRows)
+    listHistogramRows(histograms.darkStrip, stripHistogramRange(darkStrip), rows.strip);
   return rows;
 }
 
