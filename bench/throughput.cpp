@@ -397,6 +397,8 @@ int main(int argc, char** argv) {
         {"geometry known, scaled dark and offset frames",
          {kBig.name, "-Igeo.txt", "-D", "dark.pgm:0.5", "-Odark.pgm", "-nr"}},
         {"veiling luminance (-G)", {kBig.name, "-Igeo.txt", "-G", "-nr"}},
+        {"veiling, seeing point (-G100:40 -FC0.21)",
+         {kBig.name, "-Igeo.txt", "-G100:40", "-FC0.21", "-nr"}},
         {"radial table", {kBig.name, "-Igeo.txt", "-Rradial.txt", "-nr"}},
         {"radial, rings of 5 cells", {kBig.name, "-Igeo.txt", "-R:5:radial.txt", "-nr"}},
         {"radial, azimuth 350..10", {kBig.name, "-Igeo.txt", "-Rradial.txt:350:10", "-nr"}},

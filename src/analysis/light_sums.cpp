@@ -74,9 +74,8 @@ void addLightCell(LightSums& sums, const Settings& settings, const Calibration& 
   if (settings.focalMultiplier > 0.0) {
     tv = settings.seeingPointCentre
              ? static_cast<long double>(pg.offAxisAngleDeg)
-             : static_cast<long double>(angularDistance(pg.imageAzimuth, pg.offAxisAngle,
-                                                        calibration.seeingAzimuth,
-                                                        calibration.seeingOffAxis));
+             : static_cast<long double>(
+                   angularDistanceFrom(calibration.seeingOrigin, pg.imageAzimuth, pg.offAxisAngle));
   }
   addVeilingTerm(sums, settings, calibration, x, d, cell.cellLuminance, pg.solidAngleDivisor, tv);
 }

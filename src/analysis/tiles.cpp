@@ -213,11 +213,16 @@ struct TilePartSums {
   int wholeCells = 0;  // cells with no value at or above the overfull limit
 };
 
+// The kernels below take a cell's values from cellValue and, with kRawApart
+// (a line corrected by correctLine), its overfull marks and non-zero counts
+// from rawValue; otherwise from cellValue as well.
+
 // The DarkStrip's first cell (cell 0 of a line with a DarkStrip).
 // Precondition: part is fresh for tile column 0 and the line has a DarkStrip.
 // The cell enters the overflow count, the minimum and the maximum only, never
 // the sums and counts, as addTileCell takes it; its values are stored for the
 // percentiles (at most kValueTop) when out is given.
+template <bool kRawApart>
 [[gnu::always_inline]] inline void addDarkStripFirstCell(const CellSamples& cell,
                                                           std::uint16_t overfullLimit,
                                                           std::uint16_t* out, TilePartSums& part) {
@@ -225,7 +230,7 @@ struct TilePartSums {
   bool whole = true;
   for (int p = 0; p < 4; ++p) {
     const std::uint32_t v = cell.cellValue[p];
-    const bool over = isOverfull(v, overfullLimit);
+    const bool over = isOverfull(kRawApart ? cell.rawValue[p] : v, overfullLimit);
     part.overflow[p] += over ? 1u : 0u;
     whole = whole && !over;
     part.minimum[p] = std::min<std::uint32_t>(part.minimum[p], v);
@@ -279,16 +284,29 @@ struct PairRange {
   return b;
 }
 
+// The raw values of cells x and x + 1 as one vector: w itself unless kRawApart.
+template <bool kRawApart>
+[[gnu::always_inline]] inline Pair rawPair(const CellSamples* line, int x, Pair w) {
+  if (!kRawApart) return w;
+  std::uint64_t first;
+  std::uint64_t second;
+  std::memcpy(&first, line[x].rawValue, 8);
+  std::memcpy(&second, line[x + 1].rawValue, 8);
+  return reinterpret_cast<Pair>(Words{first, second});
+}
+
 // Cells x, x + 1, ... two at a time, while a pair lies below x1; returns the
 // first cell left (x1, or x1 - 1 when one is left over).
 // Precondition: x <= x1 and the cells lie in one tile's part of the line, at
 // most kMaxCells of them (so that each lane's 16-bit counts cannot wrap before
 // they are folded). The two cells' values are the lanes of one Pair.
+template <bool kRawApart>
 [[gnu::always_inline]] inline int addCellPairs(const CellSamples* line, int x, int x1,
                                                 std::uint16_t overfullLimit, std::uint16_t* out,
                                                 TilePartSums& part) {
   assert(x <= x1 && x1 - x <= limits::kMaxCells);
   const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
+  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
   const Pair pairOne = Pair{} + static_cast<std::uint16_t>(1);
   PairRange range;
   Pair pCounted{}, pNonZero{}, pOverflow{};
@@ -298,7 +316,9 @@ struct PairRange {
   for (; x + 1 < x1; x += 2) {
     Pair w;
     const SignedPair b = takePair(line, x, out, w, range);
-    const auto over = reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
+    const Pair raw = rawPair<kRawApart>(line, x, w);
+    const SignedPair rawBiased = kRawApart ? reinterpret_cast<SignedPair>(raw ^ bias) : b;
+    const auto over = reinterpret_cast<Pair>(overfullLanes(rawBiased, limitBiased));
     const Pair takes = ~over;
     const Pair taken = w & takes;
     const Lanes16 takenA = __builtin_shufflevector(taken, taken, 0, 1, 2, 3);
@@ -306,7 +326,7 @@ struct PairRange {
     sumA += __builtin_convertvector(takenA, Lanes);
     sumB += __builtin_convertvector(takenB, Lanes);
     pCounted += takes & pairOne;
-    pNonZero += takes & reinterpret_cast<Pair>(w != Pair{}) & pairOne;
+    pNonZero += takes & reinterpret_cast<Pair>(raw != Pair{}) & pairOne;
     pOverflow += over & pairOne;
     const Pair halves = takes & __builtin_shufflevector(takes, takes, 2, 3, 0, 1, 6, 7, 4, 5);
     pWhole += halves & __builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6) & pairOne;
@@ -331,12 +351,14 @@ struct PairRange {
 // cells and the sums of all values are those of the taken ones. Returns the
 // first cell left, or -1, with part untouched, when a value of some cell is
 // overfull (the values stored by then are those addCellPairs stores).
+template <bool kRawApart>
 [[gnu::always_inline]] inline int addCellPairsNoneOverfull(const CellSamples* line, int x, int x1,
                                                             std::uint16_t overfullLimit,
                                                             std::uint16_t* out,
                                                             TileLineTotals& totals) {
   assert(x <= x1 && x1 - x <= limits::kMaxCells);
   const SignedPair limitBiased = SignedPair{} + static_cast<std::int16_t>(overfullLimit ^ 0x8000);
+  const Pair bias = Pair{} + static_cast<std::uint16_t>(0x8000);
   PairRange range;
   Pair anyOver{};
   Pair zeros{};  // counts up by one (all-ones lanes are -1) for each zero value
@@ -345,8 +367,10 @@ struct PairRange {
   for (; x + 1 < x1; x += 2) {
     Pair w;
     const SignedPair b = takePair(line, x, out, w, range);
-    anyOver |= reinterpret_cast<Pair>(overfullLanes(b, limitBiased));
-    zeros -= reinterpret_cast<Pair>(w == Pair{});
+    const Pair raw = rawPair<kRawApart>(line, x, w);
+    const SignedPair rawBiased = kRawApart ? reinterpret_cast<SignedPair>(raw ^ bias) : b;
+    anyOver |= reinterpret_cast<Pair>(overfullLanes(rawBiased, limitBiased));
+    zeros -= reinterpret_cast<Pair>(raw == Pair{});
     // The values widened to 32 bits by interleaving them with zeros.
     sumA += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 0, 8, 1, 9, 2, 10, 3, 11));
     sumB += reinterpret_cast<Lanes>(__builtin_shufflevector(w, Pair{}, 4, 12, 5, 13, 6, 14, 7, 15));
@@ -395,6 +419,7 @@ void addPartToTotals(TileLineTotals& totals, const TilePartSums& part) {
 // Cells x .. x1 - 1 one at a time (the one a pair leaves over).
 // Precondition: x <= x1 and the cells lie in one tile's part of the line. Each
 // cell's four values are the four 32-bit lanes of one vector.
+template <bool kRawApart>
 [[gnu::always_inline]] inline void addCellsOneByOne(const CellSamples* line, int x, int x1,
                                                      std::uint16_t overfullLimit,
                                                      std::uint16_t* out, TilePartSums& part) {
@@ -405,14 +430,20 @@ void addPartToTotals(TileLineTotals& totals, const TilePartSums& part) {
   const Lanes zero{};
   const Lanes one = Lanes{} + 1u;
   for (; x < x1; ++x) {
-    Lanes16 raw;
-    std::memcpy(&raw, line[x].cellValue, sizeof raw);
-    const Lanes v = __builtin_convertvector(raw, Lanes);
-    const auto over = reinterpret_cast<Lanes>(overfullLanes(v, limit));
+    Lanes16 formed;
+    std::memcpy(&formed, line[x].cellValue, sizeof formed);
+    const Lanes v = __builtin_convertvector(formed, Lanes);
+    Lanes u = v;
+    if (kRawApart) {
+      Lanes16 before;
+      std::memcpy(&before, line[x].rawValue, sizeof before);
+      u = __builtin_convertvector(before, Lanes);
+    }
+    const auto over = reinterpret_cast<Lanes>(overfullLanes(u, limit));
     const Lanes takes = ~over;
     part.sum += v & takes;
     part.counted += takes & one;
-    part.nonZero += takes & reinterpret_cast<Lanes>(v != zero) & one;
+    part.nonZero += takes & reinterpret_cast<Lanes>(u != zero) & one;
     part.overflow += over & one;
     part.wholeCells += (over[0] | over[1] | over[2] | over[3]) == 0 ? 1 : 0;
     part.minimum = v < part.minimum ? v : part.minimum;
@@ -425,10 +456,10 @@ void addPartToTotals(TileLineTotals& totals, const TilePartSums& part) {
   }
 }
 
-}  // namespace
-
-int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
-                std::uint16_t overfullLimit) {
+// addTileLine, with the raw values apart from the formed ones or not.
+template <bool kRawApart>
+int addTileLineWith(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
+                    std::uint16_t overfullLimit) {
   const int lineCells = cells;
   int wholeCells = 0;
   const int tileWidth = grid.width;
@@ -450,22 +481,22 @@ int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Til
     bool inPart = false;
     int x = x0;
     if (x == 0 && darkStripFlag) {
-      addDarkStripFirstCell(line[0], overfullLimit, out, part);
+      addDarkStripFirstCell<kRawApart>(line[0], overfullLimit, out, part);
       x = 1;
       inPart = true;
     }
     // Overfull values are rare: the pairs are taken the short way unless one
     // of them has one.
-    const int left = addCellPairsNoneOverfull(line, x, x1, overfullLimit, out, totals);
+    const int left = addCellPairsNoneOverfull<kRawApart>(line, x, x1, overfullLimit, out, totals);
     if (left >= 0) {
       wholeCells += left - x;
       x = left;
     } else {
-      x = addCellPairs(line, x, x1, overfullLimit, out, part);
+      x = addCellPairs<kRawApart>(line, x, x1, overfullLimit, out, part);
       inPart = true;
     }
     if (x < x1) {
-      addCellsOneByOne(line, x, x1, overfullLimit, out, part);
+      addCellsOneByOne<kRawApart>(line, x, x1, overfullLimit, out, part);
       inPart = true;
     }
     if (inPart) {
@@ -475,11 +506,20 @@ int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const Til
   }
   // Cells beyond the tile tables (none in a frame that the tile checks let through).
   for (int x = std::max(cells, 0); x < lineCells; ++x) {
+    const std::uint16_t* raw = kRawApart ? line[x].rawValue : line[x].cellValue;
     bool over = false;
-    for (const std::uint16_t v : line[x].cellValue) over = over || isOverfull(v, overfullLimit);
+    for (int p = 0; p < 4; ++p) over = over || isOverfull(raw[p], overfullLimit);
     wholeCells += over ? 0 : 1;
   }
   return wholeCells;
+}
+
+}  // namespace
+
+int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
+                std::uint16_t overfullLimit, bool corrected) {
+  return corrected ? addTileLineWith<true>(tiles, line, cells, grid, overfullLimit)
+                   : addTileLineWith<false>(tiles, line, cells, grid, overfullLimit);
 }
 
 void foldTileLines(TileTables& tiles) {

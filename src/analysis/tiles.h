@@ -156,22 +156,25 @@ inline void addTileCell(TileTables& tiles, const CellState& cell, bool dmspPower
   storeCellValues(tiles.rowValues, cell.x, cell.cellValue);
 }
 
-// Adds cells 0 .. cells - 1 of a double line whose values need no correction (no
-// dark frame, so that the corrected value is the raw one, and no DMSP power form),
-// with stored values: the same sums, counts, minimum and maximum as addTileCell
-// cell by cell, which are integers and so do not depend on the order, tile by
-// tile, and the values stored for the percentiles.
+// Adds cells 0 .. cells - 1 of a formed double line, with stored values: the
+// same sums, counts, minimum and maximum as addTileCell cell by cell, which are
+// integers and so do not depend on the order, tile by tile, and the values
+// stored for the percentiles. Without a dark frame the corrected values are
+// the raw ones in cellValue; with one (corrected, after correctLine) the sums,
+// the range and the stored values take cellValue, and the overfull marks and
+// the non-zero counts rawValue.
 // What the tile tables read of a cell: its corrected and raw values and overfull
 // marks, cell by cell; or, when tilesTakeWholeLines, the formed double line at
-// once (the histograms then count the tile row's stored values).
-inline bool tilesTakeWholeLines(const TileTables& tiles, bool darkFrameUsed, bool dmspPower) {
-  return tiles.storedValues && !darkFrameUsed && !dmspPower;
+// once (the histograms then count the tile row's stored values). Not with the
+// DMSP power form, whose sums take a power of each value.
+inline bool tilesTakeWholeLines(const TileTables& tiles, bool dmspPower) {
+  return tiles.storedValues && !dmspPower;
 }
-// Returns the number of those cells with no value at or above overfullLimit.
-// The sums, counts, minimum and maximum reach the accumulators when
-// foldTileLines adds them (the tile-row step does so first).
+// Returns the number of those cells with no raw value at or above
+// overfullLimit. The sums, counts, minimum and maximum reach the accumulators
+// when foldTileLines adds them (the tile-row step does so first).
 int addTileLine(TileTables& tiles, const CellSamples* line, int cells, const TileGrid& grid,
-                std::uint16_t overfullLimit);
+                std::uint16_t overfullLimit, bool corrected);
 // Adds what addTileLine gathered since the last fold to the accumulators.
 void foldTileLines(TileTables& tiles);
 

@@ -140,6 +140,7 @@ void placeSeeingPoint(const Settings& settings, Calibration& cal, const LensMode
       cal.seeingAzimuth = pg.imageAzimuth;
       cal.seeingOffAxis = pg.offAxisAngle;
     }
+    cal.seeingOrigin = angularOrigin(cal.seeingAzimuth, cal.seeingOffAxis);
     if (cal.seeingX == 0.0) cal.seeingX = lens.imageCentreX;
     if (cal.seeingY == 0.0) cal.seeingY = lens.imageCentreY;
   }

@@ -44,6 +44,8 @@ struct Calibration {
   double seeingY = 0.0;
   double seeingAzimuth = 0.0;   // direction evaluated at the coordinates as given
   double seeingOffAxis = 0.0;
+  // That direction's terms of the angular distance from it (placeSeeingPoint).
+  AngularOrigin seeingOrigin;
   // Constants of the coded luminance image.
   double logBase = 0.0;   // ln(baseLuminance)
   double codeStep = 0.0;  // ln(10) / stepsPerDecade

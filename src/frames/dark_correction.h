@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "totals.h"
 #include "frames/frame_geometry.h"
+#include "frames/frame_input.h"
 #include "settings.h"
 #include "text/checked_io.h"
 
@@ -61,6 +64,24 @@ inline auto overfullLanes(Lanes v, Lanes overfullLimit) {
   return v >= overfullLimit;
 }
 
+// The whole number nearest x, |x| < 2^62, halves to even: what rintl gives
+// under the default rounding mode, which nothing changes. With a 64-bit
+// significand, x + 1.5 x 2^63 has no fraction bits left, so it is that whole
+// number rounded once, and the sum's significand is 0xC000000000000000 plus it.
+// Reading it there spares the two changes of the x87 control word that
+// converting rintl's result to an integer costs (and nearbyintl would save and
+// restore the whole floating-point environment on every call).
+inline std::int64_t nearestWholeOf(long double x) {
+  if constexpr (std::numeric_limits<long double>::digits == 64) {
+    const long double sum = x + 0x1.8p63L;
+    std::uint64_t significand;
+    std::memcpy(&significand, &sum, sizeof significand);
+    return static_cast<std::int64_t>(significand - 0xC000000000000000ull);
+  } else {
+    return static_cast<std::int64_t>(std::rintl(x));
+  }
+}
+
 // Corrected value of main value v with dark value d and offset value o.
 inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_t o,
                                   bool offsetFrameUsed, double darkScale,
@@ -76,15 +97,29 @@ inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_
     } else if (!(scaled > -1e15L && scaled < 1e15L)) {
       scaled = std::fmod(scaled, 65536.0L);
     }
-    // rintl rounds as nearbyintl does (halves to even) and only raises the
-    // inexact flag, which nothing reads; nearbyintl saves and restores the
-    // floating-point environment on every call, here four times a cell.
-    r = (static_cast<std::int64_t>(v) - o) + pedestal - static_cast<std::int64_t>(std::rintl(scaled));
+    r = (static_cast<std::int64_t>(v) - o) + pedestal - nearestWholeOf(scaled);
   } else {
     r = static_cast<std::int64_t>(v) + pedestal - d;
   }
   auto r16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(r & 0xFFFF));
   return r16 > 0 ? static_cast<std::uint16_t>(r16) : 0;
+}
+
+// Corrects cells 0 .. cells - 1 of a formed double line in place, as
+// correctValue corrects each value: cellValue becomes the corrected value and
+// rawValue keeps the main frame's own, which the overfull marks and the
+// non-zero counts read.
+inline void correctLine(CellSamples* line, int cells, bool offsetFrameUsed, double darkScale,
+                        std::uint16_t pedestal) {
+  for (int x = 0; x < cells; ++x) {
+    CellSamples& c = line[x];
+    for (int p = 0; p < 4; ++p) {
+      const std::uint16_t raw = c.cellValue[p];
+      c.rawValue[p] = raw;
+      c.cellValue[p] =
+          correctValue(raw, c.darkValue[p], c.offsetValue[p], offsetFrameUsed, darkScale, pedestal);
+    }
+  }
 }
 
 // 1 below 8 mm, 3 above 50 mm, else 2 (focal length after the multiplier).

@@ -45,6 +45,9 @@ struct CellSamples {
   std::uint16_t cellValue[4] = {};
   std::uint16_t darkValue[4] = {};
   std::uint16_t offsetValue[4] = {};
+  // The main frame's values once correctLine (frames/dark_correction.h) has
+  // put the corrected ones in cellValue.
+  std::uint16_t rawValue[4] = {};
 };
 
 // The pixmap's two row buffers are left unfilled as the frames' are: a double

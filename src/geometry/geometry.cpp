@@ -112,13 +112,13 @@ void unitVector(double lon, double lat, Vector3& v) {
   v.v[1] = stored(c * std::sin(llon));
 }
 
-void rotationMatrix(int k, double a, Matrix3& m) {
+namespace {
+
+// The rotation about axis k of cosine c and sine s.
+void rotationMatrixOf(int k, double c, double s, Matrix3& m) {
   for (auto& row : m.m)
     for (double& e : row) e = 0.0;
   if (k < 1 || k > 3) return;  // no such axis: the zero matrix
-  const long double la = a;
-  const double c = stored(std::cos(la));
-  const double s = stored(std::sin(la));
   // Axes 1..3 of the rotation become indices 0..2.
   const int kk = k - 1;
   const int i = k % 3;        // (k mod 3 + 1) - 1
@@ -128,6 +128,13 @@ void rotationMatrix(int k, double a, Matrix3& m) {
   m.m[i][j] = s;
   m.m[j][i] = -s;
   m.m[j][j] = c;
+}
+
+}  // namespace
+
+void rotationMatrix(int k, double a, Matrix3& m) {
+  const long double la = a;
+  rotationMatrixOf(k, stored(std::cos(la)), stored(std::sin(la)), m);
 }
 
 void rotateVector(const Matrix3& m, Vector3& v) {
@@ -160,6 +167,82 @@ double angularDistance(double lon1, double pd1, double lon2, double pd2) {
   double b = stored(kHalfPi - static_cast<long double>(pd2));
   rotateAboutY(a, b, pd1);
   return stored(90.0L - static_cast<long double>(radToDeg(b)));
+}
+
+AngularOrigin angularOrigin(double lon2, double pd2) {
+  AngularOrigin o;
+  o.longitude = lon2;
+  o.latitude = stored(kHalfPi - static_cast<long double>(pd2));
+  const long double lat = o.latitude;
+  o.latitudeSine = stored(std::sin(lat));
+  o.latitudeCosine = stored(std::cos(lat));
+  return o;
+}
+
+// The products with c differ from the library's by at most the sine's or the
+// cosine's kSineCosineUnits, and their roundings by one unit more.
+void scaledCosSin(long double c, double lon, double& x, double& y) {
+  const long double l = lon;
+  SinCos t;
+  if (wideSinCos(l, t)) {
+    const long double px = c * t.cosine;
+    const long double py = c * t.sine;
+    if (roundsAlike(px, alikeBound(px, kSineCosineUnits + 1.0L)) &&
+        roundsAlike(py, alikeBound(py, kSineCosineUnits + 1.0L))) {
+      x = stored(px);
+      y = stored(py);
+      return;
+    }
+  }
+  x = stored(c * std::cos(l));
+  y = stored(c * std::sin(l));
+}
+
+namespace {
+
+// The latitude toSpherical gives the direction v, with the kernel's arc
+// tangent where it provably rounds as the library's (the two differ by at most
+// kKernelArcTangentError + kLibraryError units; atan is odd, and the kernel
+// takes |t|).
+double latitudeOf(const Vector3& v) {
+  const long double lx = v.v[0];
+  const long double ly = v.v[1];
+  const long double lz = v.v[2];
+  const double q = stored(lx * lx + ly * ly);
+  if (q == 0.0) return stored(v.v[2] >= 0.0 ? kHalfPi : -kHalfPi);
+  const long double t = lz / std::sqrt(static_cast<long double>(q));
+  long double arc;
+  if (kernelArcTangent(std::fabs(t), arc)) {
+    const long double y = std::signbit(t) ? -arc : arc;
+    if (roundsAlike(y, alikeBound(y, kKernelArcTangentError + kLibraryError))) return stored(y);
+  }
+  return stored(std::atan(t));
+}
+
+}  // namespace
+
+// The steps of angularDistance: the rotation about y by pd1 (its cosine and
+// sine from fastSinCos where both round as the library's), the unit vector
+// toward (-a, latitude) with the origin's sine and cosine, the rotated
+// vector's latitude. The longitudes that angularDistance forms on the way
+// are not read.
+double angularDistanceFrom(const AngularOrigin& origin, double lon1, double pd1) {
+  const double a =
+      stored(static_cast<long double>(lon1) - static_cast<long double>(origin.longitude));
+  const long double la = pd1;
+  Matrix3 m;
+  SinCos r;
+  if (fastSinCos(la, r) && roundsAlike(r.cosine, alikeBound(r.cosine, kSineCosineUnits)) &&
+      roundsAlike(r.sine, alikeBound(r.sine, kSineCosineUnits))) {
+    rotationMatrixOf(2, stored(r.cosine), stored(r.sine), m);
+  } else {
+    rotationMatrix(2, pd1, m);
+  }
+  Vector3 v;
+  v.v[2] = origin.latitudeSine;
+  scaledCosSin(origin.latitudeCosine, -a, v.v[0], v.v[1]);
+  rotateVector(m, v);
+  return stored(90.0L - static_cast<long double>(radToDeg(latitudeOf(v))));
 }
 
 void prepareFixedRotation(LensModel& lens) {

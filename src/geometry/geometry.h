@@ -33,6 +33,27 @@ void rotateAboutY(double& lon, double& lat, double a);
 // Angular distance in degrees between directions given by longitude and polar distance.
 double angularDistance(double lon1, double pd1, double lon2, double pd2);
 
+// The terms of angularDistance's second direction that do not depend on the
+// first, formed once: its longitude lon2, the latitude pi/2 - pd2 and that
+// latitude's sine and cosine, each kept as a double as unitVector keeps them.
+struct AngularOrigin {
+  double longitude = 0.0;
+  double latitude = 0.0;
+  double latitudeSine = 0.0;
+  double latitudeCosine = 0.0;
+};
+AngularOrigin angularOrigin(double lon2, double pd2);
+// angularDistance(lon1, pd1, lon2, pd2) bit for bit, with the origin's terms
+// formed once and each sine, cosine and arc tangent from the kernels
+// (geometry/reduced_sincos.h, geometry/extended_kernels.h) wherever the kept
+// double provably rounds as with the library's.
+double angularDistanceFrom(const AngularOrigin& origin, double lon1, double pd1);
+
+// c cos(lon) and c sin(lon), each kept as a double: the first two components
+// of the unit vector toward longitude lon at a latitude of cosine c, as
+// unitVector forms them.
+void scaledCosSin(long double c, double lon, double& x, double& y);
+
 // What the point geometry needs: set by the calibration, constant during the pass.
 struct LensModel {
   std::uint16_t imageCentreX = 0;

@@ -92,3 +92,77 @@ inline constexpr long double kFastSinCosError = kKernelSinCosError + 1.0L;
 // The bound of one fast sine or cosine against the library's value of the same
 // argument: each within its own bound of the true value.
 inline constexpr long double kSineCosineUnits = kFastSinCosError + kLibraryError;
+
+namespace reduced_sincos {
+
+// pi/2 = W1 + W2 + W3 to within 2^-186: W1 and W2 have 61 significant bits,
+// so that n W1 and n W2 are exact for every whole n up to 8; W3 is the long
+// double nearest the rest.
+inline constexpr long double kW1 = 0xc90fdaa22168c238p-63L;
+inline constexpr long double kW2 = -0xcece675d1fc8f8c8p-125L;
+inline constexpr long double kW3 = -0xed6fdb1f77598339p-187L;
+inline constexpr long double kTwoOverPi = 0.636619772367581343075535053490057448L;
+
+}  // namespace reduced_sincos
+
+// The largest |a| wideSinCos takes: a / (pi/2) rounds to at most 8.
+inline constexpr long double kWideSinCosHigh = 12.0L;
+static_assert(kWideSinCosHigh * reduced_sincos::kTwoOverPi < 8.5L);
+
+// sin a and cos a for |a| <= kWideSinCosHigh (the longitudes of a direction,
+// which may lie a few turns of pi/2 away from 0), each within kFastSinCosError
+// units of 2^-63 of its true value (relative); false within 2^-30 of a
+// multiple of pi/2 other than 0, where the caller takes the library's values.
+// |a| = n pi/2 + r + e, n the whole number nearest |a| / (pi/2):
+// - n W1 and n W2 are exact; for n >= 1, |a| > 0.78 and |a| and n W1 are both
+//   multiples of 2^-64, while |a| - n W1 lies below 0.79: so it is exact.
+// - r + rLow = (|a| - n W1) - n W2 exactly (|a| - n W1 is at least 2^-30, far
+//   above n W2), and e = rLow - n W3 rounds twice: r + e lies within 2^-178 of
+//   |a| - n pi/2, below 2^-147 of r (relative).
+// - The kernel's sine and cosine of r and the first-order terms of e give
+//   those of r + e, as sinCosAboveQuarter forms them: within the kernel's bound
+//   and one unit more. The quadrant n mod 4 then swaps them and turns their
+//   signs, and the sign of a that of the sine, all exactly.
+inline bool wideSinCos(long double a, SinCos& out) {
+  using namespace reduced_sincos;
+  // The sign bit, so that the sine of -0 is -0, as the library's.
+  const bool negative = std::signbit(a);
+  const long double ax = negative ? -a : a;
+  if (!(ax <= kWideSinCosHigh)) return false;
+  const long double whole = extended_tables::nearestWhole(ax * kTwoOverPi);
+  const int n = extended_tables::indexOf(whole);
+  SinCos k;
+  if (n == 0) {
+    if (!kernelSinCos(ax, k)) return false;
+  } else {
+    const long double r1 = ax - whole * kW1;
+    if (std::fabs(r1) < kTooNear) return false;
+    const long double nW2 = whole * kW2;
+    const long double r = r1 - nW2;
+    const long double rLow = (r1 - r) - nW2;
+    const long double e = rLow - whole * kW3;
+    SinCos t;
+    if (!kernelSinCos(r, t)) return false;
+    k.sine = t.sine + e * t.cosine;
+    k.cosine = t.cosine - e * t.sine;
+  }
+  switch (n & 3) {
+    case 0:
+      out = k;
+      break;
+    case 1:
+      out.sine = k.cosine;
+      out.cosine = -k.sine;
+      break;
+    case 2:
+      out.sine = -k.sine;
+      out.cosine = -k.cosine;
+      break;
+    default:
+      out.sine = -k.cosine;
+      out.cosine = k.sine;
+      break;
+  }
+  if (negative) out.sine = -out.sine;
+  return true;
+}

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "geometry/geometry_terms.h"
 #include "geometry/reduced_sincos.h"
@@ -137,15 +138,61 @@ bool arcServesEveryQuadrant(long double arc) {
   return true;
 }
 
+// The window's reach (needs.azimuthWindow): for each form turnedArc makes of
+// an arc (arc, pi - arc, pi + arc, 2 pi - arc), the arcs whose form lies in the
+// window widened by 1e-9 rad, as a span of their tangent |v| / |u| (tan grows
+// with the arc). The margin lies far beyond the roundings of the arc (within
+// 1e-17 of atan(|v| / |u|)), of the form and of the kept azimuth (half a unit
+// of a double below 2 pi), and of the spans' own ends.
+void prepareWindowReach(SymmetricGeometry& g) {
+  constexpr long double kMargin = 1e-9L;
+  SymmetricGeometry::WindowReach& reach = g.windowReach;
+  reach = {};
+  reach.active = true;
+  const long double low = g.needs.windowLow;
+  const long double high = g.needs.windowHigh;
+  struct Span {
+    long double low, high;
+  };
+  const Span window[2] = {{low - kMargin, g.needs.windowWraps ? kTwoPi + kMargin : high + kMargin},
+                          {-kMargin, high + kMargin}};
+  const int windowSpans = g.needs.windowWraps ? 2 : 1;
+  for (int w = 0; w < windowSpans; ++w) {
+    const Span arcs[4] = {{window[w].low, window[w].high},
+                          {kPi - window[w].high, kPi - window[w].low},
+                          {window[w].low - kPi, window[w].high - kPi},
+                          {kTwoPi - window[w].high, kTwoPi - window[w].low}};
+    for (const Span& a : arcs) {
+      const long double from = std::max(a.low, 0.0L);
+      const long double to = std::min(a.high, kHalfPi);
+      if (from > to) continue;
+      const auto at = static_cast<std::size_t>(reach.spans++);
+      reach.low[at] = from > 0.0L ? std::tan(from) : -1.0L;
+      reach.high[at] = to < kHalfPi ? std::tan(to) : std::numeric_limits<long double>::infinity();
+    }
+  }
+}
+
+// Whether an arc of tangent q may give a direction in the window.
+bool mayReachWindow(const SymmetricGeometry::WindowReach& reach, long double q) {
+  for (int i = 0; i < reach.spans; ++i)
+    if (q >= reach.low[i] && q <= reach.high[i]) return true;
+  return false;
+}
+
 // The azimuth's arc tangent, which (|dx|, |dy|) and (|dy|, |dx|) do not share:
 // the kernel's where it gives every cell the library's azimuth, else the
-// library's.
+// library's; not a number where the window's reach leaves the entry out.
 void azimuthArcOf(SymmetricGeometry& g, std::size_t at, double u, double v) {
   if (u == 0.0) {
     g.azimuthArc[at] = 0.0L;
     return;
   }
   const long double q = static_cast<long double>(std::fabs(v)) / static_cast<long double>(std::fabs(u));
+  if (g.windowReach.active && !mayReachWindow(g.windowReach, q)) {
+    g.azimuthArc[at] = std::numeric_limits<long double>::quiet_NaN();
+    return;
+  }
   long double arc;
   if (kernelArcTangent(q, arc) && arcServesEveryQuadrant(arc)) {
     g.azimuthArc[at] = arc;
@@ -322,11 +369,8 @@ void horizonDirectionOf(const LensModel& lens, double imageAzimuth, const Horizo
                             static_cast<long double>(lens.horizonAzimuth));
   // unitVector(-lon, latitude), with the latitude's sine and cosine at hand.
   Vector3 vec;
-  const long double minusLon = -lon;
   vec.v[2] = h.sine;
-  const long double c = h.cosine;
-  vec.v[0] = stored(c * std::cos(minusLon));
-  vec.v[1] = stored(c * std::sin(minusLon));
+  scaledCosSin(h.cosine, -lon, vec.v[0], vec.v[1]);
   rotateVector(lens.fixedRotation, vec);
   vectorAngles(vec, longitude, latitude);
   longitude = stored(kTwoPi - static_cast<long double>(longitude));
@@ -345,6 +389,8 @@ void setupSymmetricGeometry(SymmetricGeometry& g, const LensModel& lens, const G
   g.lens = lens;
   g.needs = needs;
   if (g.needs.horizon) g.needs.azimuth = true;
+  g.windowReach = {};
+  if (g.needs.azimuth && g.needs.azimuthWindow && !g.needs.horizon) prepareWindowReach(g);
   g.lastCell = std::max(lastCell, -1);
   const int cx = lens.imageCentreX;
   const int cy = lens.imageCentreY;

@@ -51,6 +51,14 @@ struct GeometryFields {
   bool band = false;
   bool cylinder = false;
   bool angle = false;  // the radial table's rings or the veiling luminance
+  // The azimuth is read only to test it against a window of azimuths, in
+  // radians: windowLow .. windowHigh, or with windowWraps from windowLow up and
+  // up to windowHigh. An entry none of whose four directions can lie in the
+  // window keeps a not-a-number arc instead of its own, which gives its cells
+  // an azimuth that every test of the window rejects (not with horizon).
+  bool azimuthWindow = false;
+  bool windowWraps = false;
+  double windowLow = 0.0, windowHigh = 0.0;
 };
 
 // What the light sums read of a cell, in one place for the pass's kernels.
@@ -114,6 +122,14 @@ struct SymmetricGeometry {
   // every kept line (rowLength each).
   std::vector<long double> azimuthArc;
   std::vector<long double> keptArcs;
+  // With needs.azimuthWindow: the ranges of |v| / |u| whose arcs may give a
+  // direction in the window (spans low[i] .. high[i], i < spans).
+  struct WindowReach {
+    bool active = false;
+    int spans = 0;
+    long double low[8] = {};
+    long double high[8] = {};
+  } windowReach;
   // The falloff factor where the falloff is compensated (falloffCompensatedAt),
   // 1 elsewhere: what the luminance is divided by. When the falloff is needed.
   std::vector<double> falloff;

@@ -43,9 +43,12 @@ struct PassPlan {
   // Every luminance is a zero and only its comparisons with the limits are read
   // (which a zero of either sign passes alike): it need not be formed.
   bool zeroUnread = false;
-  // Without a dark frame the corrected values are the raw ones: the tile tables
-  // take each double line at once, from the formed line.
+  // The tile tables take each double line at once, from the formed line; with
+  // a dark frame the line is corrected in place first (lineCorrected), and
+  // every reader of a cell takes the corrected values from cellValue and the
+  // raw ones from rawValue.
   bool tilesByLine = false;
+  bool lineCorrected = false;
   // Nothing reads a cell beyond the tile tables and the count of the light sums
   // (every luminance a zero, no per-cell output): the double line needs no cell
   // loop, only its count of the cells that are not overfull.
@@ -117,7 +120,8 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.axisLight = !forced && lightSumsOnTheAxis(c);
   plan.zeroLight = plan.axisLight && cellLuminanceAlwaysZero(s, c);
   // Forced, the tiles store no values (setupTiles), so they take no whole lines.
-  plan.tilesByLine = tilesTakeWholeLines(to.tiles, plan.darkFrame, s.dmspPower);
+  plan.tilesByLine = tilesTakeWholeLines(to.tiles, s.dmspPower);
+  plan.lineCorrected = plan.tilesByLine && plan.darkFrame;
 
   const CellReads reads = enabledCellReads(plan, s, c);
   // The cylinder image reads every cell, which the line kernel serves too:
@@ -160,20 +164,32 @@ PassPlan planPass(const PassInputs& in, const PassOutputs& to, bool forced) {
   plan.geometryFields.cylinder = plan.cylinder && plan.lightByLine;
   plan.geometryFields.angle = (plan.radialRings && s.radialDivisions > 10) ||
                              (plan.veiling && s.focalMultiplier > 0.0);
+  // The azimuth read by the radial table's window of azimuths alone.
+  PassPlan withoutRadial = plan;
+  withoutRadial.radial = false;
+  if (!forced && plan.radial && s.azimuthRange && !reads.horizonFrame &&
+      !enabledCellReads(withoutRadial, s, c).azimuth) {
+    plan.geometryFields.azimuthWindow = true;
+    plan.geometryFields.windowWraps = s.azimuthWraps;
+    plan.geometryFields.windowLow = s.minAzimuth;
+    plan.geometryFields.windowHigh = s.maxAzimuth;
+  }
   return plan;
 }
 
 // The four values of the cell: raw, overfull marks, and the values corrected
-// by the dark (and offset) frame.
+// by the dark (and offset) frame, here or, for a line corrected in place,
+// already.
 void correctCell(const PassInputs& in, const PassPlan& plan, const CellSamples& samples,
                  CellState& cell) {
   const Settings& s = in.settings;
   cell.cellOverfull = false;
   for (int p = 0; p < 4; ++p) {
-    const std::uint16_t raw = samples.cellValue[p];
+    const std::uint16_t raw = plan.lineCorrected ? samples.rawValue[p] : samples.cellValue[p];
     cell.rawValue[p] = raw;
     cell.overfull[p] = isOverfull(raw, plan.overfullLimit);
-    cell.cellValue[p] = plan.darkFrame
+    cell.cellValue[p] = plan.lineCorrected ? samples.cellValue[p]
+                        : plan.darkFrame
                             ? correctValue(raw, samples.darkValue[p], samples.offsetValue[p],
                                            in.geometry.offsetFrameUsed, s.darkScale,
                                            in.dark.pedestal)
@@ -269,8 +285,9 @@ inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const Le
 }
 
 // The cells of a double line for the light sums and the images.
-// Precondition (plan.lightByLine): no dark frame (the corrected values are the
-// raw ones, and the tile tables have taken the line already), the geometry is
+// Precondition (plan.lightByLine): the tile tables have taken the line already
+// (with a dark frame, corrected in place: the overfull marks read the raw
+// values, everything else the corrected ones), the geometry is
 // known and differs from cell to cell, no veiling luminance but toward a seeing
 // point the kernel can place (veilingTakesAngleOrPlace), the luminance has
 // a whole-number form (so not the DMSP power form), no smoothing of the coded
@@ -304,7 +321,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   if (cylinder != nullptr) beginLineOnce(lines, doubleLine, lineBegun);
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
-    if (anyOverfull(v, plan.overfullLimit)) {
+    if (anyOverfull(plan.lineCorrected ? line[x].rawValue : v, plan.overfullLimit)) {
       if (x < codedCells) setCodedLineCell(*coded, x, kCodedOverfull, 0.0);
       if (cylinder != nullptr)
         addCylinderOfLines(*cylinder, in.settings, in.lens, lines, x, doubleLine, true, 0.0);
@@ -391,11 +408,14 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     cell.inRowRange = doubleLine >= s.firstDoubleLine && doubleLine <= s.lastDoubleLine;
     bool lineBegun = false;
     formLine(s, g, to.inputs, cell.doubleLine);
+    if (plan.lineCorrected)
+      correctLine(to.inputs.lineCells, g.lastCell + 1, g.offsetFrameUsed, s.darkScale,
+                  in.dark.pedestal);
     // The tile tables count the cells that are not overfull on the way.
     const int cellsNotOverfull =
-        plan.tilesByLine
-            ? addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid, plan.overfullLimit)
-            : 0;
+        plan.tilesByLine ? addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid,
+                                       plan.overfullLimit, plan.lineCorrected)
+                         : 0;
     if (plan.cellsUnread) {
       // A cell that is not overfull has a zero luminance; it is counted when the
       // zero lies within the limits.

@@ -93,6 +93,7 @@ TEST_F(Veiling, ConverterWithGivenSeeingPointUsesTheAngularDistance) {
   s.seeingPointCentre = false;
   cal.seeingAzimuth = 0.0;
   cal.seeingOffAxis = 0.3;
+  cal.seeingOrigin = angularOrigin(0.0, 0.3);
   PointGeometry pg = cellGeometry(1.0, 2.0, 1.0);
   pg.imageAzimuth = 0.0;
   pg.offAxisAngle = 0.1;

@@ -490,10 +490,12 @@ TEST(TileSources, StoredValuesGiveTheTableOfTheHistograms) {
 
 namespace {
 
-// A double line at once against the same cells one by one (values that need no
-// correction): every accumulator field and every stored value must agree, line
-// after line, with and without a DarkStrip, with zeros, overfull values, values
-// above the histogram's top and a narrower last tile column.
+// A double line at once against the same cells one by one: every accumulator
+// field and every stored value must agree, line after line, with and without a
+// DarkStrip, with zeros, overfull values, values above the histogram's top and
+// a narrower last tile column; with values that need no correction, and with a
+// dark frame (the line corrected in place, so that the overfull marks and the
+// non-zero counts read other values than the sums).
 TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
   FrameGeometry geometry;
   geometry.lastCell = 29;  // tile columns 0..3 of 8 cells, the last 6 cells wide
@@ -503,58 +505,72 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
   const std::uint16_t overfullLimit = 15000;
   unsigned seed = 11;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  for (bool darkStrip : {false, true}) {
-    for (int spread : {3, 40, 65536}) {
-      auto byCell = std::make_unique<TileTables>();
-      auto byLine = std::make_unique<TileTables>();
-      setupTiles(*byCell, geometry, geometry.doubleLines);
-      setupTiles(*byLine, geometry, geometry.doubleLines);
-      ASSERT_TRUE(byLine->storedValues);
-      std::vector<CellSamples> line(static_cast<std::size_t>(geometry.lastCell) + 1);
-      for (int d = 1; d <= geometry.doubleLines; ++d) {
-        int notOverfull = 0;
-        for (int x = 0; x <= geometry.lastCell; ++x) {
-          CellState cell;
-          cell.x = static_cast<std::uint16_t>(x);
-          cell.tileColumn = static_cast<std::uint16_t>(x / tileWidth);
-          for (int p = 0; p < 4; ++p) {
-            const unsigned r = next() >> 8;
-            const auto v = static_cast<std::uint16_t>(r % 7 == 0 ? 0 : (spread * d + r) % spread);
-            line[static_cast<std::size_t>(x)].cellValue[p] = v;
-            cell.rawValue[p] = v;
-            cell.cellValue[p] = v;
-            cell.overfull[p] = v >= overfullLimit;
+  for (bool corrected : {false, true}) {
+    for (bool darkStrip : {false, true}) {
+      for (int spread : {3, 40, 65536}) {
+        auto byCell = std::make_unique<TileTables>();
+        auto byLine = std::make_unique<TileTables>();
+        setupTiles(*byCell, geometry, geometry.doubleLines);
+        setupTiles(*byLine, geometry, geometry.doubleLines);
+        ASSERT_TRUE(byLine->storedValues);
+        std::vector<CellSamples> line(static_cast<std::size_t>(geometry.lastCell) + 1);
+        for (int d = 1; d <= geometry.doubleLines; ++d) {
+          int notOverfull = 0;
+          for (int x = 0; x <= geometry.lastCell; ++x) {
+            CellState cell;
+            cell.x = static_cast<std::uint16_t>(x);
+            cell.tileColumn = static_cast<std::uint16_t>(x / tileWidth);
+            for (int p = 0; p < 4; ++p) {
+              const unsigned r = next() >> 8;
+              const auto v = static_cast<std::uint16_t>(r % 7 == 0 ? 0 : (spread * d + r) % spread);
+              // A dark value that leaves zeros, negative differences (zeros too) and
+              // values above the raw one (the pedestal added).
+              const auto dark = static_cast<std::uint16_t>((next() >> 8) % 1100);
+              CellSamples& formed = line[static_cast<std::size_t>(x)];
+              formed.cellValue[p] = v;
+              formed.darkValue[p] = dark;
+              cell.rawValue[p] = v;
+              cell.cellValue[p] =
+                  corrected ? correctValue(v, dark, 0, false, 1.0, kDarkFramePedestal) : v;
+              cell.overfull[p] = v >= overfullLimit;
+            }
+            notOverfull +=
+                cell.overfull[0] || cell.overfull[1] || cell.overfull[2] || cell.overfull[3] ? 0 : 1;
+            addTileCell(*byCell, cell, false, darkStrip);
           }
-          notOverfull += cell.overfull[0] || cell.overfull[1] || cell.overfull[2] || cell.overfull[3] ? 0 : 1;
-          addTileCell(*byCell, cell, false, darkStrip);
-        }
-        EXPECT_EQ(addTileLine(*byLine, line.data(), geometry.lastCell + 1,
-                              makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip), overfullLimit),
-                  notOverfull)
-            << "strip " << darkStrip << " spread " << spread << " line " << d;
-        endTileLine(*byCell);
-        endTileLine(*byLine);
-        // The line's sums reach the accumulators once folded (in the pass, by
-        // the tile-row step); folded every second line, the totals gather lines.
-        if (d % 2 == 1 && d != geometry.doubleLines) continue;
-        foldTileLines(*byLine);
-        for (int t = 0; t <= geometry.grid.lastTile; ++t) {
-          for (int p = 0; p < 4; ++p) {
-            const TileAccumulator& a = byCell->acc[t][p];
-            const TileAccumulator& b = byLine->acc[t][p];
-            SCOPED_TRACE(::testing::Message() << "strip " << darkStrip << " spread " << spread
-                                              << " line " << d << " tile " << t << " p " << p);
-            EXPECT_EQ(b.valueSum, a.valueSum);
-            EXPECT_EQ(b.cellCount, a.cellCount);
-            EXPECT_EQ(b.nonZeroCount, a.nonZeroCount);
-            EXPECT_EQ(b.overflowCount, a.overflowCount);
-            EXPECT_EQ(b.minimum, a.minimum);
-            EXPECT_EQ(b.maximum, a.maximum);
+          if (corrected)
+            correctLine(line.data(), geometry.lastCell + 1, false, 1.0, kDarkFramePedestal);
+          EXPECT_EQ(addTileLine(*byLine, line.data(), geometry.lastCell + 1,
+                                makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip),
+                                overfullLimit, corrected),
+                    notOverfull)
+              << "corrected " << corrected << " strip " << darkStrip << " spread " << spread
+              << " line " << d;
+          endTileLine(*byCell);
+          endTileLine(*byLine);
+          // The line's sums reach the accumulators once folded (in the pass, by
+          // the tile-row step); folded every second line, the totals gather lines.
+          if (d % 2 == 1 && d != geometry.doubleLines) continue;
+          foldTileLines(*byLine);
+          for (int t = 0; t <= geometry.grid.lastTile; ++t) {
+            for (int p = 0; p < 4; ++p) {
+              const TileAccumulator& a = byCell->acc[t][p];
+              const TileAccumulator& b = byLine->acc[t][p];
+              SCOPED_TRACE(::testing::Message()
+                           << "corrected " << corrected << " strip " << darkStrip << " spread "
+                           << spread << " line " << d << " tile " << t << " p " << p);
+              EXPECT_EQ(b.valueSum, a.valueSum);
+              EXPECT_EQ(b.cellCount, a.cellCount);
+              EXPECT_EQ(b.nonZeroCount, a.nonZeroCount);
+              EXPECT_EQ(b.overflowCount, a.overflowCount);
+              EXPECT_EQ(b.minimum, a.minimum);
+              EXPECT_EQ(b.maximum, a.maximum);
+            }
           }
         }
+        EXPECT_EQ(byLine->rowValues.lines, geometry.doubleLines);
+        EXPECT_EQ(byLine->rowValues.values, byCell->rowValues.values);
       }
-      EXPECT_EQ(byLine->rowValues.lines, geometry.doubleLines);
-      EXPECT_EQ(byLine->rowValues.values, byCell->rowValues.values);
     }
   }
 }

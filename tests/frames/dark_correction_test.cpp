@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,27 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+// The whole number nearest a scaled dark signal, as rintl rounds it: halves
+// to even on both sides of 0, the largest products the correction rounds, the
+// products of every 16-bit difference with scales that land on halves and
+// quarters, and pseudo-random fractions.
+TEST(NearestWhole, AsRintlRoundsIt) {
+  std::vector<long double> xs = {0.0L,     -0.0L,   0.5L,        -0.5L,   1.5L,
+                                 -1.5L,    2.5L,    -2.5L,       0.49999999999999999L,
+                                 1e15L,    -1e15L,  999999999999999.5L, -999999999999998.5L,
+                                 65535.5L, -65535.5L};
+  for (int diff = -65535; diff <= 65535; diff += 7)
+    for (const long double scale : {0.5L, 0.25L, 0.3L, 1.75L, 1e-9L, 123456789.0L})
+      xs.push_back(static_cast<long double>(diff) * scale);
+  unsigned seed = 3;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    xs.push_back(static_cast<long double>(static_cast<int>(seed >> 8) - (1 << 22)) / 1024.0L);
+  }
+  for (const long double x : xs)
+    ASSERT_EQ(nearestWholeOf(x), static_cast<std::int64_t>(std::rintl(x))) << static_cast<double>(x);
+}
 
 TEST(DevignettingZone, ByFocalLength) {
   const struct {

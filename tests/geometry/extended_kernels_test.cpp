@@ -123,6 +123,45 @@ TEST(ExtendedKernels, ReducedSineAndCosineWithinTheirBounds) {
       kFastSinCosError);
 }
 
+TEST(ExtendedKernels, WideSineAndCosineWithinTheirBounds) {
+  // Up to 12 either way, through the reduction by n pi/2 for n up to 7: around
+  // each multiple the remainder's table edges, and either side of the points
+  // half-way between two multiples, where n changes; within 2^-30 of a
+  // multiple other than 0 the reduction declines.
+  std::vector<long double> xs;
+  SinCos s;
+  for (int n = 0; n <= 7; ++n) {
+    const long double centre = n * kReducedHalfPi;
+    const Edges remainderEdges{centre + 1.0L / 128.0L, 1.0L / 64.0L, 20};
+    for (const long double x : argumentsOver({centre - 0.79L, centre + 0.79L}, 20000, 20000,
+                                             remainderEdges)) {
+      for (const long double signed_x : {x, -x})
+        if (std::fabs(signed_x) <= kWideSinCosHigh && wideSinCos(signed_x, s))
+          xs.push_back(signed_x);
+    }
+    long double up = centre + kReducedHalfPi / 2.0L, down = up;
+    for (int k = 0; k < 200; ++k, up = std::nextafter(up, INFINITY), down = std::nextafter(down, 0.0L)) {
+      for (const long double x : {up, down, -up, -down})
+        if (wideSinCos(x, s)) xs.push_back(x);
+    }
+    if (n > 0) {
+      EXPECT_FALSE(wideSinCos(centre, s)) << n;
+    }
+  }
+  EXPECT_GT(xs.size(), 500000u);
+  EXPECT_TRUE(wideSinCos(kWideSinCosHigh, s));
+  EXPECT_FALSE(wideSinCos(std::nextafter(kWideSinCosHigh, 20.0L), s));
+  EXPECT_FALSE(wideSinCos(NAN, s));
+  expectWithinBounds(
+      "wide sine", xs, [](long double x, long double& y) { SinCos w; bool ok = wideSinCos(x, w); y = w.sine; return ok; },
+      [](long double x) { return std::sin(x); }, [](__float128 x) { return sinq(x); },
+      kFastSinCosError);
+  expectWithinBounds(
+      "wide cosine", xs, [](long double x, long double& y) { SinCos w; bool ok = wideSinCos(x, w); y = w.cosine; return ok; },
+      [](long double x) { return std::cos(x); }, [](__float128 x) { return cosq(x); },
+      kFastSinCosError);
+}
+
 TEST(ExtendedKernels, ExponentialWithinItsBound) {
   // Table edges at (n + 1/2) ln 2 / 256.
   constexpr long double kStep = 0.693147180559945309417232121458176568L / 256.0L;

@@ -182,6 +182,75 @@ TEST(ReducedGeometry, FastSineAndCosineWithinTheirBound) {
   EXPECT_TRUE(fastSinCos(kKernelSinCosLimit, sc));
 }
 
+TEST(ReducedGeometry, AngularDistanceAsTheLibrary) {
+  // The angular distance from a seeing point with the origin's terms formed
+  // once and the kernels, against the library's chain, bit for bit: random
+  // directions over every azimuth and off-axis angle that occurs (up to the
+  // rectilinear model's 2.2 rad), longitude differences either side of every
+  // multiple of pi/2 and of the points half-way between, and the seeing point
+  // on the axis.
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> azimuth(0.0, 2.0 * M_PI);
+  std::uniform_real_distribution<double> offAxis(0.0, 2.2);
+  std::vector<double> seeing = {0.0, 1e-9, 0.3, M_PI / 4, 1.2, M_PI / 2, 1.98, 2.2};
+  for (int i = 0; i < 40; ++i) seeing.push_back(offAxis(random));
+  int cases = 0;
+  for (const double pd2 : seeing) {
+    const double lon2 = azimuth(random);
+    const AngularOrigin origin = angularOrigin(lon2, pd2);
+    auto check = [&](double lon1, double pd1) {
+      ASSERT_EQ(bits(angularDistanceFrom(origin, lon1, pd1)),
+                bits(angularDistance(lon1, pd1, lon2, pd2)))
+          << lon1 << " " << pd1 << " from " << lon2 << " " << pd2;
+      ++cases;
+    };
+    for (int i = 0; i < 4000; ++i) check(azimuth(random), offAxis(random));
+    for (int n = -8; n <= 8; ++n) {
+      double lon1 = lon2 + n * (M_PI / 4);
+      if (lon1 < 0.0 || lon1 >= 2.0 * M_PI) continue;
+      double up = lon1, down = lon1;
+      for (int k = 0; k < 30; ++k) {
+        check(up, offAxis(random));
+        check(down, offAxis(random));
+        up = std::nextafter(up, 10.0);
+        down = std::nextafter(down, -10.0);
+      }
+    }
+    for (const double pd1 : {0.0, M_PI / 4, M_PI / 2, 2.2}) check(azimuth(random), pd1);
+  }
+  EXPECT_GT(cases, 200000);
+}
+
+TEST(ReducedGeometry, ScaledCosineAndSineAsTheLibrary) {
+  // scaledCosSin against unitVector's own expressions, bit for bit, over the
+  // longitudes of the horizon frame and of the angular distance (up to 2.5 pi
+  // either way), with runs of doubles either side of each multiple of pi/4.
+  std::mt19937_64 random(13);
+  std::uniform_real_distribution<double> longitude(-8.0, 8.0);
+  std::uniform_real_distribution<double> cosine(0.0, 1.0);
+  auto check = [](double c, double lon) {
+    double x, y;
+    scaledCosSin(c, lon, x, y);
+    const long double lc = c;
+    const long double l = lon;
+    ASSERT_EQ(bits(x), bits(static_cast<double>(lc * std::cos(l)))) << c << " " << lon;
+    ASSERT_EQ(bits(y), bits(static_cast<double>(lc * std::sin(l)))) << c << " " << lon;
+  };
+  for (int i = 0; i < 300000; ++i) check(cosine(random), longitude(random));
+  for (int n = -10; n <= 10; ++n) {
+    double up = n * (M_PI / 4), down = up;
+    for (int k = 0; k < 300; ++k) {
+      check(cosine(random), up);
+      check(cosine(random), down);
+      up = std::nextafter(up, 10.0);
+      down = std::nextafter(down, -10.0);
+    }
+  }
+  check(1.0, 0.0);
+  check(1.0, -0.0);
+  check(0.0, 1.0);
+}
+
 TEST(ReducedGeometry, FisheyeEdgeRadius) {
   // The division the shortcut leaves out puts its radius beyond the edge, and
   // the double below it is still inside (so the shortcut takes nothing early).

@@ -96,6 +96,55 @@ TEST(SymmetricGeometry, EveryFieldAsPointGeometryOnAFujiFrame) {
   checkFrame(makeFrame("fuji", 1440, 600, 10.0, 7.18, 0.0, true), kAll, kBudget);
 }
 
+TEST(SymmetricGeometry, AWindowOfAzimuthsTakesTheSameCells) {
+  // With the azimuth read only against a window, every cell the window takes
+  // keeps its own azimuth, bit for bit, and every other one is rejected as
+  // before: windows with and without the wrap through 0, across the quadrants'
+  // edges, narrow ones about an axis, the whole circle and a single direction.
+  const struct {
+    double low, high;
+  } windows[] = {{30, 300}, {300, 60}, {350, 10}, {89.9, 90.1}, {179.99, 180.01}, {0, 360},
+                 {0, 0},   {45, 45},  {269, 271}, {100, 200}};
+  for (const Frame& f : {makeFrame("fisheye", 600, 200, 7.1, 7.18, 0.21, false),
+                         makeFrame("ordinary", 600, 200, 7.1, 7.18, 0.0, false),
+                         makeFrame("fuji", 600, 250, 10.0, 7.18, 0.0, true, 7, -5)}) {
+    for (const auto& w : windows) {
+      GeometryFields needs{.azimuth = true};
+      needs.azimuthWindow = true;
+      needs.windowWraps = w.low > w.high;
+      needs.windowLow = degToRad(w.low);
+      needs.windowHigh = degToRad(w.high);
+      auto inWindow = [&](double phi) {
+        return needs.windowWraps ? phi <= needs.windowHigh || phi >= needs.windowLow
+                                 : needs.windowLow <= phi && phi <= needs.windowHigh;
+      };
+      SymmetricGeometry g;
+      setupSymmetricGeometry(g, f.lens, needs, f.lastCell, f.doubleLines, kBudget);
+      int taken = 0;
+      for (int d = 1; d <= f.doubleLines; ++d) {
+        beginSymmetricLine(g, d);
+        for (int x = 0; x <= f.lastCell; ++x) {
+          PointGeometry want;
+          pointGeometry(f.lens, x, d, want);
+          PointGeometry got;
+          symmetricCellGeometry(g, x, got);
+          const std::string where = f.name + " window " + std::to_string(w.low) + ".." +
+                                    std::to_string(w.high) + " x " + std::to_string(x) + " d " +
+                                    std::to_string(d);
+          ASSERT_EQ(inWindow(got.imageAzimuth), inWindow(want.imageAzimuth)) << where;
+          if (inWindow(want.imageAzimuth)) {
+            ASSERT_EQ(bits(got.imageAzimuth), bits(want.imageAzimuth)) << where;
+            ++taken;
+          }
+        }
+      }
+      if (w.high - w.low >= 0.01 || needs.windowWraps) {
+        EXPECT_GT(taken, 0) << f.name << " " << w.low;
+      }
+    }
+  }
+}
+
 TEST(SymmetricGeometry, UnknownGeometryAndOddCentres) {
   // Cell angles 0: every cell on the axis, only the distance varies.
   checkFrame(makeFrame("unknown", 200, 60, 0.0, 0.0, 0.0, false, 50, 30), kAll, kBudget);
