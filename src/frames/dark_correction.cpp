@@ -113,6 +113,12 @@ void settleBlacks(const Settings& settings, const FrameGeometry& geometry, DarkS
   // Without a dark frame nothing is taken off the spectral lines (not even the
   // black level).
   dark.spectralOffset = geometry.darkFrameUsed ? dark.pedestal : 0;
+  // The table pays for its set-up only on a frame of more values than it has
+  // entries.
+  dark.scaledDark.clear();
+  const long long values = 4LL * (geometry.lastCell + 1) * geometry.doubleLines;
+  if (geometry.darkFrameUsed && geometry.offsetFrameUsed && values > kDarkDifferences)
+    setupScaledDark(dark.scaledDark, settings.darkScale);
 }
 
 void settleDarkLevel(const DarkStripTotals& darkStrip, DarkState& dark) {

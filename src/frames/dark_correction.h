@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "totals.h"
 #include "frames/frame_geometry.h"
@@ -33,6 +34,10 @@ struct DarkState {
   std::uint16_t spectralOffset = 0;  // taken off the spectral lines: the pedestal with a dark frame
   std::int32_t darkLevel = 0;     // taken off the values of the tables after the pass
   double darkMean = 0.0;          // the unrounded dark level
+  // With a dark and an offset frame of more values than the table has entries:
+  // the low 16 bits of scaledDarkSignal of every difference d - o of two
+  // 16-bit values, from -65535 (entry 0) up, for correctLine; else empty.
+  std::vector<std::uint16_t> scaledDark;
 };
 
 inline constexpr std::uint16_t kDarkFramePedestal = 512;
@@ -82,42 +87,89 @@ inline std::int64_t nearestWholeOf(long double x) {
   }
 }
 
-// Corrected value of main value v with dark value d and offset value o.
-inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_t o,
-                                  bool offsetFrameUsed, double darkScale,
-                                  std::uint16_t pedestal) {
-  std::int64_t r;
-  if (offsetFrameUsed) {
-    long double scaled = (static_cast<long double>(d) - o) * static_cast<long double>(darkScale);
-    // Only the low 16 bits of the result are kept, so a huge product may be
-    // reduced modulo 65536 first (an even modulus keeps the ties-to-even
-    // rounding); an undefined one counts as 0.
-    if (!std::isfinite(scaled)) {
-      scaled = 0.0L;
-    } else if (!(scaled > -1e15L && scaled < 1e15L)) {
-      scaled = std::fmod(scaled, 65536.0L);
-    }
-    r = (static_cast<std::int64_t>(v) - o) + pedestal - nearestWholeOf(scaled);
-  } else {
-    r = static_cast<std::int64_t>(v) + pedestal - d;
+// The dark signal of a dark value d and an offset value o, difference =
+// d - o, scaled by darkScale and rounded to a whole number. Only the low 16
+// bits of a corrected value are kept, so a huge product may be reduced modulo
+// 65536 first (an even modulus keeps the ties-to-even rounding); an undefined
+// one counts as 0.
+inline std::int64_t scaledDarkSignal(int difference, double darkScale) {
+  long double scaled = static_cast<long double>(difference) * static_cast<long double>(darkScale);
+  if (!std::isfinite(scaled)) {
+    scaled = 0.0L;
+  } else if (!(scaled > -1e15L && scaled < 1e15L)) {
+    scaled = std::fmod(scaled, 65536.0L);
   }
+  return nearestWholeOf(scaled);
+}
+
+// A corrected value from its difference r: its low 16 bits read as a signed
+// number, 0 unless positive.
+inline std::uint16_t correctedOf(std::int64_t r) {
   auto r16 = static_cast<std::int16_t>(static_cast<std::uint16_t>(r & 0xFFFF));
   return r16 > 0 ? static_cast<std::uint16_t>(r16) : 0;
 }
 
+// Corrected value of main value v with dark value d and offset value o.
+inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_t o,
+                                  bool offsetFrameUsed, double darkScale,
+                                  std::uint16_t pedestal) {
+  if (offsetFrameUsed)
+    return correctedOf((static_cast<std::int64_t>(v) - o) + pedestal -
+                       scaledDarkSignal(static_cast<int>(d) - static_cast<int>(o), darkScale));
+  return correctedOf(static_cast<std::int64_t>(v) + pedestal - d);
+}
+
+// The table of DarkState::scaledDark for darkScale.
+inline constexpr int kDarkDifferences = 2 * 65535 + 1;
+inline void setupScaledDark(std::vector<std::uint16_t>& table, double darkScale) {
+  table.resize(kDarkDifferences);
+  for (int i = 0; i < kDarkDifferences; ++i)
+    table[static_cast<std::size_t>(i)] =
+        static_cast<std::uint16_t>(scaledDarkSignal(i - 65535, darkScale) & 0xFFFF);
+}
+
 // Corrects cells 0 .. cells - 1 of a formed double line in place, as
-// correctValue corrects each value: cellValue becomes the corrected value and
-// rawValue keeps the main frame's own, which the overfull marks and the
-// non-zero counts read.
-inline void correctLine(CellSamples* line, int cells, bool offsetFrameUsed, double darkScale,
-                        std::uint16_t pedestal) {
+// correctValue corrects each value, with the scaled dark signal from
+// dark.scaledDark when an offset frame is used and the table is there:
+// cellValue becomes the corrected value and rawValue keeps the main frame's
+// own, which the overfull marks and the non-zero counts read. Only the low 16
+// bits of the difference count, so the table's low 16 bits of the signal give
+// the same value.
+inline void correctLine(CellSamples* line, int cells, const DarkState& dark, bool offsetFrameUsed,
+                        double darkScale) {
+  const std::uint16_t pedestal = dark.pedestal;
+  if (!offsetFrameUsed) {
+    for (int x = 0; x < cells; ++x) {
+      CellSamples& c = line[x];
+      for (int p = 0; p < 4; ++p) {
+        const std::uint16_t raw = c.cellValue[p];
+        c.rawValue[p] = raw;
+        c.cellValue[p] = correctedOf(static_cast<std::int64_t>(raw) + pedestal - c.darkValue[p]);
+      }
+    }
+    return;
+  }
+  if (dark.scaledDark.empty()) {
+    for (int x = 0; x < cells; ++x) {
+      CellSamples& c = line[x];
+      for (int p = 0; p < 4; ++p) {
+        const std::uint16_t raw = c.cellValue[p];
+        c.rawValue[p] = raw;
+        c.cellValue[p] =
+            correctValue(raw, c.darkValue[p], c.offsetValue[p], true, darkScale, pedestal);
+      }
+    }
+    return;
+  }
+  const std::uint16_t* signal = dark.scaledDark.data();
   for (int x = 0; x < cells; ++x) {
     CellSamples& c = line[x];
     for (int p = 0; p < 4; ++p) {
       const std::uint16_t raw = c.cellValue[p];
+      const int o = c.offsetValue[p];
       c.rawValue[p] = raw;
-      c.cellValue[p] =
-          correctValue(raw, c.darkValue[p], c.offsetValue[p], offsetFrameUsed, darkScale, pedestal);
+      c.cellValue[p] = correctedOf((static_cast<std::int64_t>(raw) - o) + pedestal -
+                                   signal[c.darkValue[p] - o + 65535]);
     }
   }
 }

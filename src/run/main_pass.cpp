@@ -409,8 +409,7 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     bool lineBegun = false;
     formLine(s, g, to.inputs, cell.doubleLine);
     if (plan.lineCorrected)
-      correctLine(to.inputs.lineCells, g.lastCell + 1, g.offsetFrameUsed, s.darkScale,
-                  in.dark.pedestal);
+      correctLine(to.inputs.lineCells, g.lastCell + 1, in.dark, g.offsetFrameUsed, s.darkScale);
     // The tile tables count the cells that are not overfull on the way.
     const int cellsNotOverfull =
         plan.tilesByLine ? addTileLine(to.tiles, to.inputs.lineCells, g.lastCell + 1, grid,

@@ -538,8 +538,11 @@ TEST(TileSources, ALineAtOnceGivesTheSumsOfItsCells) {
                 cell.overfull[0] || cell.overfull[1] || cell.overfull[2] || cell.overfull[3] ? 0 : 1;
             addTileCell(*byCell, cell, false, darkStrip);
           }
-          if (corrected)
-            correctLine(line.data(), geometry.lastCell + 1, false, 1.0, kDarkFramePedestal);
+          if (corrected) {
+            DarkState dark;
+            dark.pedestal = kDarkFramePedestal;
+            correctLine(line.data(), geometry.lastCell + 1, dark, false, 1.0);
+          }
           EXPECT_EQ(addTileLine(*byLine, line.data(), geometry.lastCell + 1,
                                 makeTileGrid(tileWidth, 5, geometry.lastCell, darkStrip),
                                 overfullLimit, corrected),

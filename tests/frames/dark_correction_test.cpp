@@ -86,6 +86,51 @@ TEST(NearestWhole, AsRintlRoundsIt) {
     ASSERT_EQ(nearestWholeOf(x), static_cast<std::int64_t>(std::rintl(x))) << static_cast<double>(x);
 }
 
+// A whole line corrected in place against correctValue value by value: with
+// a dark frame alone, and with an offset frame both through the table of
+// scaled dark signals and without it, over scales that land on halves, a
+// negative one, huge, infinite and undefined ones, with values over the whole
+// 16-bit range.
+TEST(CorrectLine, AsCorrectValueGivesEachValue) {
+  unsigned seed = 5;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint16_t>(seed >> 16);
+  };
+  for (const double scale : {1.0, 0.5, 1.3, -0.7, 0.0, 1e30, kInf, std::nan("")}) {
+    for (const bool offset : {false, true}) {
+      for (const bool table : {false, true}) {
+        DarkState dark;
+        dark.pedestal = kDarkFramePedestal;
+        if (offset && table) setupScaledDark(dark.scaledDark, scale);
+        std::vector<CellSamples> line(500);
+        std::vector<CellSamples> want(line.size());
+        for (std::size_t x = 0; x < line.size(); ++x) {
+          for (int p = 0; p < 4; ++p) {
+            // Small values near each other (the usual dark and offset frames)
+            // for every second cell, the whole range for the others.
+            const std::uint16_t spread = x % 2 == 0 ? 0xFFFF : 0x3FF;
+            line[x].cellValue[p] = static_cast<std::uint16_t>(next() & spread);
+            line[x].darkValue[p] = static_cast<std::uint16_t>(next() & spread);
+            line[x].offsetValue[p] = static_cast<std::uint16_t>(next() & spread);
+            want[x].rawValue[p] = line[x].cellValue[p];
+            want[x].cellValue[p] = correctValue(line[x].cellValue[p], line[x].darkValue[p],
+                                                line[x].offsetValue[p], offset, scale,
+                                                kDarkFramePedestal);
+          }
+        }
+        correctLine(line.data(), static_cast<int>(line.size()), dark, offset, scale);
+        for (std::size_t x = 0; x < line.size(); ++x)
+          for (int p = 0; p < 4; ++p) {
+            ASSERT_EQ(line[x].cellValue[p], want[x].cellValue[p])
+                << "scale " << scale << " offset " << offset << " table " << table << " x " << x;
+            ASSERT_EQ(line[x].rawValue[p], want[x].rawValue[p]);
+          }
+      }
+    }
+  }
+}
+
 TEST(DevignettingZone, ByFocalLength) {
   const struct {
     double focal;
