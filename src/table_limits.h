@@ -69,8 +69,10 @@ inline constexpr std::size_t kMaxCodeBuckets = std::size_t{1} << 14;
 
 // Entries of the half-size image's tables of samples by value that a run may
 // fill ahead of its values: this many, and so many more for each cell it
-// paints (a value beyond has its sample formed on its own).
-inline constexpr long long kHalfImageFillAhead = 4096;
+// paints (a value beyond has its sample formed on its own). The allowance ahead
+// is small: a short run (a small frame, or the fuzz harness's thousands) then
+// forms few samples it never reads, and a long one earns its fill by cells.
+inline constexpr long long kHalfImageFillAhead = 256;
 inline constexpr long long kHalfImageFillPerCell = 4;
 // A frame of at least this many cells has the half-size image's tables filled
 // whole (some 262,000 entries) when its first line is painted: its cells are

@@ -112,6 +112,26 @@ inline int nextHistogramRow(std::span<const std::uint32_t> table, int v, int hig
   return v;
 }
 
+// The present rows of a histogram table over a range, in increasing order:
+// the values every writer of the table prints (the percentile walk, the text
+// and the CSV file), found in one walk for all of them.
+inline void listHistogramRows(std::span<const std::uint32_t> table, ValueRange range,
+                              std::vector<int>& rows) {
+  rows.clear();
+  if (range.low > range.high) return;
+  rows.reserve(static_cast<std::size_t>(range.high - range.low) + 1);
+  for (int v = nextHistogramRow(table, range.low, range.high); v <= range.high;
+       v = nextHistogramRow(table, v + 1, range.high))
+    rows.push_back(v);
+}
+
+// The present rows of the image histogram (within the image totals' range)
+// and of the DarkStrip histogram (within the DarkStrip's).
+struct HistogramRows {
+  std::vector<int> image;
+  std::vector<int> strip;
+};
+
 // The levels (in %) of every percentile table, the tile table's and the
 // image's.
 inline constexpr int kPercentileLevelCount = 6;

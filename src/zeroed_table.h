@@ -25,6 +25,7 @@
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace table_blocks {
 
@@ -85,19 +86,31 @@ inline void giveBack(void* block, std::size_t bytes) {
 
 // Whether the n entries from p are all 0, looking at no more than kZeroRun of
 // them: a writer that walks a table of mostly empty entries passes over a run
-// of them at once. A whole run is copied out and tested as 64-bit words, in a
-// fixed sequence with no test per entry (which the fuzz build's
-// instrumentation makes dear).
+// of them at once. A whole run is tested as 64-bit words read one by one in a
+// fixed sequence, with no loop and no test per entry (which the fuzz build's
+// instrumentation makes dear). The run is not copied out first (under the
+// address sanitizer a copy of that size is a library call that checks both
+// ranges), and the words' addresses are formed as integers (the sanitizer
+// build checks every pointer addition, and its coverage instrumentation calls
+// out for each such check).
 inline constexpr std::size_t kZeroRun = 32;
+namespace zero_run {
+inline std::uint64_t wordAt(std::uintptr_t at) {
+  std::uint64_t w;
+  std::memcpy(&w, reinterpret_cast<const void*>(at), sizeof w);
+  return w;
+}
+template <std::size_t... I>
+bool wordsZero(std::uintptr_t at, std::index_sequence<I...>) {
+  return (wordAt(at + 8 * I) | ...) == 0;
+}
+}  // namespace zero_run
 template <typename T>
 bool allZero(const T* p, std::size_t n) {
   static_assert(std::is_integral_v<T> && (kZeroRun * sizeof(T)) % 8 == 0);
   if (n >= kZeroRun) {
-    std::uint64_t words[kZeroRun * sizeof(T) / 8];
-    std::memcpy(words, p, sizeof words);
-    std::uint64_t any = 0;
-    for (const std::uint64_t w : words) any |= w;
-    return any == 0;
+    return zero_run::wordsZero(reinterpret_cast<std::uintptr_t>(p),
+                               std::make_index_sequence<kZeroRun * sizeof(T) / 8>{});
   }
   T any = 0;
   for (std::size_t i = 0; i < n; ++i) any |= p[i];

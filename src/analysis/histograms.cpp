@@ -106,11 +106,10 @@ std::string luminancePart(const ImagePercentiles& percentiles, const PercentileR
 
 // The rows of a histogram: each value present less the dark level, then the
 // counts of positions 1 to 4 right-aligned in `width`.
-void writeHistogramRows(std::span<const std::uint32_t> table, ValueRange range,
+void writeHistogramRows(std::span<const std::uint32_t> table, std::span<const int> rows,
                         std::int32_t darkLevel, int width, OutChannel& out) {
   std::string line;
-  for (int v = nextHistogramRow(table, range.low, range.high); v <= range.high;
-       v = nextHistogramRow(table, v + 1, range.high)) {
+  for (const int v : rows) {
     line.clear();
     appendIntText(line, static_cast<long long>(v) - darkLevel, 4);
     for (int p = 0; p < 4; ++p) appendIntText(line, countAt(table, p, v), width);
@@ -120,15 +119,26 @@ void writeHistogramRows(std::span<const std::uint32_t> table, ValueRange range,
 
 }  // namespace
 
-void setupHistograms(Histograms& histograms) {
+void setupHistograms(Histograms& histograms, bool darkStrip) {
   const std::size_t size = 4 * static_cast<std::size_t>(limits::kValueCount);
   histograms.image = ZeroedTable<std::uint32_t>(size);
-  histograms.darkStrip = ZeroedTable<std::uint32_t>(size);
+  histograms.darkStrip =
+      darkStrip ? ZeroedTable<std::uint32_t>(size) : ZeroedTable<std::uint32_t>();
 }
 
-ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                  const Settings& settings, const FrameGeometry& geometry,
-                                  const Calibration& calibration, const DarkState& dark) {
+HistogramRows histogramRows(const Histograms& histograms, const ImageTotals totals[4],
+                            const DarkStripTotals& darkStrip, bool stripRows) {
+  HistogramRows rows;
+  listHistogramRows(histograms.image, imageHistogramRange(totals), rows.image);
+  if (stripRows)
+    listHistogramRows(histograms.darkStrip, stripHistogramRange(darkStrip), rows.strip);
+  return rows;
+}
+
+ImagePercentiles imagePercentiles(const Histograms& histograms, std::span<const int> imageRows,
+                                  const ImageTotals totals[4], const Settings& settings,
+                                  const FrameGeometry& geometry, const Calibration& calibration,
+                                  const DarkState& dark) {
   ImagePercentiles result;
   // 1. Range of the values present in the image totals.
   const ValueRange range = imageHistogramRange(totals);
@@ -154,8 +164,7 @@ ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotal
   std::int64_t value[4][kLevelCount] = {};
   int next[4] = {0, 0, 0, 0};
   std::int64_t running[4] = {0, 0, 0, 0};
-  for (int v = nextHistogramRow(histograms.image, range.low, range.high); v <= range.high;
-       v = nextHistogramRow(histograms.image, v + 1, range.high)) {
+  for (const int v : imageRows) {
     for (int p = 0; p < 4; ++p) {
       running[p] += countAt(histograms.image, p, v);
       while (next[p] < kLevelCount && threshold[p][next[p]] <= running[p]) {
@@ -186,12 +195,10 @@ ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotal
   return result;
 }
 
-void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                   const DarkStripTotals& darkStrip, const Settings& settings,
+void writeHistogramsAndPercentiles(const Histograms& histograms, const HistogramRows& rows,
+                                   const ImagePercentiles& percentiles, const Settings& settings,
                                    const FrameGeometry& geometry, const Calibration& calibration,
                                    const DarkState& dark, OutChannel& out) {
-  const ImagePercentiles percentiles =
-      imagePercentiles(histograms, totals, settings, geometry, calibration, dark);
   for (int p = 0; p < 4; ++p)
     if (percentiles.queer[p]) out.putLine("# Queer count: " + intText(percentiles.cells[p], 0));
 
@@ -202,7 +209,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     out.putLine("# Image histogram, lossless");
     out.putLine(ycgm ? "# value   Y      C      G      M   counts "
                      : "# value   R     G1     G2      B   counts ");
-    writeHistogramRows(histograms.image, imageHistogramRange(totals), dark.darkLevel, 7, out);
+    writeHistogramRows(histograms.image, rows.image, dark.darkLevel, 7, out);
   }
 
   // 5. DarkStrip histogram.
@@ -211,7 +218,7 @@ void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTota
     out.putLine("# Dark strip histogram, lossless");
     out.putLine(ycgm ? "# value  Y     C     G     M   counts"
                      : "# value  R    G1    G2     B   counts");
-    writeHistogramRows(histograms.darkStrip, stripHistogramRange(darkStrip), dark.darkLevel, 6, out);
+    writeHistogramRows(histograms.darkStrip, rows.strip, dark.darkLevel, 6, out);
   }
 
   // 6. Percentile heading.

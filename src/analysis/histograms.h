@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "analysis/tile_percentiles.h"
@@ -23,8 +24,10 @@ struct Histograms {
   ZeroedTable<std::uint32_t> darkStrip;
 };
 
-// Both tables, every count 0 (a run touches only the pages of the values it counts).
-void setupHistograms(Histograms& histograms);
+// The image's table and, when darkStrip (the frame has a DarkStrip), the
+// DarkStrip's, every count 0; without a DarkStrip nothing counts into its
+// table, which stays empty.
+void setupHistograms(Histograms& histograms, bool darkStrip = true);
 
 // Counts corrected value v at position p of cell x (a value above kValueTop counts
 // at the top, as in the tile histograms; the totals keep its true value);
@@ -50,15 +53,23 @@ inline void countCell(Histograms& h, const CellState& cell, bool inDarkStrip) {
   }
 }
 
+// The present rows of the image histogram and, when stripRows, of the
+// DarkStrip histogram, after the pass; found once for every writer.
+HistogramRows histogramRows(const Histograms& histograms, const ImageTotals totals[4],
+                            const DarkStripTotals& darkStrip, bool stripRows);
+
 // The count check and the whole-image percentiles (with their readings when
-// the exposure is known), after the pass and the dark settling.
-ImagePercentiles imagePercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                  const Settings& settings, const FrameGeometry& geometry,
-                                  const Calibration& calibration, const DarkState& dark);
+// the exposure is known), after the pass and the dark settling; imageRows are
+// the image histogram's present rows.
+ImagePercentiles imagePercentiles(const Histograms& histograms, std::span<const int> imageRows,
+                                  const ImageTotals totals[4], const Settings& settings,
+                                  const FrameGeometry& geometry, const Calibration& calibration,
+                                  const DarkState& dark);
 
 // After the pass and the dark settling: count check, histograms (unless -nh),
-// percentile heading and readings.
-void writeHistogramsAndPercentiles(const Histograms& histograms, const ImageTotals totals[4],
-                                   const DarkStripTotals& darkStrip, const Settings& settings,
+// percentile heading and readings, from the histograms' present rows and the
+// percentiles imagePercentiles gave.
+void writeHistogramsAndPercentiles(const Histograms& histograms, const HistogramRows& rows,
+                                   const ImagePercentiles& percentiles, const Settings& settings,
                                    const FrameGeometry& geometry, const Calibration& calibration,
                                    const DarkState& dark, OutChannel& out);

@@ -237,12 +237,18 @@ void writeCylinderImage(const CylinderImage& image, const Settings& settings) {
   header += "\n255\n";
 
   const bool filled = image.pixelSum.size() == kPixels && image.pixelCount.size() == kPixels;
-  unsigned char bytes[kPixels];
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      int v = 0;
+  // Pixels that nothing reached are black; a run of them down a column is
+  // passed over at once (few cells reach the image).
+  unsigned char bytes[kPixels] = {};
+  for (int c = 0; c < kColumns && filled; ++c) {
+    for (int r = 0; r < kRows; ++r) {
       const auto p = static_cast<std::size_t>(c * kRows + r);
-      if (filled && image.pixelCount[p] > 0 && image.pixelSum[p] > 0.0) {
+      if (r + static_cast<int>(kZeroRun) <= kRows && allZero(&image.pixelCount[p], kZeroRun)) {
+        r += static_cast<int>(kZeroRun) - 1;
+        continue;
+      }
+      int v = 0;
+      if (image.pixelCount[p] > 0 && image.pixelSum[p] > 0.0) {
         const long double mean = static_cast<long double>(image.pixelSum[p]) /
                                  static_cast<long double>(image.pixelCount[p]);
         const long double g =

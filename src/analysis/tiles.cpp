@@ -132,14 +132,14 @@ void storedPercentiles(TileTables& tiles, const TileGrid& grid, int t, Histogram
   TileLevelsQuery query;
   query.x0 = grid.firstCell(t);
   query.x1 = grid.firstCell(t + 1);
-  // The histograms' tables have a tile's slots: four positions of every value.
-  if (histograms != nullptr && histograms->image.size() == kTileSlots &&
-      histograms->darkStrip.size() == kTileSlots) {
-    query.firstCellApart = grid.isDarkStrip(t);
-    std::uint32_t* table =
-        query.firstCellApart ? histograms->darkStrip.data() : histograms->image.data();
+  // The histogram's table has a tile's slots: four positions of every value.
+  const bool darkStrip = grid.isDarkStrip(t);
+  ZeroedTable<std::uint32_t>* table =
+      histograms == nullptr ? nullptr : darkStrip ? &histograms->darkStrip : &histograms->image;
+  if (table != nullptr && table->size() == kTileSlots) {
+    query.firstCellApart = darkStrip;
     for (int p = 0; p < 4; ++p)
-      query.histogram[p] = table + static_cast<std::size_t>(p) * limits::kValueCount;
+      query.histogram[p] = table->data() + static_cast<std::size_t>(p) * limits::kValueCount;
   }
   for (int p = 0; p < 4; ++p) {
     const TileAccumulator& a = tiles.acc[t][p];

@@ -18,8 +18,11 @@
 // each holding a whole stored row, and where the current rows lie. Rows come
 // from the file, from a decoded camera raw file, or from memory (a headerless
 // frame on standard input, which had to be read whole to be recognised by its
-// size).
+// size). The row buffers are left unfilled when the reader is made: each read
+// of a double line fills the two rows' stored bytes (or ends the run), and
+// nothing reads a row beyond them, so zeroing them would only cost every run.
 struct FrameRows {
+  FrameRows() {}  // leaves rowA and rowB unfilled
   InFile file;
   bool pgm = false;  // big-endian samples: a graymap or a camera raw file
   bool fromCamera = false;
@@ -27,8 +30,8 @@ struct FrameRows {
   bool inMemory = false;
   std::vector<unsigned char> memory;
   std::size_t memoryAt = 0;
-  unsigned char rowA[limits::kMaxRowBytes] = {};
-  unsigned char rowB[limits::kMaxRowBytes] = {};
+  unsigned char rowA[limits::kMaxRowBytes];
+  unsigned char rowB[limits::kMaxRowBytes];
   // Where the current double line's two rows lie: in rowA and rowB, or, read
   // from a file, in its read-ahead buffer when that holds both (until the next
   // read of the frame).
@@ -47,13 +50,17 @@ struct CellSamples {
   std::uint16_t rawValue[4] = {};
 };
 
+// The pixmap's two row buffers are left unfilled as the frames' are: a double
+// line's pixmap rows are read whole (or the run ends) before a cell pairs with
+// them, and a cell pairs only with pixels of the rows read.
 struct FrameInputs {
+  FrameInputs() {}  // leaves jpegRowA and jpegRowB unfilled
   FrameRows main;
   FrameRows dark;
   FrameRows offset;
   InFile jpeg;
-  unsigned char jpegRowA[3 * limits::kMaxJpegPixels] = {};
-  unsigned char jpegRowB[3 * limits::kMaxJpegPixels] = {};
+  unsigned char jpegRowA[3 * limits::kMaxJpegPixels];
+  unsigned char jpegRowB[3 * limits::kMaxJpegPixels];
   bool jpegRowsRead = false;  // pixmap rows were read for the current double line
   // The cells of the current double line, as formLine forms them.
   CellSamples lineCells[limits::kMaxCells];

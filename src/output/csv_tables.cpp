@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "colour_model.h"
@@ -74,9 +75,11 @@ class Row {
     }
     return *this;
   }
+  // The row's line end goes out with its last part, in one piece.
   void end() {
+    if (size_ == kSize) flushPart();
+    buffer_[size_++] = '\n';
     flushPart();
-    file_.put('\n');
     fields_ = 0;
   }
 
@@ -238,29 +241,45 @@ void writeCsvTileRow(CsvTables& csv, const TileFigures* tiles, int count) {
 }
 
 void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeometry& geometry,
-                        std::span<const std::uint32_t> image, ValueRange imageRange,
-                        std::span<const std::uint32_t> strip, ValueRange stripRange,
+                        std::span<const std::uint32_t> image, std::span<const int> imageRows,
+                        std::span<const std::uint32_t> strip, std::span<const int> stripRows,
                         std::int32_t darkLevel) {
   if (!csv.active) return;
   if (!settings.writeHistograms) return;
-  auto rows = [&](OutChannel& file, std::span<const std::uint32_t> table, ValueRange range) {
-    for (int v = nextHistogramRow(table, range.low, range.high); v <= range.high;
-         v = nextHistogramRow(table, v + 1, range.high)) {
+  // The four rows of a value (value, colour, count; the value's text formed
+  // once) are formed together and go to the file at once: a frame of many
+  // values writes four rows for each.
+  std::size_t offset[4];
+  for (int k = 0; k < 4; ++k)
+    offset[k] = static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount;
+  auto rows = [&](OutChannel& file, std::span<const std::uint32_t> table,
+                  std::span<const int> present) {
+    char text[4 * 48];
+    char* const end = text + sizeof text;
+    for (const int v : present) {
+      char value[24];
+      const auto valueEnd =
+          std::to_chars(value, value + sizeof value, static_cast<long long>(v) - darkLevel).ptr;
+      const auto valueSize = static_cast<std::size_t>(valueEnd - value);
+      char* at = text;
       for (int k = 0; k < 4; ++k) {
         // Each colour's own count: the text's columns are the cell positions.
-        const std::size_t i =
-            static_cast<std::size_t>(positionOf(settings, k)) * limits::kValueCount +
-            static_cast<std::size_t>(v);
-        Row(file)
-            .integer(static_cast<long long>(v) - darkLevel)
-            .word(shortName(csv.ycgm, k))
-            .integer(i < table.size() ? table[i] : 0u)
-            .end();
+        const std::size_t i = offset[k] + static_cast<std::size_t>(v);
+        const std::string_view name = shortName(csv.ycgm, k);
+        std::memcpy(at, value, valueSize);
+        at += valueSize;
+        *at++ = ',';
+        name.copy(at, name.size());
+        at += name.size();
+        *at++ = ',';
+        at = std::to_chars(at, end, i < table.size() ? table[i] : 0u).ptr;
+        *at++ = '\n';
       }
+      file.put(std::string_view(text, static_cast<std::size_t>(at - text)));
     }
   };
-  rows(csv.histogram, image, imageRange);
-  if (geometry.darkStripFlag) rows(csv.stripHistogram, strip, stripRange);
+  rows(csv.histogram, image, imageRows);
+  if (geometry.darkStripFlag) rows(csv.stripHistogram, strip, stripRows);
 }
 
 void writeCsvPercentiles(CsvTables& csv, const ImagePercentiles& percentiles) {

@@ -70,10 +70,12 @@ void openCsvTables(CsvTables& csv, const Settings& settings, const FrameGeometry
 void writeCsvTileRow(CsvTables& csv, const TileFigures* tiles, int count);
 
 // The rows of the image and DarkStrip histograms (value less the dark level,
-// colour, count), unless -nh; tables are indexed p * kValueCount + v.
+// colour, count), unless -nh, at the tables' present rows (imageRows and
+// stripRows, as listHistogramRows gives them); tables are indexed
+// p * kValueCount + v.
 void writeCsvHistograms(CsvTables& csv, const Settings& settings, const FrameGeometry& geometry,
-                        std::span<const std::uint32_t> image, ValueRange imageRange,
-                        std::span<const std::uint32_t> strip, ValueRange stripRange,
+                        std::span<const std::uint32_t> image, std::span<const int> imageRows,
+                        std::span<const std::uint32_t> strip, std::span<const int> stripRows,
                         std::int32_t darkLevel);
 
 // The percentile rows, and the count check's figures as the first rows of

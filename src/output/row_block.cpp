@@ -6,10 +6,11 @@ void openRowBlock(RowBlock& block, std::size_t rowBytes) {
   if (rowBytes == 0) rowBytes = 1;
   // Rows up to the flush size and the one that reaches it.
   const std::size_t rows = OutChannel::kFlushBytes / rowBytes + 1;
-  block.bytes.assign(rows * rowBytes, 0);
+  block.bytes = std::make_unique_for_overwrite<unsigned char[]>(rows * rowBytes);
+  std::memset(block.bytes.get(), 0, rowBytes);
   block.rowBytes = rowBytes;
   block.pending = 0;
-  block.row = block.bytes.data();
+  block.row = block.bytes.get();
   block.previous = block.row;
   block.fresh = 0;
   block.inherited = false;
@@ -31,9 +32,9 @@ void endBlockRow(RowBlock& block, OutChannel& file) {
     // the file's buffer drops them too.
     const std::size_t rows = block.pending;
     block.pending = 0;
-    file.write(block.bytes.data(), rows);
+    file.write(block.bytes.get(), rows);
   }
-  block.row = block.bytes.data() + block.pending;
+  block.row = block.bytes.get() + block.pending;
   block.fresh = 0;
   block.inherited = false;
 }
@@ -41,6 +42,6 @@ void endBlockRow(RowBlock& block, OutChannel& file) {
 void flushRowBlock(RowBlock& block, OutChannel& file) {
   const std::size_t rows = block.pending;
   block.pending = 0;
-  block.row = block.bytes.data();
-  if (rows > 0) file.write(block.bytes.data(), rows);
+  block.row = block.bytes.get();
+  if (rows > 0) file.write(block.bytes.get(), rows);
 }

@@ -12,12 +12,14 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "text/checked_io.h"
 
 struct RowBlock {
-  std::vector<unsigned char> bytes;
+  // Only the first row starts at 0: every later row is painted or takes the
+  // previous row's bytes before it is sent, so the others are left unfilled.
+  std::unique_ptr<unsigned char[]> bytes;
   std::size_t rowBytes = 0;
   std::size_t pending = 0;       // bytes of finished rows not yet handed to the file
   unsigned char* row = nullptr;  // the row being painted
@@ -30,7 +32,7 @@ struct RowBlock {
   bool inherited = false;
 };
 
-// Room for rows of rowBytes bytes (at least 1), every byte 0.
+// Room for rows of rowBytes bytes (at least 1), the first row's bytes 0.
 void openRowBlock(RowBlock& block, std::size_t rowBytes);
 // Gives the current row the previous row's bytes from fresh on.
 void inheritRow(RowBlock& block);

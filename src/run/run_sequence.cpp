@@ -68,13 +68,11 @@ void writeHeading(const char* start, const Settings& s, OutChannel& o) {
 }
 
 // The checks of the settings and the set-up before any input is opened.
-void checkAndSetUp(const Settings& s, Histograms& histograms, JpegComparison& jpeg,
-                   LensModel& lens) {
+void checkAndSetUp(const Settings& s, JpegComparison& jpeg, LensModel& lens) {
   if (s.tileWidth < 2 || s.tileHeight < 2) orderlyStop("Please, choose a larger tile size", kStatusBadParameter);
   if (s.smoothingThreshold < 2 || s.smoothingLength < 2)
     orderlyStop("Please, choose larger parameters for smoothing than 1", kStatusBadParameter);
   checkFileNames(s);
-  setupHistograms(histograms);
   if (s.jpegComparison) setupJpegComparison(jpeg);
   prepareFixedRotation(lens);
 }
@@ -115,6 +113,7 @@ void openOutputs(RunState& r, OutChannel& o) {
   if (!s.logImageFile.empty()) openCodedImage(r.coded, s, r.geometry, r.calibration);
   if (!s.halfImageFile.empty()) openHalfImage(r.half, s, r.geometry, r.calibration.multipliers);
   if (s.spectralSums) openSpectral(r.spectral, s);
+  setupHistograms(r.histograms, r.geometry.darkStripFlag);
   // Forced to the general path, the tile percentiles come from per-value counts.
   setupTiles(r.tiles, r.geometry, generalPassForced() ? 0 : r.geometry.grid.height);
   // Forced to the general path, the cylinder image evaluates every cell's own
@@ -138,14 +137,12 @@ void passOverImage(RunState& r, OutChannel& o) {
 
 // The CSV files of the tables after the pass, from the same figures the text
 // tables were written from.
-void writeCsvTables(RunState& r) {
+void writeCsvTables(RunState& r, const HistogramRows& rows, const ImagePercentiles& percentiles) {
   const Settings& s = r.settings;
   const ImageTotals* totals = r.tiles.imageTotals;
-  writeCsvHistograms(r.csv, s, r.geometry, r.histograms.image, imageHistogramRange(totals),
-                     r.histograms.darkStrip, stripHistogramRange(r.tiles.darkStrip),
-                     r.dark.darkLevel);
-  writeCsvPercentiles(r.csv, imagePercentiles(r.histograms, totals, s, r.geometry,
-                                              r.calibration, r.dark));
+  writeCsvHistograms(r.csv, s, r.geometry, r.histograms.image, rows.image,
+                     r.histograms.darkStrip, rows.strip, r.dark.darkLevel);
+  writeCsvPercentiles(r.csv, percentiles);
   writeCsvLight(r.csv, lightFigures(r.light, s, r.calibration, totals));
   writeCsvDarkReport(r.csv, s, r.geometry, r.calibration.falloffCompensation,
                      r.lens.devignettingZone, r.dark, r.tiles.darkStrip, totals);
@@ -161,12 +158,19 @@ void writeFinalTables(RunState& r, OutChannel& o) {
   if (s.radialTable) writeRadialTable(r.radial, r.light, s, r.calibration);
   if (s.jpegComparison) writeJpegTable(r.jpeg, s);
   settleDarkLevel(r.tiles.darkStrip, r.dark);
-  writeHistogramsAndPercentiles(r.histograms, r.tiles.imageTotals, r.tiles.darkStrip, s,
-                                r.geometry, r.calibration, r.dark, o);
+  // The histograms' present rows and the percentiles serve the text and the
+  // CSV files alike.
+  const HistogramRows rows =
+      histogramRows(r.histograms, r.tiles.imageTotals, r.tiles.darkStrip,
+                    s.writeHistograms && r.geometry.darkStripFlag);
+  const ImagePercentiles percentiles = imagePercentiles(
+      r.histograms, rows.image, r.tiles.imageTotals, s, r.geometry, r.calibration, r.dark);
+  writeHistogramsAndPercentiles(r.histograms, rows, percentiles, s, r.geometry, r.calibration,
+                                r.dark, o);
   writeLightLines(r.light, s, r.calibration, r.tiles.imageTotals, o);
   writeDarkReport(s, r.geometry, r.calibration.falloffCompensation, r.lens.devignettingZone,
                   r.dark, r.tiles.darkStrip, r.tiles.imageTotals, o);
-  if (r.csv.active) writeCsvTables(r);
+  if (r.csv.active) writeCsvTables(r, rows, percentiles);
 }
 
 void run(RunState& r, const std::vector<std::string>& arguments) {
@@ -174,7 +178,7 @@ void run(RunState& r, const std::vector<std::string>& arguments) {
   Settings& s = r.settings;
   if (arguments.empty()) printUsage(s);
   parseArguments(arguments, s);
-  checkAndSetUp(s, r.histograms, r.jpeg, r.lens);
+  checkAndSetUp(s, r.jpeg, r.lens);
   openInputs(s, r.geometry, r.inputs, r.dark);
   checkOutputsAreNotInputs(s, r.geometry, r.inputs);
   writeHeading("Results", s, o);
@@ -208,7 +212,9 @@ void writeStoppedRunCsv(CsvTables& csv, const RunEnd& end) {
 // takes its default member initializer, or is value-initialized (zero for a
 // number) where it has none, which is what value-initializing the whole state
 // gives it, without first zeroing the whole block that those initializers
-// then write again (the row buffers' zeros are written once instead of twice).
+// then write again (the cell buffers' zeros are written once instead of
+// twice). The row buffers of the frames and the pixmap are left unfilled
+// (FrameRows, FrameInputs): a run fills them before it reads them.
 static_assert(std::is_aggregate_v<RunState>);
 struct RunStateBlock {
   alignas(RunState) unsigned char bytes[sizeof(RunState)];

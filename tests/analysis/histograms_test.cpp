@@ -44,8 +44,11 @@ class HistogramTest : public ::testing::Test {
     calibration.multipliers = settleMultipliers(settings);
     geometry.grid = makeTileGrid(settings.tileWidth, settings.tileHeight, geometry.lastCell,
                                  geometry.darkStripFlag);
-    writeHistogramsAndPercentiles(histograms, totals, strip, settings, geometry, calibration, dark,
-                                  o);
+    const HistogramRows rows = histogramRows(histograms, totals, strip, geometry.darkStripFlag);
+    writeHistogramsAndPercentiles(
+        histograms, rows,
+        imagePercentiles(histograms, rows.image, totals, settings, geometry, calibration, dark),
+        settings, geometry, calibration, dark, o);
     return o.text();
   }
 
