@@ -303,15 +303,16 @@ inline void addCylinderOfLines(CylinderImage& image, const Settings& s, const Le
 // what codedCellPixel would paint for it, and every cell, overfull, excluded or
 // outside the row range alike, goes to the cylinder image as there. The line's
 // geometry is begun when its first cell asks for it, as there too.
-// kRawApart: the line is corrected in place (plan.lineCorrected), a template
-// parameter so that the uncorrected line's loop reads no other values.
-template <bool kRawApart>
+// kRawApart: the line is corrected in place (plan.lineCorrected); kCoded: the
+// coded image takes the line (plan.coded). Template parameters, so that the
+// loop of a line without them holds nothing of them.
+template <bool kRawApart, bool kCoded>
 void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& luminance,
                           const CellSamples* line, int lastCell, int doubleLine, bool inRowRange,
                           const PassInputs& in, CodedImage* coded, CylinderImage* cylinder,
                           SymmetricGeometry& lines, LightSums& light, RadialTable& radial) {
   assert(plan.lightByLine && luminance.usable && lastCell < limits::kMaxCells &&
-         kRawApart == plan.lineCorrected);
+         kRawApart == plan.lineCorrected && kCoded == plan.coded);
   assert(!plan.smoothing && (coded != nullptr) == plan.coded &&
          (cylinder != nullptr) == plan.cylinder && (inRowRange || plan.coded || plan.cylinder));
   LightSums sums = light;  // in locals for the line, each in one place between its cells
@@ -320,16 +321,16 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
   // cells of a wide-angle frame lie, every cell has the same s.
   double lastDivisor = 1.0;
   long double lastInverse = 1.0L;
-  const int codedCells = coded != nullptr ? coded->cells : 0;
+  const int codedCells = kCoded ? coded->cells : 0;
   // The coded line's records, held here: a byte stored through the vector
   // would make the compiler read its place again for every cell.
-  const CodedLineRecords codedLine = coded != nullptr ? codedLineRecords(*coded) : CodedLineRecords{};
+  const CodedLineRecords codedLine = kCoded ? codedLineRecords(*coded) : CodedLineRecords{};
   // Every cell goes to the cylinder image, first of all to its reach test.
   if (cylinder != nullptr) beginLineOnce(lines, doubleLine, lineBegun);
   for (int x = 0; x <= lastCell; ++x) {
     const std::uint16_t* v = line[x].cellValue;
     if (anyOverfull(kRawApart ? line[x].rawValue : v, plan.overfullLimit)) {
-      if (x < codedCells) setCodedLineCell(codedLine, x, kCodedOverfull, 0.0);
+      if (kCoded && x < codedCells) setCodedLineCell(codedLine, x, kCodedOverfull, 0.0);
       if (cylinder != nullptr)
         addCylinderOfLines(*cylinder, in.settings, in.lens, lines, x, doubleLine, true, 0.0);
       continue;
@@ -344,7 +345,7 @@ void addKnownGeometryLine(const PassPlan& plan, const WholeLuminanceForm& lumina
     const bool below = plan.checkLimits && l < plan.lowerLimit;
     const bool above = plan.checkLimits && l > plan.upperLimit;
     const bool counted = !below && !above && inRowRange;
-    if (x < codedCells)
+    if (kCoded && x < codedCells)
       setCodedLineCell(codedLine, x,
                        counted ? kCodedLuminance : above ? kCodedOverfull : kCodedBlack, l);
     if (cylinder != nullptr)
@@ -429,7 +430,10 @@ void mainPass(const PassInputs& in, PassOutputs& to, OutChannel& out) {
     }
 
     if (plan.lightByLine && (cell.inRowRange || plan.coded || plan.cylinder))
-      (plan.lineCorrected ? addKnownGeometryLine<true> : addKnownGeometryLine<false>)(
+      (plan.lineCorrected ? (plan.coded ? addKnownGeometryLine<true, true>
+                                        : addKnownGeometryLine<true, false>)
+                          : (plan.coded ? addKnownGeometryLine<false, true>
+                                        : addKnownGeometryLine<false, false>))(
           plan, wholeLuminance, to.inputs.lineCells, g.lastCell, doubleLine, cell.inRowRange, in,
           plan.coded ? &to.coded : nullptr, plan.cylinder ? &to.cylinder : nullptr,
           to.lineGeometry, to.light, to.radial);
