@@ -95,5 +95,8 @@ inline constexpr std::uint64_t kMaxInfoFileBytes = std::uint64_t{1} << 24;
 inline constexpr std::uint64_t kMaxCameraRawFileBytes = std::uint64_t{1} << 30;
 // Widths and heights of frames and pixmaps are 16-bit signed numbers.
 inline constexpr int kMaxFrameSide = 32767;
+// The image file directories the screen of a TIFF-structured camera raw file
+// walks at most (frames/tiff_screen.h).
+inline constexpr int kTiffScreenDirectories = 64;
 
 }  // namespace limits

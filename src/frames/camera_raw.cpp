@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ending/run_end.h"
+#include "frames/tiff_screen.h"
 #include "table_limits.h"
 #include "zeroed_table.h"
 
@@ -207,11 +208,15 @@ bool openCameraRaw(std::vector<unsigned char>& bytes, std::string_view frame,
   raw.set_memerror_handler(memoryError, nullptr);
   raw.set_dataerror_handler(dataError, &image->errors);
   raw.set_exifparser_handler(exifTag, &image->seen);
+  constexpr std::string_view kBayerOnly = "; glowtab reads Bayer mosaics of 2 x 2 cells only.";
+  // LibRaw reads beyond its tables for such a pattern, so the file is not
+  // handed to it.
+  if (tiffPatternMisleadsDecoder(bytes.data(), bytes.size()))
+    refuse(frame, std::string("has a colour pattern that is no 2 x 2 Bayer cell") + std::string(kBayerOnly));
   if (bytes.empty() || raw.open_buffer(bytes.data(), bytes.size()) != LIBRAW_SUCCESS) return false;
 
   const libraw_iparams_t& id = raw.imgdata.idata;
   const libraw_image_sizes_t& sizes = raw.imgdata.sizes;
-  constexpr std::string_view kBayerOnly = "; glowtab reads Bayer mosaics of 2 x 2 cells only.";
   if (id.filters == 9) refuse(frame, std::string("is an X-Trans raw file") + std::string(kBayerOnly));
   if (id.is_foveon) refuse(frame, std::string("comes from a Foveon sensor") + std::string(kBayerOnly));
   if (raw.is_fuji_rotated())
