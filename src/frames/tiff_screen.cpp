@@ -23,7 +23,8 @@ struct TiffBytes {
 
   bool has(std::size_t at, std::size_t n) const { return at <= size && n <= size - at; }
   unsigned u16(std::size_t at) const {
-    return little ? data[at] | (data[at + 1] << 8) : (data[at] << 8) | data[at + 1];
+    const unsigned a = data[at], b = data[at + 1];
+    return little ? a | (b << 8) : (a << 8) | b;
   }
   std::uint32_t u32(std::size_t at) const {
     const std::uint32_t a = data[at], b = data[at + 1], c = data[at + 2], d = data[at + 3];
