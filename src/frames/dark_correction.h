@@ -119,13 +119,14 @@ inline std::uint16_t correctValue(std::uint16_t v, std::uint16_t d, std::uint16_
   return correctedOf(static_cast<std::int64_t>(v) + pedestal - d);
 }
 
-// The table of DarkState::scaledDark for darkScale.
-inline constexpr int kDarkDifferences = 2 * 65535 + 1;
+// The table of DarkState::scaledDark for darkScale: entry d - o + kLowestDarkDifference.
+inline constexpr int kLowestDarkDifference = 65535;
+inline constexpr int kDarkDifferences = 2 * kLowestDarkDifference + 1;
 inline void setupScaledDark(std::vector<std::uint16_t>& table, double darkScale) {
   table.resize(kDarkDifferences);
   for (int i = 0; i < kDarkDifferences; ++i)
     table[static_cast<std::size_t>(i)] =
-        static_cast<std::uint16_t>(scaledDarkSignal(i - 65535, darkScale) & 0xFFFF);
+        static_cast<std::uint16_t>(scaledDarkSignal(i - kLowestDarkDifference, darkScale) & 0xFFFF);
 }
 
 // Corrects cells 0 .. cells - 1 of a formed double line in place, as
@@ -144,7 +145,7 @@ inline void correctLine(CellSamples* line, int cells, const DarkState& dark, boo
       for (int p = 0; p < 4; ++p) {
         const std::uint16_t raw = c.cellValue[p];
         c.rawValue[p] = raw;
-        c.cellValue[p] = correctedOf(static_cast<std::int64_t>(raw) + pedestal - c.darkValue[p]);
+        c.cellValue[p] = correctValue(raw, c.darkValue[p], 0, false, darkScale, pedestal);
       }
     }
     return;
@@ -169,7 +170,7 @@ inline void correctLine(CellSamples* line, int cells, const DarkState& dark, boo
       const int o = c.offsetValue[p];
       c.rawValue[p] = raw;
       c.cellValue[p] = correctedOf((static_cast<std::int64_t>(raw) - o) + pedestal -
-                                   signal[c.darkValue[p] - o + 65535]);
+                                   signal[c.darkValue[p] - o + kLowestDarkDifference]);
     }
   }
 }
